@@ -1,0 +1,50 @@
+# Helpers that place every product in the platform root and give each an RPATH
+# relative to itself, so that a copied root still finds its libraries.
+
+# A platform library (lib<name>.so or <name>.so) in <root>/bin.
+#   zelvo_platform_library(<target> [OUTPUT_NAME <name>] [NO_PREFIX] SOURCES ...)
+function(zelvo_platform_library target)
+  cmake_parse_arguments(ARG "NO_PREFIX" "OUTPUT_NAME" "SOURCES" ${ARGN})
+  add_library(${target} SHARED ${ARG_SOURCES})
+  set_target_properties(${target} PROPERTIES
+    LIBRARY_OUTPUT_DIRECTORY ${ZELVO_BIN_DIR}
+    BUILD_WITH_INSTALL_RPATH ON
+    INSTALL_RPATH "$ORIGIN"
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON)
+  if(ARG_OUTPUT_NAME)
+    set_target_properties(${target} PROPERTIES OUTPUT_NAME ${ARG_OUTPUT_NAME})
+  endif()
+  if(ARG_NO_PREFIX)
+    set_target_properties(${target} PROPERTIES PREFIX "")
+  endif()
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+endfunction()
+
+# A platform program in <root>/bin.
+function(zelvo_platform_program target)
+  add_executable(${target} ${ARGN})
+  set_target_properties(${target} PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY ${ZELVO_BIN_DIR}
+    BUILD_WITH_INSTALL_RPATH ON
+    INSTALL_RPATH "$ORIGIN")
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src)
+endfunction()
+
+# A GoogleTest executable in <build>/tests/bin, registered with CTest.
+#   zelvo_test(<target> SOURCES ... [LIBS ...] [LABELS ...])
+function(zelvo_test target)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${target} ${ARG_SOURCES})
+  target_link_libraries(${target} PRIVATE GTest::gmock GTest::gtest_main Threads::Threads ${ARG_LIBS})
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
+  set_target_properties(${target} PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/bin
+    BUILD_RPATH "${ZELVO_BIN_DIR}")
+  target_compile_definitions(${target} PRIVATE
+    ZELVO_TEST_ROOT="${ZELVO_ROOT}"
+    ZELVO_TEST_BIN="${ZELVO_BIN_DIR}"
+    ZELVO_TEST_APP_LIBRARY="${ZELVO_APP_DIR}/libmessagecenter.so"
+    ZELVO_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}")
+endfunction()
