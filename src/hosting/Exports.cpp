@@ -1,10 +1,81 @@
-// Placeholder entry points; the module behind them follows.
-#include <cstdint>
-extern "C" {
-__attribute__((visibility("default"))) bool Startup(void*, std::uint32_t) { return false; }
-__attribute__((visibility("default"))) bool Run(std::uint32_t, std::uint32_t, const char16_t*) { return false; }
-__attribute__((visibility("default"))) bool Exit() { return false; }
-__attribute__((visibility("default"))) bool Cleanup() { return true; }
-__attribute__((visibility("default"))) int OnCallAPI(void*) { return 0; }
-__attribute__((visibility("default"))) bool OnResult(void*) { return false; }
+// The six entry points the host calls, and the process-wide values behind them.
+#include <cstring>
+#include <new>
+#include <string_view>
+
+#include "host/HostApi.h"
+#include "host/HostEvents.h"
+#include "host/IAppHost.h"
+#include "hosting/AppExports.h"
+#include "hosting/AppGlobals.h"
+#include "hosting/AppModule.h"
+
+#define ZELVO_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+// The app's own roaming flag that says it was started by the user, not by autorun.
+constexpr DWORD kStartedByUserFlag = 7;
+}  // namespace
+
+AppGlobals& Globals() {
+  static AppGlobals globals;
+  return globals;
+}
+
+bool AppModuleBase::Exit() {
+  if (IAppHost* host = Globals().host) host->NotifyAppExit(Globals().appId);
+  return false;
+}
+
+ZELVO_EXPORT bool Startup(IAppHost* host, DWORD appId) {
+  AppGlobals& g = Globals();
+  if (!host || g.host) return false;
+  g.host = host;
+  g.module = new (std::nothrow) AppModule();
+  g.appId = appId;
+  return true;
+}
+
+ZELVO_EXPORT bool Run(DWORD appId, DWORD reserved, const WCHAR* args) {
+  if (args && std::u16string_view(args).find(u"autorun=true") == std::u16string_view::npos) {
+    HostApi::SetAppRoamBoolean(appId, kStartedByUserFlag, true, kSelfCaller);
+  }
+  AppModule* module = Globals().module;
+  return module ? module->Run(appId, reserved, args) : false;
+}
+
+ZELVO_EXPORT bool Exit() {
+  AppModule* module = Globals().module;
+  return module ? module->Exit() : false;
+}
+
+ZELVO_EXPORT bool Cleanup() {
+  AppGlobals& g = Globals();
+  g.host = nullptr;  // first, so that anything the teardown calls finds the app stopped
+  delete g.module;
+  g.module = nullptr;
+  return true;
+}
+
+ZELVO_EXPORT int OnCallAPI(IZelvoRpcPacket* packet) {
+  AppModule* module = Globals().module;
+  if (!packet || !module) return 0;
+  return module->OnCallAPI(packet);
+}
+
+ZELVO_EXPORT bool OnResult(IHostPacket* packet) {
+  IAppHost* host = Globals().host;
+  if (!packet || !host) return false;
+  switch (static_cast<PacketKind>(packet->GetKind())) {
+    case PacketKind::Result:
+      if (HostCallbackTable* table = host->CallbackTable()) HostEvents::DispatchResult(*table, packet);
+      break;
+    case PacketKind::Result2:
+      if (HostCallbackTable* table = host->CallbackTable2()) HostEvents::DispatchResult(*table, packet);
+      break;
+    case PacketKind::Event:
+      if (HostEventTable* table = host->EventTable()) HostEvents::DispatchEvent(*table, packet);
+      break;
+  }
+  return true;
 }

@@ -1,0 +1,109 @@
+#include "host/HostApi.h"
+
+#include "host/HostApiNames.h"
+#include "hosting/AppGlobals.h"
+
+namespace HostApi {
+
+using F = PacketField;
+namespace N = HostApiNames;
+
+HRESULT RegisterEvent(const WCHAR* eventName, DWORD caller) {
+  return HostCall::Post(N::kRegisterEvent, caller, {F::Str(eventName)});
+}
+
+HRESULT UnRegisterEvent(const WCHAR* eventName, DWORD caller) {
+  return HostCall::Post(N::kUnRegisterEvent, caller, {F::Str(eventName)});
+}
+
+HRESULT InstallApp(DWORD appId, DWORD sourceAppId, DWORD caller) {
+  return HostCall::Post(N::kInstallApp, caller, {F::U32(appId), F::U32(sourceAppId)});
+}
+
+HRESULT CheckAppInstalled(DWORD appId, bool* installed, DWORD caller) {
+  return HostCall::Wait(N::kCheckAppInstalled, caller, {F::U32(appId)}, [&](PacketReader& r) {
+    const DWORD value = r.ReadU32();
+    if (installed) *installed = value != 0;
+  });
+}
+
+HRESULT UpdateAppInfo(DWORD appId, DWORD caller) {
+  return HostCall::Wait(N::kUpdateAppInfo, caller, {F::U32(appId)}, nullptr);
+}
+
+HRESULT QueryAppInfo(DWORD appId, const WCHAR* key, std::u16string* value, DWORD caller) {
+  return HostCall::Wait(N::kQueryAppInfo, caller, {F::U32(appId), F::Str(key)}, [&](PacketReader& r) {
+    std::u16string text = r.ReadString();
+    if (value) *value = std::move(text);
+  });
+}
+
+HRESULT SetAppRoamBoolean(DWORD appId, DWORD flagIndex, bool value, DWORD caller) {
+  return HostCall::Post(N::kSetAppRoamBoolean, caller, {F::U32(appId), F::U32(flagIndex), F::Bool(value)});
+}
+
+HRESULT GetAppRoamBoolean(DWORD appId, DWORD flagIndex, bool* value, DWORD caller) {
+  return HostCall::Wait(N::kGetAppRoamBoolean, caller, {F::U32(appId), F::U32(flagIndex)}, [&](PacketReader& r) {
+    const bool flag = r.ReadBool();
+    if (value) *value = flag;
+  });
+}
+
+HRESULT ButtonReport(const WCHAR* buttonKey, DWORD caller) {
+  return HostCall::Post(N::kButtonReport, caller, {F::Str(buttonKey)});
+}
+
+HRESULT APPClickReport(DWORD a, WORD b, WORD c, DWORD d, BYTE e, BYTE f, DWORD caller) {
+  return HostCall::Post(N::kAPPClickReport, caller,
+                        {F::U32(a), F::U16(b), F::U16(c), F::U32(d), F::U8(e), F::U8(f)});
+}
+
+HRESULT SetWidgetLayoutRect(DWORD appId, LONG left, LONG top, LONG right, LONG bottom, DWORD caller) {
+  return HostCall::Post(N::kSetWidgetLayoutRect, caller,
+                        {F::U32(appId), F::I32(left), F::I32(top), F::I32(right), F::I32(bottom)});
+}
+
+HRESULT GetWidgetLayoutRect(DWORD appId, DWORD first, DWORD second, RECT* rect, DWORD caller) {
+  return HostCall::Wait(N::kGetWidgetLayoutRect, caller, {F::U32(appId), F::U32(first), F::U32(second)},
+                        [&](PacketReader& r) {
+                          RECT read;  // the fields come out last first
+                          read.bottom = static_cast<LONG>(r.ReadU32());
+                          read.right = static_cast<LONG>(r.ReadU32());
+                          read.top = static_cast<LONG>(r.ReadU32());
+                          read.left = static_cast<LONG>(r.ReadU32());
+                          if (rect) *rect = read;
+                        });
+}
+
+HRESULT AdjustWidgetInScreen(DWORD a, DWORD b, DWORD c, DWORD d, DWORD* first, DWORD* second, DWORD caller) {
+  return HostCall::Wait(N::kAdjustWidgetInScreen, caller, {F::U32(a), F::U32(b), F::U32(c), F::U32(d)},
+                        [&](PacketReader& r) {
+                          const DWORD last = r.ReadU32();
+                          const DWORD before = r.ReadU32();
+                          if (first) *first = before;
+                          if (second) *second = last;
+                        });
+}
+
+HRESULT GetZelvoDesktopPage(DWORD* page, DWORD caller) {
+  return HostCall::WaitWithoutArguments(N::kGetZelvoDesktopPage, caller, [&](PacketReader& r) {
+    const DWORD value = r.ReadU32();
+    if (page) *page = value;
+  });
+}
+
+HRESULT RunApp(DWORD appId, const WCHAR* parameter, ResultFunction handler, void* userData, DWORD caller) {
+  return HostCall::PostWithCallback(N::kRunApp, caller, {F::U32(appId), F::Str(parameter)}, handler, userData);
+}
+
+bool UpdateAppInfo(DWORD appId) { return UpdateAppInfo(appId, kSelfCaller) == S_OK; }
+
+bool InstallApp(DWORD appId) { return InstallApp(appId, Globals().runAppId, kSelfCaller) == S_OK; }
+
+bool CheckAppInstalled(DWORD appId) {
+  bool installed = false;
+  return CheckAppInstalled(appId, &installed, kSelfCaller) == S_OK && installed;
+}
+
+}  // namespace HostApi
+

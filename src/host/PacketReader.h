@@ -1,0 +1,42 @@
+// Reads the fields of an incoming packet from the last to the first. A field
+// that cannot be read is absent and reads as 0, false or the empty string; the
+// reader never fails as a whole and never reads outside the buffer.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <type_traits>
+
+#include "host/IZelvoRpcPacket.h"
+#include "host/PacketLayout.h"
+
+class PacketReader {
+ public:
+  explicit PacketReader(IHostPacket* packet);
+  PacketReader(const BYTE* data, DWORD size) : cursor_(data, size) {}
+
+  std::optional<packet_layout::FieldBytes> NextField() { return cursor_.Next(); }
+
+  DWORD ReadU32();
+  LONG ReadI32() { return static_cast<LONG>(ReadU32()); }
+  WORD ReadU16();
+  BYTE ReadU8();
+  bool ReadBool();
+  std::u16string ReadString();
+
+  // Reads the next field as T by its wire width: bool one byte, every other
+  // integer type four.
+  template <class T>
+  T Read() {
+    if constexpr (std::is_same_v<T, bool>) {
+      return ReadBool();
+    } else if constexpr (std::is_signed_v<T>) {
+      return static_cast<T>(ReadI32());
+    } else {
+      return static_cast<T>(ReadU32());
+    }
+  }
+
+ private:
+  packet_layout::FieldCursor cursor_;
+};

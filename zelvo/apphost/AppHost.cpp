@@ -1,0 +1,120 @@
+#include "apphost/AppHost.h"
+
+#include <memory>
+
+AppHost::AppHost() = default;
+
+// The tables go with the host; whatever handlers remain are destroyed with them.
+AppHost::~AppHost() = default;
+
+IHostCall* AppHost::CreateCall(DWORD callerAppId, const WCHAR* apiName) {
+  const std::u16string api = apiName ? apiName : u"";
+  if (failCreateCall_.count(api)) {
+    journal_.Add("fail-create " + ToUtf8(api) + " caller=" + std::to_string(callerAppId));
+    return nullptr;
+  }
+  return new HostCallObject(*this, callerAppId, api);
+}
+
+void AppHost::NotifyAppExit(DWORD appId) {
+  journal_.Add("notify NotifyAppExit app=" + std::to_string(appId));
+  exitNotified_ = appId;
+  if (onAppExit_) onAppExit_(appId);
+}
+
+int AppHost::RunPending() {
+  int ran = 0;
+  while (!pending_.empty()) {
+    std::function<void()> work = std::move(pending_.front());
+    pending_.pop_front();
+    work();
+    ++ran;
+  }
+  return ran;
+}
+
+void AppHost::SetResponder(const std::u16string& api, HostResponder responder) {
+  responders_[api] = std::move(responder);
+}
+
+void AppHost::SetAnswer(const std::u16string& api, HostAnswer answer) {
+  responders_[api] = [answer](const HostCallInfo&) { return answer; };
+}
+
+void AppHost::FailCreateCall(const std::u16string& api, bool fail) {
+  if (fail) {
+    failCreateCall_.insert(api);
+  } else {
+    failCreateCall_.erase(api);
+  }
+}
+
+void AppHost::FailPost(const std::u16string& api, bool fail) {
+  if (fail) {
+    failPost_.insert(api);
+  } else {
+    failPost_.erase(api);
+  }
+}
+
+bool AppHost::SendEvent(const std::u16string& name, std::vector<PacketField> fields) {
+  std::vector<BYTE> bytes = packet_layout::Encode(fields);
+  journal_.Add("event " + ToUtf8(name) + (fields.empty() ? "" : " ") +
+               CallJournal::DecodeFields(name, bytes.data(), static_cast<DWORD>(bytes.size())));
+  HostPacket packet(PacketKind::Event, 0, name, std::move(bytes), false);
+  return deliver_ && deliver_(&packet);
+}
+
+bool AppHost::SendResult(PacketKind kind, DWORD callId, std::vector<PacketField> fields) {
+  HostPacket packet(kind, callId, u"", packet_layout::Encode(fields), false);
+  return deliver_ && deliver_(&packet);
+}
+
+std::int32_t AppHost::PostCall(const HostCallObject& call, bool wantResult) {
+  if (failPost_.count(call.Api())) {
+    journal_.Add("fail-post " + ToUtf8(call.Api()) + " caller=" + std::to_string(call.Caller()));
+    return -1;
+  }
+  Record(wantResult ? "post+result" : "post", call);
+  const std::int32_t id = nextCallId_++;
+  // Posted calls are answered too (the answer may have effects); only a call
+  // that wants its result gets a packet back, on a later turn.
+  HostAnswer answer = Answer({call.Api(), call.Caller(), call.Buffer()});
+  if (wantResult && answer.kind != HostAnswer::Kind::NoAnswer) {
+    std::weak_ptr<bool> alive = alive_;
+    Later([this, alive, id, fields = std::move(answer.fields)]() mutable {
+      if (alive.lock()) SendResult(PacketKind::Result, static_cast<DWORD>(id), std::move(fields));
+    });
+  }
+  return id;
+}
+
+IHostPacket* AppHost::InvokeCall(const HostCallObject& call) {
+  Record("wait", call);
+  HostAnswer answer = Answer({call.Api(), call.Caller(), call.Buffer()});
+  if (answer.kind == HostAnswer::Kind::NoAnswer) return nullptr;
+  return new HostPacket(PacketKind::Result, 0, u"", packet_layout::Encode(answer.fields), true);
+}
+
+HostAnswer AppHost::Answer(const HostCallInfo& info) {
+  auto it = responders_.find(info.api);
+  if (it != responders_.end()) return it->second(info);
+  if (defaultResponder_) return defaultResponder_(info);
+  return HostAnswer::Empty();
+}
+
+void AppHost::Record(const char* style, const HostCallObject& call) {
+  std::string line = std::string(style) + " " + ToUtf8(call.Api()) + " caller=" + std::to_string(call.Caller());
+  const std::string fields =
+      CallJournal::DecodeFields(call.Api(), call.Buffer().data(), static_cast<DWORD>(call.Buffer().size()));
+  if (!fields.empty()) line += " " + fields;
+  journal_.Add(std::move(line));
+}
+
+void AppHost::Later(std::function<void()> work) {
+  if (post_) {
+    post_(std::move(work));
+  } else {
+    pending_.push_back(std::move(work));
+  }
+}

@@ -1,0 +1,109 @@
+// The platform host's side of a hosted app: the IAppHost the app is given, its
+// event and callback tables, the call journal, and pluggable answers for every
+// named call. Results of posted calls reach the app on a later turn of the
+// host's loop, never inside Post.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "apphost/CallJournal.h"
+#include "apphost/HostPackets.h"
+#include "host/IAppHost.h"
+#include "host/PacketLayout.h"
+
+// One call as the host received it.
+struct HostCallInfo {
+  std::u16string api;
+  DWORD caller = 0;
+  std::vector<BYTE> buffer;
+};
+
+// What the host answers a call with.
+struct HostAnswer {
+  enum class Kind {
+    Fields,       // a result packet holding `fields`
+    NoAnswer,     // Invoke returns null; a posted call gets no result
+    EmptyPacket,  // a result packet without fields
+  };
+  Kind kind = Kind::EmptyPacket;
+  std::vector<PacketField> fields;
+
+  static HostAnswer With(std::vector<PacketField> fields) { return {Kind::Fields, std::move(fields)}; }
+  static HostAnswer None() { return {Kind::NoAnswer, {}}; }
+  static HostAnswer Empty() { return {Kind::EmptyPacket, {}}; }
+};
+
+using HostResponder = std::function<HostAnswer(const HostCallInfo&)>;
+
+class AppHost final : public IAppHost {
+ public:
+  AppHost();
+  ~AppHost() override;
+
+  // IAppHost
+  IHostCall* CreateCall(DWORD callerAppId, const WCHAR* apiName) override;
+  void ReservedSlot2() override {}
+  void ReservedSlot3() override {}
+  void ReservedSlot4() override {}
+  void NotifyAppExit(DWORD appId) override;
+  HostEventTable* EventTable() override { return &eventTable_; }
+  HostCallbackTable* CallbackTable() override { return &callbackTable_; }
+  HostCallbackTable* CallbackTable2() override { return &callbackTable2_; }
+
+  // Where incoming packets go: the app's OnResult.
+  void SetDelivery(std::function<bool(IHostPacket*)> deliver) { deliver_ = std::move(deliver); }
+  // How work is put on a later turn of the host's loop. Without one, the host
+  // queues it until RunPending.
+  void SetPoster(std::function<void(std::function<void()>)> post) { post_ = std::move(post); }
+  // Runs what is queued, including what the queued work queues; returns how many ran.
+  int RunPending();
+
+  // Answers: per API name, else the default (an empty result packet).
+  void SetResponder(const std::u16string& api, HostResponder responder);
+  void SetAnswer(const std::u16string& api, HostAnswer answer);
+  void SetDefaultResponder(HostResponder responder) { defaultResponder_ = std::move(responder); }
+  void FailCreateCall(const std::u16string& api, bool fail = true);
+  void FailPost(const std::u16string& api, bool fail = true);
+
+  // Sends an event packet (kind 4) to the app now.
+  bool SendEvent(const std::u16string& name, std::vector<PacketField> fields);
+  // Sends a result packet of `kind` for `callId` to the app now.
+  bool SendResult(PacketKind kind, DWORD callId, std::vector<PacketField> fields);
+
+  CallJournal& Journal() { return journal_; }
+  std::optional<DWORD> ExitNotified() const { return exitNotified_; }
+  void SetOnAppExit(std::function<void(DWORD)> onExit) { onAppExit_ = std::move(onExit); }
+
+  // Called by the call objects.
+  std::int32_t PostCall(const HostCallObject& call, bool wantResult);
+  IHostPacket* InvokeCall(const HostCallObject& call);
+
+ private:
+  HostAnswer Answer(const HostCallInfo& info);
+  void Record(const char* style, const HostCallObject& call);
+  void Later(std::function<void()> work);
+
+  HostEventTable eventTable_;
+  HostCallbackTable callbackTable_;
+  HostCallbackTable callbackTable2_;
+  CallJournal journal_;
+  std::map<std::u16string, HostResponder> responders_;
+  HostResponder defaultResponder_;
+  std::set<std::u16string> failCreateCall_;
+  std::set<std::u16string> failPost_;
+  std::function<bool(IHostPacket*)> deliver_;
+  std::function<void(std::function<void()>)> post_;
+  std::deque<std::function<void()>> pending_;
+  std::optional<DWORD> exitNotified_;
+  std::function<void(DWORD)> onAppExit_;
+  std::int32_t nextCallId_ = 1;
+  // Work put on the loop checks this before it touches the host.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};

@@ -1,0 +1,184 @@
+#include "apphost/CallJournal.h"
+
+#include <algorithm>
+#include <map>
+
+#include "host/PacketLayout.h"
+
+namespace {
+
+using FieldType = PacketField::Type;
+
+// Argument types, in write order, of the calls the journal knows.
+const std::map<std::u16string, std::vector<FieldType>>& Signatures() {
+  using T = FieldType;
+  static const std::map<std::u16string, std::vector<FieldType>> signatures = {
+      {u"RegisterEvent", {T::Str}},
+      {u"UnRegisterEvent", {T::Str}},
+      {u"InstallApp", {T::U32, T::U32}},
+      {u"CheckAppInstalled", {T::U32}},
+      {u"UpdateAppInfo", {T::U32}},
+      {u"QueryAppInfo", {T::U32, T::Str}},
+      {u"SetAppRoamBoolean", {T::U32, T::U32, T::Bool}},
+      {u"GetAppRoamBoolean", {T::U32, T::U32}},
+      {u"ButtonReport", {T::Str}},
+      {u"APPClickReport", {T::U32, T::U16, T::U16, T::U32, T::U8, T::U8}},
+      {u"SetWidgetLayoutRect", {T::U32, T::I32, T::I32, T::I32, T::I32}},
+      {u"GetWidgetLayoutRect", {T::U32, T::U32, T::U32}},
+      {u"AdjustWidgetInScreen", {T::U32, T::U32, T::U32, T::U32}},
+      {u"GetZelvoDesktopPage", {}},
+      {u"RunApp", {T::U32, T::Str}},
+      // Events the host sends.
+      {u"AppInstall", {T::U32, T::U32, T::Bool}},
+      {u"AppUnInstall", {T::U32, T::Bool}},
+      {u"AppUpdate", {T::U32, T::Bool}},
+      {u"AppRoamSetting", {T::U32, T::U32}},
+      {u"DesktopChange", {T::U32, T::U32, T::Bool}},
+      {u"ResolutionChange", {T::I32, T::I32}},
+  };
+  return signatures;
+}
+
+bool Fits(FieldType type, DWORD length) {
+  switch (type) {
+    case FieldType::U32:
+    case FieldType::I32: return length == 4;
+    case FieldType::U16: return length == 2;
+    case FieldType::U8:
+    case FieldType::Bool: return length == 1;
+    case FieldType::Str:
+    case FieldType::NullStr: return length == 0 || length % 2 == 0;
+  }
+  return false;
+}
+
+std::string Hex(const packet_layout::FieldBytes& f) {
+  static const char digits[] = "0123456789abcdef";
+  std::string out = "hex:";
+  for (DWORD i = 0; i < f.length; ++i) {
+    out += digits[f.data[i] >> 4];
+    out += digits[f.data[i] & 0xF];
+  }
+  return out;
+}
+
+std::string Decode(FieldType type, const packet_layout::FieldBytes& f) {
+  switch (type) {
+    case FieldType::U32: return "u32:" + std::to_string(packet_layout::GetU32(f.data));
+    case FieldType::I32: return "i32:" + std::to_string(static_cast<LONG>(packet_layout::GetU32(f.data)));
+    case FieldType::U16: return "u16:" + std::to_string(f.data[0] | f.data[1] << 8);
+    case FieldType::U8: return "u8:" + std::to_string(f.data[0]);
+    case FieldType::Bool: return "bool:" + std::to_string(f.data[0]);
+    case FieldType::Str:
+    case FieldType::NullStr:
+      return f.length == 0 ? "null-str" : "str:" + JsonString(packet_layout::DecodeString(f));
+  }
+  return Hex(f);
+}
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+}  // namespace
+
+std::string ToUtf8(const std::u16string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char32_t c = text[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      c = 0xFFFD;
+    }
+    AppendUtf8(out, c);
+  }
+  return out;
+}
+
+std::string JsonString(const std::u16string& text) {
+  std::string escaped;
+  for (char16_t c : text) {
+    switch (c) {
+      case u'"': escaped += "\\\""; break;
+      case u'\\': escaped += "\\\\"; break;
+      case u'\n': escaped += "\\n"; break;
+      case u'\r': escaped += "\\r"; break;
+      case u'\t': escaped += "\\t"; break;
+      case u'\b': escaped += "\\b"; break;
+      case u'\f': escaped += "\\f"; break;
+      default:
+        if (c < 0x20) {
+          char code[8];
+          std::snprintf(code, sizeof code, "\\u%04x", static_cast<unsigned>(c));
+          escaped += code;
+        } else {
+          if (c >= 0xD800 && c <= 0xDFFF) {
+            char code[8];
+            std::snprintf(code, sizeof code, "\\u%04x", static_cast<unsigned>(c));
+            escaped += code;
+          } else {
+            AppendUtf8(escaped, c);
+          }
+        }
+    }
+  }
+  return "\"" + escaped + "\"";
+}
+
+std::string CallJournal::DecodeFields(const std::u16string& api, const BYTE* buffer, DWORD size) {
+  // Unlike the app's reader, this walk keeps zero-length fields (null strings),
+  // so that every argument the app wrote shows.
+  std::vector<packet_layout::FieldBytes> fields;
+  bool malformed = false;
+  DWORD offset = buffer && size >= 4 ? packet_layout::GetU32(buffer) : 0;
+  if (offset > size || (offset != 0 && offset < 4)) {
+    offset = 0;
+    malformed = true;
+  }
+  while (offset >= 8) {
+    const DWORD n = packet_layout::GetU32(buffer + offset - 4);
+    if (n > offset - 8) {
+      malformed = true;
+      break;
+    }
+    offset -= 4 + n;
+    fields.push_back({buffer + offset, n});
+  }
+  if (offset != 4 && offset != 0) malformed = true;
+  std::reverse(fields.begin(), fields.end());
+
+  const auto signature = Signatures().find(api);
+  bool decodable = signature != Signatures().end() && signature->second.size() == fields.size();
+  for (std::size_t i = 0; decodable && i < fields.size(); ++i) decodable = Fits(signature->second[i], fields[i].length);
+
+  std::string out = malformed ? "malformed" : "";
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (!out.empty() && i == 0) out += ' ';
+    if (i > 0) out += ' ';
+    out += decodable ? Decode(signature->second[i], fields[i]) : Hex(fields[i]);
+  }
+  return out;
+}
+
+void CallJournal::Add(std::string line) {
+  if (echo_) {
+    std::fprintf(echo_, "%s\n", line.c_str());
+    std::fflush(echo_);
+  }
+  lines_.push_back(std::move(line));
+}

@@ -1,0 +1,34 @@
+// The host's record of every call the app makes, one line each, in order:
+//   STYLE API caller=N FIELD ...
+// STYLE is post, wait or post+result; each field is decoded by the API's
+// argument types (u32:7 i32:-3 u16:0 u8:0 bool:1 str:"text" null-str), or
+// printed in hex (hex:0700) when the API is not known or its fields do not fit.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/KVTypes.h"
+
+class CallJournal {
+ public:
+  void Add(std::string line);
+  const std::vector<std::string>& Lines() const { return lines_; }
+  void Clear() { lines_.clear(); }
+
+  // Also prints each line to `out` as it is added (null: not at all).
+  void EchoTo(std::FILE* out) { echo_ = out; }
+
+  // The fields of a packet buffer, decoded for `api` as the journal shows them.
+  static std::string DecodeFields(const std::u16string& api, const BYTE* buffer, DWORD size);
+
+ private:
+  std::vector<std::string> lines_;
+  std::FILE* echo_ = nullptr;
+};
+
+// UTF-16 text as UTF-8, lone surrogates as U+FFFD.
+std::string ToUtf8(const std::u16string& text);
+// A JSON string literal of the text.
+std::string JsonString(const std::u16string& text);

@@ -1,0 +1,165 @@
+// zelvo-host: runs a hosted app on the platform.
+//
+//   zelvo-host --app PATH --app-id N --launch TEXT [--root DIR] [--trace]
+//
+// The platform root is DIR, else the parent of the folder zelvo-host is in.
+// Loads the app, starts it with the launch text and runs until standard input
+// ends or SIGINT/SIGTERM arrives, then calls Exit and Cleanup. When the app
+// ends by itself (its last window closed), the host calls Cleanup and stops.
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "apphost/AppHost.h"
+#include "apphost/HostedApp.h"
+
+namespace {
+
+int signalPipe[2] = {-1, -1};
+
+void OnSignal(int) {
+  const char byte = 1;
+  [[maybe_unused]] ssize_t written = write(signalPipe[1], &byte, 1);
+}
+
+struct Options {
+  std::string app;
+  DWORD appId = 0;
+  bool hasAppId = false;
+  std::string launch;
+  std::string root;
+  bool trace = false;
+};
+
+// The parent of the folder this program is in: <root>/bin/zelvo-host.
+std::string RootOfThisProgram() {
+  char path[4096];
+  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) return {};
+  std::string exe(path, static_cast<std::size_t>(n));
+  for (int up = 0; up < 2; ++up) {
+    const std::size_t slash = exe.rfind('/');
+    if (slash == std::string::npos) return {};
+    exe.resize(slash);
+  }
+  return exe.empty() ? "/" : exe;
+}
+
+void Usage() {
+  std::fprintf(stderr, "usage: zelvo-host --app PATH --app-id N --launch TEXT [--root DIR] [--trace]\n");
+}
+
+bool ParseOptions(int argc, char** argv, Options& options) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto value = [&](const char* name) -> const char* {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "zelvo-host: %s needs a value\n", name);
+        return nullptr;
+      }
+      return argv[++i];
+    };
+    if (arg == "--app") {
+      const char* v = value("--app");
+      if (!v) return false;
+      options.app = v;
+    } else if (arg == "--app-id") {
+      const char* v = value("--app-id");
+      if (!v) return false;
+      char* end = nullptr;
+      errno = 0;
+      const unsigned long long id = std::strtoull(v, &end, 10);
+      if (errno || !*v || *end || id > 0xFFFFFFFFull) {
+        std::fprintf(stderr, "zelvo-host: --app-id must be a number from 0 to 4294967295\n");
+        return false;
+      }
+      options.appId = static_cast<DWORD>(id);
+      options.hasAppId = true;
+    } else if (arg == "--launch") {
+      const char* v = value("--launch");
+      if (!v) return false;
+      options.launch = v;
+    } else if (arg == "--root") {
+      const char* v = value("--root");
+      if (!v) return false;
+      options.root = v;
+    } else if (arg == "--trace") {
+      options.trace = true;
+    } else if (arg == "--help" || arg == "-h") {
+      Usage();
+      std::exit(0);
+    } else {
+      std::fprintf(stderr, "zelvo-host: unknown argument %s\n", arg.c_str());
+      return false;
+    }
+  }
+  if (options.app.empty() || !options.hasAppId) {
+    Usage();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  if (!ParseOptions(argc, argv, options)) return 2;
+
+  if (pipe(signalPipe) != 0) {
+    std::perror("zelvo-host: pipe");
+    return 1;
+  }
+  struct sigaction action {};
+  action.sa_handler = OnSignal;
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+
+  HostedApp app;
+  if (!app.Load(options.app, options.root.empty() ? RootOfThisProgram() : options.root)) {
+    std::fprintf(stderr, "zelvo-host: %s\n", app.Error().c_str());
+    return 1;
+  }
+
+  AppHost host;
+  if (options.trace) host.Journal().EchoTo(stdout);
+  host.SetDelivery([&app](IHostPacket* packet) { return app.OnResult(packet); });
+  bool appEnded = false;
+  host.SetOnAppExit([&appEnded](DWORD) { appEnded = true; });
+
+  if (!app.Startup(&host, options.appId)) {
+    std::fprintf(stderr, "zelvo-host: the app did not start\n");
+    return 1;
+  }
+  app.Run(options.appId, FromUtf8(options.launch));
+
+  bool inputOpen = true;
+  bool stop = false;
+  while (!stop && !appEnded) {
+    host.RunPending();
+    if (appEnded) break;
+    pollfd fds[2] = {{signalPipe[0], POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
+    const int ready = poll(fds, inputOpen ? 2 : 1, -1);
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (fds[0].revents & POLLIN) stop = true;
+    if (inputOpen && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) {
+      char buffer[4096];
+      const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+      if (n <= 0) stop = true;  // end of input
+    }
+  }
+
+  if (!appEnded) app.Exit();
+  host.RunPending();
+  app.Cleanup();
+  return 0;
+}

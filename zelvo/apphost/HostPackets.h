@@ -1,0 +1,60 @@
+// The host's packet objects: incoming packets for the app (results and events)
+// and the call objects the app fills and sends.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "host/IZelvoRpcPacket.h"
+#include "host/PacketLayout.h"
+
+class AppHost;
+
+// A result or event packet. Packets handed to OnResult stay the host's; a
+// packet returned by Invoke belongs to the app until it calls Release.
+class HostPacket final : public IHostPacket {
+ public:
+  HostPacket(PacketKind kind, DWORD callId, std::u16string name, std::vector<BYTE> buffer, bool releasedByApp);
+
+  DWORD GetBufferSize() override { return static_cast<DWORD>(buffer_.size()); }
+  BYTE* GetBuffer() override { return buffer_.data(); }
+  DWORD GetCallId() override { return callId_; }
+  void GetName(WCHAR* buffer, DWORD capacity) override;
+  DWORD GetKind() override { return static_cast<DWORD>(kind_); }
+  void ReservedSlot6() override {}
+  void Release() override;
+
+ private:
+  PacketKind kind_;
+  DWORD callId_;
+  std::u16string name_;
+  std::vector<BYTE> buffer_;
+  bool releasedByApp_;
+};
+
+class HostCallObject final : public IHostCall {
+ public:
+  HostCallObject(AppHost& host, DWORD caller, std::u16string api);
+
+  DWORD GetBufferSize() override { return static_cast<DWORD>(buffer_.size()); }
+  BYTE* GetBuffer() override { return buffer_.data(); }
+  bool Reserve(DWORD n) override;
+  IHostPacket* Invoke(DWORD timeoutMs) override;
+  void ReservedSlot5() override {}
+  std::int32_t Post() override;
+  void SetWantResult(bool want) override { wantResult_ = want; }
+  void Release() override { delete this; }
+
+  DWORD Caller() const { return caller_; }
+  const std::u16string& Api() const { return api_; }
+  const std::vector<BYTE>& Buffer() const { return buffer_; }
+
+ private:
+  AppHost& host_;
+  DWORD caller_;
+  std::u16string api_;
+  std::vector<BYTE> buffer_;
+  bool wantResult_ = false;
+};
