@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "host/HostCall.h"
 #include "host/IAppHost.h"
 
 namespace HostEvents {

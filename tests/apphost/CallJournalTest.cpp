@@ -1,0 +1,40 @@
+// How the host's journal shows the fields of a call.
+#include <gtest/gtest.h>
+
+#include "apphost/CallJournal.h"
+#include "host/PacketLayout.h"
+
+namespace {
+
+using F = PacketField;
+
+std::string Decode(const std::u16string& api, const std::vector<BYTE>& bytes) {
+  return CallJournal::DecodeFields(api, bytes.data(), static_cast<DWORD>(bytes.size()));
+}
+
+TEST(CallJournal, DecodesByTheCallsArgumentTypes) {
+  struct Case {
+    const char16_t* api;
+    std::vector<BYTE> bytes;
+    std::string expected;
+  };
+  std::vector<BYTE> truncated = packet_layout::Encode({F::U32(1), F::U32(2)});
+  truncated[0] = 200;  // claims more than the buffer holds
+  const std::vector<Case> cases = {
+      {u"SetWidgetLayoutRect", packet_layout::Encode({F::U32(1), F::I32(-3), F::I32(0), F::I32(4), F::I32(5)}),
+       "u32:1 i32:-3 i32:0 i32:4 i32:5"},
+      {u"ButtonReport", packet_layout::Encode({F::Str(u"say \"hi\"\\\n\x01")}),
+       "str:\"say \\\"hi\\\"\\\\\\n\\u0001\""},
+      {u"ButtonReport", packet_layout::Encode({F::Str(u"中文")}), "str:\"\xE4\xB8\xAD\xE6\x96\x87\""},
+      {u"RunApp", packet_layout::Encode({F::U32(9), F::Str(static_cast<const WCHAR*>(nullptr))}), "u32:9 null-str"},
+      {u"APPClickReport", packet_layout::Encode({F::U32(1), F::U16(2), F::U16(3), F::U32(4), F::U8(5), F::U8(6)}),
+       "u32:1 u16:2 u16:3 u32:4 u8:5 u8:6"},
+      {u"TestApi", packet_layout::Encode({F::U32(7), F::U8(1)}), "hex:07000000 hex:01"},
+      {u"InstallApp", packet_layout::Encode({F::U32(7)}), "hex:07000000"},  // one field short: not decoded
+      {u"InstallApp", truncated, "malformed"},
+      {u"GetZelvoDesktopPage", {}, ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Decode(c.api, c.bytes), c.expected);
+}
+
+}  // namespace

@@ -1,0 +1,62 @@
+// zelvo-host run as a program on the demo platform root.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Runs zelvo-host with the demo app and an empty standard input; its output lines.
+std::vector<std::string> RunHost(const std::string& arguments, int* status = nullptr) {
+  const std::string command = std::string(ZELVO_TEST_BIN) + "/zelvo-host " + arguments + " </dev/null 2>&1";
+  std::FILE* pipe = popen(command.c_str(), "r");
+  std::vector<std::string> lines;
+  if (!pipe) return lines;
+  char buffer[4096];
+  while (std::fgets(buffer, sizeof buffer, pipe)) {
+    std::string line = buffer;
+    if (!line.empty() && line.back() == '\n') line.pop_back();
+    lines.push_back(line);
+  }
+  const int result = pclose(pipe);
+  if (status) *status = WEXITSTATUS(result);
+  return lines;
+}
+
+const std::string kApp = std::string("--app ") + ZELVO_TEST_APP_LIBRARY + " --app-id 1001 --trace";
+
+TEST(ZelvoHost, WidgetLaunchWritesTheRoamingFlagFirst) {
+  const auto lines = RunHost(kApp + " --launch mode=widget");
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front(), "post SetAppRoamBoolean caller=1001 u32:1001 u32:7 bool:1");
+  EXPECT_EQ(lines.back(), "notify NotifyAppExit app=1001") << "end of input exits the app";
+}
+
+TEST(ZelvoHost, AutorunLaunchWritesNoRoamingFlag) {
+  for (const std::string& line : RunHost(kApp + " --launch 'mode=widget&autorun=true'")) {
+    EXPECT_EQ(line.find("SetAppRoamBoolean"), std::string::npos) << line;
+  }
+}
+
+TEST(ZelvoHost, BadArgumentsAreRefused) {
+  struct Case {
+    std::string arguments;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"", "usage"},
+      {"--app /nonexistent/libnothing.so --app-id 1 --launch x", "zelvo-host:"},
+      {std::string("--app ") + ZELVO_TEST_APP_LIBRARY + " --app-id 12x --launch x", "--app-id"},
+      {"--bogus", "unknown argument"},
+  };
+  for (const Case& c : cases) {
+    int status = 0;
+    const auto lines = RunHost(c.arguments, &status);
+    EXPECT_NE(status, 0) << c.arguments;
+    ASSERT_FALSE(lines.empty()) << c.arguments;
+    EXPECT_NE(lines.front().find(c.message), std::string::npos) << lines.front();
+  }
+}
+
+}  // namespace

@@ -1,0 +1,43 @@
+// A platform root in a fresh temporary folder: bin/, Data/ and the app package
+// folder with an app.tpc, removed again when the object goes.
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+class TestRoot {
+ public:
+  TestRoot() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "zelvo-root-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) std::abort();
+    path_ = pattern;
+    std::filesystem::create_directories(path_ / "bin");
+    std::filesystem::create_directories(path_ / "Data");
+    std::filesystem::create_directories(AppFolder());
+    WritePackage();
+  }
+  ~TestRoot() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  TestRoot(const TestRoot&) = delete;
+  TestRoot& operator=(const TestRoot&) = delete;
+
+  const std::filesystem::path& Path() const { return path_; }
+  std::filesystem::path Bin() const { return path_ / "bin"; }
+  std::filesystem::path AppFolder() const { return path_ / "SysApps" / "messagecenter"; }
+  std::filesystem::path PackageFile() const { return AppFolder() / "app.tpc"; }
+
+  void WritePackage(const std::string& text = "<tpc><app><item name=\"messagecenter\"/></app></tpc>\n") {
+    std::ofstream(PackageFile()) << text;
+  }
+  void RemovePackage() { std::filesystem::remove(PackageFile()); }
+
+  // Points the app's environment at this root.
+  void UseAsBinPath() const { setenv("ZelvoBinPath", Bin().c_str(), 1); }
+
+ private:
+  std::filesystem::path path_;
+};
