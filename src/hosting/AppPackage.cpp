@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "hosting/LaunchArguments.h"
+#include "host/PlatformLibrary.h"
 
 std::u16string JoinPath(const std::u16string& first, const std::u16string& second) {
   std::u16string joined = first;
@@ -41,13 +41,6 @@ std::u16string JoinPath(const std::u16string& first, const std::u16string& secon
     out += steps[i];
   }
   return out;
-}
-
-std::string NativePath(const std::u16string& path) {
-  std::string native = LaunchTextToUtf8(path.c_str());
-  for (char& c : native)
-    if (c == '\\') c = '/';
-  return native;
 }
 
 namespace {

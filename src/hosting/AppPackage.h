@@ -9,9 +9,6 @@
 // "\" throughout.
 std::u16string JoinPath(const std::u16string& first, const std::u16string& second);
 
-// A Windows-style path as a native one: "\" becomes "/".
-std::string NativePath(const std::u16string& path);
-
 // Reads the package's configuration. Succeeds when the package file (or its tree
 // form, path + ".kvd") exists.
 bool LoadPackage(const std::u16string& path);

@@ -9,6 +9,7 @@
 #include "hosting/AppExports.h"
 #include "hosting/AppGlobals.h"
 #include "hosting/AppModule.h"
+#include "pushstore/MsgCenterHub.h"
 
 #define ZELVO_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -33,6 +34,8 @@ ZELVO_EXPORT bool Startup(IAppHost* host, DWORD appId) {
   g.host = host;
   g.module = new (std::nothrow) AppModule();
   g.appId = appId;
+  // The hub outlives hosts: a new host gets its roaming-setting handler too.
+  if (MsgCenterHub* hub = MsgCenterHub::IfMade()) hub->OnHostStarted();
   return true;
 }
 
@@ -51,7 +54,9 @@ ZELVO_EXPORT bool Exit() {
 
 ZELVO_EXPORT bool Cleanup() {
   AppGlobals& g = Globals();
-  g.host = nullptr;  // first, so that anything the teardown calls finds the app stopped
+  // The host keeps no handler of a library it may unload.
+  if (MsgCenterHub* hub = MsgCenterHub::IfMade()) hub->OnHostStopping();
+  g.host = nullptr;  // so that anything the teardown calls finds the app stopped
   delete g.module;
   g.module = nullptr;
   return true;

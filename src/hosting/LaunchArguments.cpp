@@ -1,27 +1,11 @@
 #include "hosting/LaunchArguments.h"
 
+#include "host/PlatformLibrary.h"
+
 #include <cctype>
 #include <climits>
 
 namespace {
-
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
 
 // Drops the end of `text` beyond `maxBytes`, never splitting a character.
 void CutAtCharacter(std::string& text, std::size_t maxBytes) {
@@ -60,21 +44,7 @@ long long DecimalPrefix(const std::string& text) {
 
 }  // namespace
 
-std::string LaunchTextToUtf8(const WCHAR* text) {
-  std::string out;
-  if (!text) return out;
-  for (const WCHAR* p = text; *p; ++p) {
-    char32_t c = *p;
-    if (c >= 0xD800 && c <= 0xDBFF && p[1] >= 0xDC00 && p[1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (p[1] - 0xDC00);
-      ++p;
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      c = 0xFFFD;  // a lone surrogate
-    }
-    AppendUtf8(out, c);
-  }
-  return out;
-}
+std::string LaunchTextToUtf8(const WCHAR* text) { return text ? WideToUtf8(text) : std::string(); }
 
 LaunchArgumentMap ParseLaunchArguments(const WCHAR* text) {
   LaunchArgumentMap args;

@@ -1,10 +1,86 @@
 #include "pushstore/MsgCenterHub.h"
 
+#include <algorithm>
+#include <memory>
+
+#include "host/HostApiNames.h"
+#include "host/HostEvents.h"
+#include "hosting/AppGlobals.h"
+#include "pushstore/PushStore.h"
+
+namespace {
+
+// The roaming setting that says whether an app's dynamic messages are shielded.
+constexpr unsigned int kShieldSetting = 6;
+
+MsgCenterHub* gHub = nullptr;
+
+}  // namespace
+
 MsgCenterHub& MsgCenterHub::Instance() {
   static MsgCenterHub hub;
   return hub;
 }
 
+MsgCenterHub* MsgCenterHub::IfMade() { return gHub; }
+
+MsgCenterHub::MsgCenterHub() {
+  gHub = this;
+  PushStore::AddPushCommandCallback(OnStoreCommand, 0, 0, kAllPushKinds, kAllPushEvents);
+  OnHostStarted();
+}
+
+MsgCenterHub::~MsgCenterHub() {
+  OnHostStopping();
+  PushStore::RemovePushCommandCallback(OnStoreCommand);
+  gHub = nullptr;
+}
+
+void MsgCenterHub::AddObserver(MsgObserver* observer) {
+  if (!observer || std::find(observers_.begin(), observers_.end(), observer) != observers_.end()) return;
+  observers_.push_back(observer);
+}
+
+void MsgCenterHub::RemoveObserver(MsgObserver* observer) {
+  if (!observer) return;
+  auto it = std::find(observers_.begin(), observers_.end(), observer);
+  if (it != observers_.end()) observers_.erase(it);
+}
+
 void MsgCenterHub::SetCurrentKind(long long number) {
   if (auto kind = MsgKindFromNumber(number)) currentKind_ = *kind;
+}
+
+void MsgCenterHub::Broadcast(const PushCommand& command) {
+  for (std::size_t i = 0; i < observers_.size(); ++i) {
+    if (MsgObserver* observer = observers_[i]) observer->OnPushCommand(&command);
+  }
+}
+
+void MsgCenterHub::OnHostStarted() {
+  if (roamHandlerRegistered_ || !Globals().host) return;
+  roamHandlerRegistered_ =
+      HostEvents::RegisterHandler(HostApiNames::kAppRoamSetting, std::make_unique<RoamSettingEvent>(OnRoamSetting),
+                                  this, kSelfCaller) == S_OK;
+}
+
+void MsgCenterHub::OnHostStopping() {
+  if (!roamHandlerRegistered_) return;
+  HostEvents::UnregisterHandler(HostApiNames::kAppRoamSetting, this, kSelfCaller);
+  roamHandlerRegistered_ = false;
+}
+
+void MsgCenterHub::OnStoreCommand(const PushCommand* command) {
+  if (!command || !gHub) return;
+  const PushCommand copy = *command;
+  gHub->Broadcast(copy);
+}
+
+void MsgCenterHub::OnRoamSetting(void* hub, unsigned long appId, unsigned int setting) {
+  if (setting != kShieldSetting || !hub) return;
+  PushCommand command{};
+  command.kind = ToNumber(PushKindBit::Dynamic);
+  command.events = ToNumber(PushEventBit::ShieldChanged);
+  command.appId = static_cast<DWORD>(appId);
+  static_cast<MsgCenterHub*>(hub)->Broadcast(command);
 }

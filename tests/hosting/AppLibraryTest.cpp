@@ -59,7 +59,24 @@ TEST_F(AppLibraryTest, StartupAfterCleanupMakesANewModule) {
   AppHost next;
   ASSERT_TRUE(App().Startup(&next, 6));
   EXPECT_FALSE(App().Exit());
-  EXPECT_EQ(next.Journal().Lines(), (Lines{"notify NotifyAppExit app=6"}));
+  // The hub made during the first run hands the new host its handler.
+  EXPECT_EQ(next.Journal().Lines(),
+            (Lines{"post RegisterEvent caller=6 str:\"AppRoamSetting\"", "notify NotifyAppExit app=6"}));
+}
+
+TEST_F(AppLibraryTest, EachHostHoldsTheHubsHandlerOnlyWhileItRunsTheApp) {
+  ASSERT_TRUE(App().Startup(&host_, 5));
+  App().Run(5, u"mode=app");
+  EXPECT_EQ(host_.EventTable()->count(u"AppRoamSetting"), 1u);
+  App().Cleanup();
+  EXPECT_EQ(host_.EventTable()->count(u"AppRoamSetting"), 0u) << "an old host keeps no handler";
+  EXPECT_EQ(Journal().back(), "post UnRegisterEvent caller=5 str:\"AppRoamSetting\"");
+
+  AppHost next;
+  next.SetDelivery([](IHostPacket* packet) { return App().OnResult(packet); });
+  ASSERT_TRUE(App().Startup(&next, 6));
+  EXPECT_EQ(next.EventTable()->count(u"AppRoamSetting"), 1u);
+  EXPECT_TRUE(next.SendEvent(u"AppRoamSetting", {F::U32(1234), F::U32(6)}));
 }
 
 TEST_F(AppLibraryTest, RunWritesTheRoamingFlagUnlessAutorun) {
@@ -116,8 +133,8 @@ TEST_F(AppLibraryTest, NothingReachesAHostAfterCleanup) {
   ASSERT_TRUE(App().Startup(&host_, 5));
   App().Run(5, u"mode=app");
   App().Run(5, u"mode=widget");
-  host_.Journal().Clear();
   EXPECT_TRUE(App().Cleanup());
+  host_.Journal().Clear();
   EXPECT_FALSE(App().Run(5, u"mode=app"));
   EXPECT_FALSE(App().Exit());
   EXPECT_TRUE(Journal().empty());

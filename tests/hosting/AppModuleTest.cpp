@@ -134,7 +134,9 @@ TEST_F(AppModuleTest, CleanupWithWindowsOpenAndStartAgain) {
   Launch(u"mode=widget");
   EXPECT_TRUE(Cleanup());
   EXPECT_EQ(AppModule::Current(), nullptr);
-  EXPECT_TRUE(Journal().empty()) << "Cleanup sends nothing";
+  // The windows go without Shutdown or Destroy; the only call is the hub taking
+  // its handler back from the host.
+  EXPECT_EQ(Journal(), (Lines{"post UnRegisterEvent caller=5 str:\"AppRoamSetting\""}));
 
   ASSERT_TRUE(Startup(&host_, 6));
   EXPECT_EQ(Main(), nullptr);

@@ -1,0 +1,23 @@
+// Loading the platform's libraries by the product's own paths.
+#pragma once
+
+#include <string>
+
+#include "platform/KVTypes.h"
+
+// A Windows-style path as a native one: "\" becomes "/".
+std::string NativePath(const std::u16string& path);
+
+// Loads a library named by a Windows-style path; a name ending in ".dll" is
+// loaded as the same name ending in ".so". Null when it cannot be loaded.
+void* LoadPlatformLibrary(const std::u16string& path);
+void* FindPlatformExport(void* library, const char* name);
+void UnloadPlatformLibrary(void* library);
+
+// UTF-8 and UTF-16 text, converted without failing: invalid input becomes U+FFFD.
+std::u16string Utf8ToWide(const std::string& text);
+std::string WideToUtf8(const std::u16string& text);
+
+// The environment value of `name`, read through a buffer of 260 wide
+// characters: unset, or too long for the buffer, reads as empty.
+std::u16string EnvironmentValue(const char* name);
