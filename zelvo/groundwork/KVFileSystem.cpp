@@ -1,0 +1,277 @@
+#include "platform/KVFileSystem.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <mutex>
+#include <vector>
+
+#include "KVDataTree.h"
+#include "platform/UtilConvert.h"
+
+namespace groundwork {
+namespace {
+
+struct NamedFileSystem {
+  std::u16string name;  // without the colon, as given
+  std::string root;     // native, normalized, no trailing '/' (except "/")
+  bool readable = true;
+  bool writable = false;
+};
+
+std::mutex gMutex;
+std::vector<NamedFileSystem>& FileSystems() {
+  static auto* list = new std::vector<NamedFileSystem>();
+  return *list;
+}
+
+char16_t Lower(char16_t c) {
+  return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c;
+}
+bool SameName(std::u16string_view a, std::u16string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (Lower(a[i]) != Lower(b[i])) return false;
+  return true;
+}
+
+std::u16string_view StripColon(std::u16string_view name) {
+  if (!name.empty() && name.back() == u':') name.remove_suffix(1);
+  return name;
+}
+
+// Splits "Name:rest" at the first colon that comes before any separator; a
+// one-letter name is a drive letter, which is no file-system name here.
+bool SplitPrefix(std::u16string_view path, std::u16string_view* name, std::u16string_view* rest) {
+  std::size_t colon = path.find(u':');
+  if (colon == std::u16string_view::npos || colon == 0) return false;
+  std::size_t sep = path.find_first_of(u"\\/");
+  if (sep != std::u16string_view::npos && sep < colon) return false;
+  *name = path.substr(0, colon);
+  *rest = path.substr(colon + 1);
+  return true;
+}
+
+// Joins the parts of rest onto base; ".." may not go above base unless
+// allowAbove (a relative path of the machine's own file system).
+bool Normalize(std::string_view base, std::u16string_view rest, bool allowAbove, std::string* out) {
+  std::string utf8 = Util::Convert::Utf16ToUtf8(rest);
+  if (utf8.find('\0') != std::string::npos) return false;
+  std::vector<std::string> parts;
+  std::size_t leadingUp = 0;  // ".." kept at the front of a relative path
+  std::size_t i = 0;
+  while (i <= utf8.size()) {
+    std::size_t j = utf8.find_first_of("\\/", i);
+    if (j == std::string::npos) j = utf8.size();
+    std::string part = utf8.substr(i, j - i);
+    i = j + 1;
+    if (part.empty() || part == ".") continue;
+    if (part != "..") {
+      parts.push_back(std::move(part));
+    } else if (parts.size() > leadingUp) {
+      parts.pop_back();
+    } else if (allowAbove) {
+      parts.push_back(std::move(part));
+      ++leadingUp;
+    } else {
+      return false;
+    }
+  }
+  std::string result(base);
+  for (const auto& part : parts) {
+    if (!result.empty() && result.back() != '/') result += '/';
+    result += part;
+  }
+  *out = result.empty() ? std::string(".") : std::move(result);
+  return true;
+}
+
+// Native form of an OSRoot path: absolute when it starts with a separator.
+bool ResolveOsPath(std::u16string_view rest, std::string* out) {
+  bool absolute = !rest.empty() && (rest[0] == u'\\' || rest[0] == u'/');
+  if (absolute) return Normalize("/", rest, false, out);
+  // A relative path stays relative to the working folder.
+  return Normalize("", rest, true, out);
+}
+
+struct Resolved {
+  std::string native;
+  bool readable = true;
+  bool writable = true;
+};
+
+bool Resolve(LPCWSTR path, Resolved* out) {
+  if (!path) return false;
+  std::u16string_view p(path), name, rest;
+  if (!SplitPrefix(p, &name, &rest) || SameName(name, u"OSRoot")) {
+    if (name.empty()) rest = p;
+    return ResolveOsPath(rest, &out->native);
+  }
+  std::lock_guard lock(gMutex);
+  for (const auto& fs : FileSystems()) {
+    if (!SameName(fs.name, name)) continue;
+    out->readable = fs.readable;
+    out->writable = fs.writable;
+    return Normalize(fs.root, rest, false, &out->native);
+  }
+  return false;
+}
+
+class KVFile : public ComObject<KVFile, IKVFile> {
+ public:
+  explicit KVFile(int fd) : fd_(fd) {}
+  ~KVFile() override { ::close(fd_); }
+  HRESULT Read(void* data, std::size_t length, std::size_t* read) override {
+    if (read) *read = 0;
+    if (!data && length) return E_POINTER;
+    ssize_t n;
+    do n = ::read(fd_, data, length);
+    while (n < 0 && errno == EINTR);
+    if (n < 0) return E_FAIL;
+    if (read) *read = static_cast<std::size_t>(n);
+    return S_OK;
+  }
+  HRESULT Write(const void* data, std::size_t length) override {
+    const char* p = static_cast<const char*>(data);
+    while (length > 0) {
+      ssize_t n = ::write(fd_, p, length);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return E_FAIL;
+      p += n;
+      length -= static_cast<std::size_t>(n);
+    }
+    return S_OK;
+  }
+  HRESULT Seek(std::int64_t offset) override {
+    return ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0 ? E_FAIL : S_OK;
+  }
+  std::int64_t GetSize() override {
+    struct stat st;
+    return ::fstat(fd_, &st) == 0 ? static_cast<std::int64_t>(st.st_size) : -1;
+  }
+  HRESULT ReadAll(IKVBuffer** buffer) override {
+    if (!buffer) return E_POINTER;
+    *buffer = nullptr;
+    auto out = MakeComObject<KVBuffer>();
+    char chunk[65536];
+    while (true) {
+      std::size_t got = 0;
+      HRESULT hr = Read(chunk, sizeof chunk, &got);
+      if (FAILED(hr)) return hr;
+      if (got == 0) break;
+      hr = out->Write(chunk, got);
+      if (FAILED(hr)) return hr;
+    }
+    *buffer = out.Detach();
+    return S_OK;
+  }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+}  // namespace groundwork
+
+namespace FS {
+using namespace groundwork;
+
+HRESULT AddFileSystem(DWORD type, LPCWSTR root, LPCWSTR name, DWORD readable, DWORD writable,
+                      DWORD reserved) {
+  if (type != 0 || !root || !name) return E_INVALIDARG;
+  std::u16string_view n = StripColon(name);
+  if (n.empty() || SameName(n, u"OSRoot") || n.find_first_of(u":\\/") != std::u16string_view::npos)
+    return E_INVALIDARG;
+  Resolved r;
+  if (!Resolve(root, &r)) return E_INVALIDARG;
+  std::string native = r.native;
+  while (native.size() > 1 && native.back() == '/') native.pop_back();
+  std::lock_guard lock(gMutex);
+  for (const auto& fs : FileSystems())
+    if (SameName(fs.name, n)) return E_INVALIDARG;
+  FileSystems().push_back(NamedFileSystem{std::u16string(n), native, readable != 0, writable != 0});
+  return S_OK;
+}
+
+HRESULT RemoveFileSystem(LPCWSTR name) {
+  if (!name) return E_INVALIDARG;
+  std::u16string_view n = StripColon(name);
+  std::lock_guard lock(gMutex);
+  auto& list = FileSystems();
+  for (auto it = list.begin(); it != list.end(); ++it)
+    if (SameName(it->name, n)) {
+      list.erase(it);
+      return S_OK;
+    }
+  return S_FALSE;
+}
+
+bool ResolvePath(LPCWSTR path, std::string* nativePath) {
+  Resolved r;
+  if (!Resolve(path, &r)) return false;
+  if (nativePath) *nativePath = std::move(r.native);
+  return true;
+}
+
+std::string ResolvePathOrEmpty(LPCWSTR path) {
+  std::string native;
+  return ResolvePath(path, &native) ? native : std::string();
+}
+
+BOOL IsFileExist(LPCWSTR path) {
+  Resolved r;
+  if (!Resolve(path, &r)) return 0;
+  struct stat st;
+  return ::stat(r.native.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode));
+}
+
+HRESULT CreateFileW(LPCWSTR path, DWORD mode, IKVFile** file) {
+  if (!file) return E_POINTER;
+  *file = nullptr;
+  Resolved r;
+  if (!Resolve(path, &r)) return KV_E_NOTFOUND;
+  bool wantRead = (mode & kOpenRead) != 0, wantWrite = (mode & kOpenWrite) != 0;
+  if (!wantRead && !wantWrite) return E_INVALIDARG;
+  if ((wantRead && !r.readable) || (wantWrite && !r.writable)) return E_FAIL;  // access denied
+  int flags = O_CLOEXEC;
+  if (wantWrite)
+    flags |= (wantRead ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC;
+  else
+    flags |= O_RDONLY;
+  int fd = ::open(r.native.c_str(), flags, 0644);
+  if (fd < 0) return errno == ENOENT ? KV_E_NOTFOUND : E_FAIL;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return E_FAIL;
+  }
+  *file = new KVFile(fd);
+  return S_OK;
+}
+
+HRESULT ReadWholeFile(LPCWSTR path, IKVBuffer** buffer) {
+  if (!buffer) return E_POINTER;
+  *buffer = nullptr;
+  ComPtr<IKVFile> file;
+  HRESULT hr = CreateFileW(path, kOpenRead, file.Put());
+  if (FAILED(hr)) return hr;
+  return file->ReadAll(buffer);
+}
+}  // namespace FS
+
+namespace Util::FS {
+CKVStringW GetParentDir(LPCWSTR path) {
+  if (!path) return CKVStringW();
+  std::u16string_view p(path);
+  while (!p.empty() && (p.back() == u'\\' || p.back() == u'/')) p.remove_suffix(1);
+  std::size_t sep = p.find_last_of(u"\\/");
+  if (sep == std::u16string_view::npos) {
+    // "messagecenter:file" has the file system's top as its folder.
+    std::size_t colon = p.find(u':');
+    return colon == std::u16string_view::npos ? CKVStringW() : CKVStringW(p.substr(0, colon + 1));
+  }
+  return CKVStringW(p.substr(0, sep + 1));
+}
+}  // namespace Util::FS
