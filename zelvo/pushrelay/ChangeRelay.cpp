@@ -1,0 +1,145 @@
+#include "ChangeRelay.h"
+
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "RelayLog.h"
+
+namespace PushRelay {
+
+namespace {
+constexpr int kJournalBatch = 256;
+// The database, its WAL and shared-memory files and the signal file all begin so.
+constexpr std::string_view kStoreFilePrefix = "pushstore";
+}  // namespace
+
+ChangeRelay::ChangeRelay(PushRelayStore& store, RelayLoop* loop)
+    : store_(store), loop_(loop), self_(std::make_shared<ChangeRelay*>(this)) {
+  store_.SetChangeListener([this] { OnStoreChanged(); });
+}
+
+ChangeRelay::~ChangeRelay() {
+  store_.SetChangeListener(nullptr);
+  StopWatching();
+}
+
+void ChangeRelay::Add(PushCommandCallback callback, DWORD appId, DWORD shareKind, DWORD kindMask,
+                      DWORD eventMask) {
+  if (!callback) return;
+  Registration registration{callback, appId, shareKind, kindMask, eventMask};
+  auto it = std::find_if(registrations_.begin(), registrations_.end(),
+                         [&](const Registration& r) { return r.callback == callback; });
+  if (it != registrations_.end()) {
+    *it = registration;
+    return;
+  }
+  if (registrations_.empty()) {
+    lastHandedOut_ = store_.LastJournalId();
+    StartWatching();
+  }
+  registrations_.push_back(registration);
+}
+
+void ChangeRelay::Remove(PushCommandCallback callback) {
+  std::erase_if(registrations_, [&](const Registration& r) { return r.callback == callback; });
+  if (registrations_.empty()) StopWatching();
+}
+
+bool ChangeRelay::StartWatching() {
+  if (!loop_ || inotifyFd_ >= 0) return inotifyFd_ >= 0;
+  int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (fd < 0) {
+    RelayLog(std::string("push store: no folder watch (") + std::strerror(errno) +
+             "); changes by other processes are not heard");
+    return false;
+  }
+  if (inotify_add_watch(fd, store_.DataDir().c_str(), IN_CLOSE_WRITE | IN_MODIFY | IN_MOVED_TO | IN_CREATE) <
+      0) {
+    RelayLog("push store: cannot watch " + store_.DataDir().string() + " (" + std::strerror(errno) + ")");
+    ::close(fd);
+    return false;
+  }
+  inotifyFd_ = fd;
+  watch_ = loop_->WatchReadable(fd, [this] { OnFolderEvent(); });
+  return true;
+}
+
+void ChangeRelay::StopWatching() {
+  if (inotifyFd_ < 0) return;
+  if (loop_ && watch_) loop_->Unwatch(watch_);
+  watch_ = 0;
+  ::close(inotifyFd_);
+  inotifyFd_ = -1;
+}
+
+void ChangeRelay::OnFolderEvent() {
+  alignas(inotify_event) char buffer[4096];
+  bool ours = false;
+  ssize_t length;
+  while ((length = ::read(inotifyFd_, buffer, sizeof buffer)) > 0) {
+    for (char* at = buffer; at < buffer + length;) {
+      auto* event = reinterpret_cast<inotify_event*>(at);
+      if (event->len > 0 && std::string_view(event->name).starts_with(kStoreFilePrefix)) ours = true;
+      if (event->mask & IN_Q_OVERFLOW) ours = true;
+      at += sizeof(inotify_event) + event->len;
+    }
+  }
+  if (ours) Drain();
+}
+
+void ChangeRelay::OnStoreChanged() {
+  if (!loop_ || registrations_.empty() || drainPosted_) return;
+  drainPosted_ = true;
+  std::weak_ptr<ChangeRelay*> self = self_;
+  loop_->Post([self] {
+    if (auto relay = self.lock()) {
+      (*relay)->drainPosted_ = false;
+      (*relay)->Drain();
+    }
+  });
+}
+
+bool ChangeRelay::Hears(const Registration& r, const PushCommand& command) {
+  if ((command.kind & r.kindMask) == 0 || (command.events & r.eventMask) == 0) return false;
+  if (r.appId != 0 && command.appId != r.appId) return false;
+  if (r.shareKind != 0 && command.shareKind != 0 && command.shareKind != r.shareKind) return false;
+  return true;
+}
+
+void ChangeRelay::Deliver(const JournalEntry& entry) {
+  if (entry.command.kind == ToNumber(PushKindBit::MyShare)) description_ = entry.description;
+  // A callback may remove callbacks (itself included); each is looked up again
+  // before it is called.
+  std::vector<PushCommandCallback> callbacks;
+  for (const Registration& r : registrations_) callbacks.push_back(r.callback);
+  for (PushCommandCallback callback : callbacks) {
+    auto it = std::find_if(registrations_.begin(), registrations_.end(),
+                           [&](const Registration& r) { return r.callback == callback; });
+    if (it == registrations_.end() || !Hears(*it, entry.command)) continue;
+    PushCommand command = entry.command;
+    callback(&command);
+  }
+}
+
+void ChangeRelay::Drain() {
+  // A callback that runs the loop itself (a modal prompt) must not hand out rows
+  // a second time; the outer drain goes on with them.
+  if (draining_ || registrations_.empty()) return;
+  draining_ = true;
+  for (;;) {
+    std::vector<JournalEntry> entries = store_.JournalAfter(lastHandedOut_, kJournalBatch);
+    if (entries.empty()) break;
+    for (const JournalEntry& entry : entries) {
+      lastHandedOut_ = entry.id;
+      Deliver(entry);
+      if (registrations_.empty()) break;
+    }
+    if (registrations_.empty()) break;
+  }
+  draining_ = false;
+}
+
+}  // namespace PushRelay

@@ -1,0 +1,71 @@
+// Hands the change journal to the registered callbacks, on the UI run loop and
+// never inside the store call that made a change. Each journal row reaches each
+// callback once: the relay reads the journal by row id, after the last row it
+// handed out, whether the change was this process's (a posted turn) or another
+// process's (a watch on the store's folder, whose signal file every writer
+// rewrites after it commits).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "PushRelayStore.h"
+#include "RelayLoop.h"
+#include "pushstore/PushRelayApi.h"
+
+namespace PushRelay {
+
+class ChangeRelay {
+ public:
+  // The relay registers itself as the store's change listener; both must outlive
+  // it, and loop may be null (nothing is then delivered).
+  ChangeRelay(PushRelayStore& store, RelayLoop* loop);
+  ~ChangeRelay();
+  ChangeRelay(const ChangeRelay&) = delete;
+  ChangeRelay& operator=(const ChangeRelay&) = delete;
+
+  // appId and shareKind 0 hear every app and share kind. Adding a callback again
+  // replaces its filters. The first callback starts the folder watch, and only
+  // changes journaled from then on are heard.
+  void Add(PushCommandCallback callback, DWORD appId, DWORD shareKind, DWORD kindMask, DWORD eventMask);
+  void Remove(PushCommandCallback callback);
+  bool Watching() const { return inotifyFd_ >= 0; }
+
+  // The description of the my-share change last handed out, "" before any.
+  const std::string& CurrentDescription() const { return description_; }
+
+  // Hands out every journal row not handed out yet. The loop calls it; tests may.
+  void Drain();
+
+ private:
+  struct Registration {
+    PushCommandCallback callback;
+    DWORD appId;
+    DWORD shareKind;
+    DWORD kindMask;
+    DWORD eventMask;
+  };
+
+  void OnStoreChanged();
+  bool StartWatching();
+  void StopWatching();
+  void OnFolderEvent();
+  void Deliver(const JournalEntry& entry);
+  static bool Hears(const Registration& registration, const PushCommand& command);
+
+  PushRelayStore& store_;
+  RelayLoop* loop_;
+  std::vector<Registration> registrations_;
+  std::int64_t lastHandedOut_ = 0;
+  int inotifyFd_ = -1;
+  RelayLoop::WatchId watch_ = 0;
+  bool drainPosted_ = false;
+  bool draining_ = false;
+  std::string description_;
+  // Posted turns hold a weak reference, so a relay gone before its turn is skipped.
+  std::shared_ptr<ChangeRelay*> self_;
+};
+
+}  // namespace PushRelay

@@ -1,0 +1,894 @@
+#include "PushRelayStore.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "RecordText.h"
+#include "RelayLog.h"
+
+namespace PushRelay {
+
+namespace {
+
+constexpr int kSchemaVersion = 1;
+// The journal keeps this many rows; a reader further behind skips ahead.
+constexpr int kJournalRows = 10000;
+
+constexpr char kSchema[] = R"sql(
+CREATE TABLE IF NOT EXISTS system_msg(
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  time INTEGER NOT NULL,
+  title TEXT NOT NULL DEFAULT '',
+  body TEXT NOT NULL DEFAULT '',
+  picture_url TEXT NOT NULL DEFAULT '',
+  link_url TEXT NOT NULL DEFAULT '',
+  app_id INTEGER NOT NULL DEFAULT 0,
+  launch_param TEXT NOT NULL DEFAULT '',
+  sub_kind INTEGER NOT NULL DEFAULT 1,
+  action_kind INTEGER NOT NULL DEFAULT 1,
+  unread INTEGER NOT NULL DEFAULT 1);
+CREATE INDEX IF NOT EXISTS system_msg_by_time ON system_msg(time, id);
+CREATE TABLE IF NOT EXISTS group_item(
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  box INTEGER NOT NULL,
+  app_id INTEGER NOT NULL,
+  share_kind INTEGER NOT NULL DEFAULT 0,
+  group_key TEXT NOT NULL DEFAULT '',
+  time INTEGER NOT NULL,
+  friend_id INTEGER NOT NULL DEFAULT 0,
+  title TEXT NOT NULL DEFAULT '',
+  text TEXT NOT NULL DEFAULT '',
+  param TEXT NOT NULL DEFAULT '',
+  picture_url TEXT NOT NULL DEFAULT '',
+  app_name TEXT NOT NULL DEFAULT '',
+  description TEXT NOT NULL DEFAULT '',
+  unread INTEGER NOT NULL DEFAULT 1);
+CREATE INDEX IF NOT EXISTS group_item_by_group ON group_item(box, app_id, share_kind, group_key, time);
+CREATE TABLE IF NOT EXISTS shielded_app(
+  app_id INTEGER PRIMARY KEY);
+CREATE TABLE IF NOT EXISTS change_journal(
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  kind INTEGER NOT NULL,
+  events INTEGER NOT NULL,
+  app_id INTEGER NOT NULL DEFAULT 0,
+  share_kind INTEGER NOT NULL DEFAULT 0,
+  third_key INTEGER NOT NULL DEFAULT 0,
+  msg_id INTEGER NOT NULL DEFAULT 0,
+  description TEXT NOT NULL DEFAULT '',
+  made_at INTEGER NOT NULL);
+)sql";
+
+// The group columns every group query selects, in this order.
+enum GroupColumn {
+  kColId,
+  kColAppId,
+  kColShareKind,
+  kColGroupKey,
+  kColTime,
+  kColFriendId,
+  kColTitle,
+  kColText,
+  kColParam,
+  kColPictureUrl,
+  kColAppName,
+  kColDescription,
+  kColUnread,
+  kColGroupUnread,
+  kColGroupRank,
+};
+
+// ?1 box, ?2 unread only, ?3 app id or null, ?4 share kind or null, ?5 group key or
+// null, ?6 item limit (0 none), ?7 1 when the limit keeps the oldest items, ?8 group
+// limit (0 none). Groups newest first by their newest item, items oldest first.
+constexpr char kGroupQuery[] = R"sql(
+WITH items AS (
+  SELECT id, app_id, share_kind, group_key, time, friend_id, title, text, param, picture_url, app_name,
+         description, unread,
+         ROW_NUMBER() OVER (grp ORDER BY time DESC, id DESC) AS newest_rank,
+         ROW_NUMBER() OVER (grp ORDER BY time ASC, id ASC) AS oldest_rank,
+         MAX(time) OVER grp AS group_newest,
+         MAX(id) OVER grp AS group_last,
+         SUM(unread) OVER grp AS group_unread
+  FROM group_item
+  WHERE box = ?1 AND (?2 = 0 OR unread = 1) AND (?3 IS NULL OR app_id = ?3)
+    AND (?4 IS NULL OR share_kind = ?4) AND (?5 IS NULL OR group_key = ?5)
+  WINDOW grp AS (PARTITION BY app_id, share_kind, group_key)
+), ranked AS (
+  SELECT *, DENSE_RANK() OVER (ORDER BY group_newest DESC, group_last DESC) AS group_rank
+  FROM items
+  WHERE ?6 = 0 OR (CASE WHEN ?7 THEN oldest_rank ELSE newest_rank END) <= ?6
+)
+SELECT id, app_id, share_kind, group_key, time, friend_id, title, text, param, picture_url, app_name,
+       description, unread, group_unread, group_rank
+FROM ranked
+WHERE ?8 = 0 OR group_rank <= ?8
+ORDER BY group_rank, time, id
+)sql";
+
+// ?1 box, ?2 app id, ?3 share kind or null, ?4 time (0: every group), ?5 1 when
+// the group's first item is its oldest. The groups holding an item of that time,
+// the one whose first item has that time first.
+constexpr char kGroupsHoldingQuery[] = R"sql(
+SELECT share_kind, group_key, CASE WHEN ?5 THEN MIN(time) ELSE MAX(time) END AS first_time
+FROM group_item
+WHERE box = ?1 AND app_id = ?2 AND (?3 IS NULL OR share_kind = ?3)
+GROUP BY share_kind, group_key
+HAVING ?4 = 0 OR SUM(time = ?4) > 0
+ORDER BY first_time <> ?4, MAX(time) DESC, MAX(id) DESC
+)sql";
+
+// List kinds, for checking that a list goes back to its own release function.
+constexpr DWORD kSystemListKind = ToNumber(PushKindBit::System);
+
+std::optional<GroupBox> KindBox(MsgKind kind) {
+  switch (kind) {
+    case MsgKind::Dynamic:
+      return GroupBox::Dynamic;
+    case MsgKind::Share:
+      return GroupBox::Share;
+    case MsgKind::MyShare:
+      return GroupBox::MyShare;
+    case MsgKind::System:
+      break;
+  }
+  return std::nullopt;
+}
+
+std::int64_t BoxNumber(GroupBox box) {
+  return static_cast<std::int64_t>(box);
+}
+PushKindBit BoxKindBit(GroupBox box) {
+  return static_cast<PushKindBit>(box);
+}
+
+// A my-share record treats its oldest item as first; the others their newest.
+bool FirstIsOldest(GroupBox box) {
+  return box == GroupBox::MyShare;
+}
+
+bool IsCorruption(int rc) {
+  return rc == SQLITE_CORRUPT || rc == SQLITE_NOTADB;
+}
+
+enum class Prepared { Ready, Corrupt, Failed };
+
+Prepared PrepareDatabase(SqliteDb& db, std::string* error) {
+  auto fail = [&](int rc) {
+    *error = db.LastError();
+    return IsCorruption(rc) ? Prepared::Corrupt : Prepared::Failed;
+  };
+  if (int rc = db.Exec("PRAGMA journal_mode=WAL"); rc != SQLITE_OK) return fail(rc);
+  SqliteStatement check = db.Prepare("PRAGMA quick_check");
+  if (!check) return fail(db.LastErrorCode());
+  int rc = check.Step();
+  if (rc != SQLITE_ROW) return fail(rc);
+  if (check.Text(0) != "ok") {
+    *error = std::string(check.Text(0));
+    return Prepared::Corrupt;
+  }
+  check = SqliteStatement();
+  std::optional<std::int64_t> version = db.QueryInt("PRAGMA user_version");
+  if (!version) return fail(db.LastErrorCode());
+  if (*version > kSchemaVersion) {
+    *error = "the database was written by a newer store (schema " + std::to_string(*version) + ")";
+    return Prepared::Failed;
+  }
+  if (int schemaRc = db.Exec(kSchema); schemaRc != SQLITE_OK) return fail(schemaRc);
+  if (*version < kSchemaVersion) {
+    if (int versionRc = db.Exec("PRAGMA user_version = 1"); versionRc != SQLITE_OK) return fail(versionRc);
+  }
+  db.Exec("PRAGMA synchronous=NORMAL");
+  return Prepared::Ready;
+}
+
+std::string UtcStamp() {
+  std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &utc);
+  return text;
+}
+
+// Moves the database and its WAL and shared-memory files to a name of their own,
+// so that nothing of the damaged file is lost or read again.
+std::optional<std::filesystem::path> SetAside(const std::filesystem::path& file, std::string* error) {
+  namespace fs = std::filesystem;
+  std::string base = file.string() + ".corrupt-" + UtcStamp();
+  fs::path aside = base;
+  for (int n = 2; fs::exists(aside); ++n) aside = base + "-" + std::to_string(n);
+  std::error_code ec;
+  fs::rename(file, aside, ec);
+  if (ec) {
+    *error = "cannot move " + file.string() + " aside: " + ec.message();
+    return std::nullopt;
+  }
+  for (const char* suffix : {"-wal", "-shm"}) {
+    fs::path companion = file.string() + suffix;
+    if (fs::exists(companion)) fs::rename(companion, aside.string() + suffix, ec);
+  }
+  return aside;
+}
+
+void FillItem(DynamicItemRecord& item, const SqliteStatement& row) {
+  item.itemId = static_cast<DWORD>(row.Int(kColId));
+  item.appId = static_cast<DWORD>(row.Int(kColAppId));
+  item.time = static_cast<DWORD>(row.Int(kColTime));
+  CopyText(item.title, row.Text(kColTitle));
+  CopyText(item.text, row.Text(kColText));
+  CopyText(item.pushParam, row.Text(kColParam));
+  item.state = row.Int(kColUnread) ? 1 : 0;
+}
+
+template <class Item>
+void FillShareFields(Item& item, const SqliteStatement& row) {
+  item.time = static_cast<DWORD>(row.Int(kColTime));
+  item.friendId = static_cast<DWORD>(row.Int(kColFriendId));
+  CopyText(item.words, row.Text(kColText));
+  CopyText(item.shareParam, row.Text(kColParam));
+  CopyText(item.pictureUrl, row.Text(kColPictureUrl));
+  CopyText(item.appName, row.Text(kColAppName));
+  CopyText(item.description, row.Text(kColDescription));
+}
+
+void FillItem(ShareItemRecord& item, const SqliteStatement& row) {
+  item.itemId = static_cast<DWORD>(row.Int(kColId));
+  item.appId = static_cast<DWORD>(row.Int(kColAppId));
+  item.unread = row.Int(kColUnread) ? 1 : 0;
+  FillShareFields(item, row);
+}
+
+void FillItem(MyShareItemRecord& item, const SqliteStatement& row) {
+  FillShareFields(item, row);
+}
+
+}  // namespace
+
+PushRelayStore::OpenResult PushRelayStore::Open(const std::filesystem::path& dataDir) {
+  OpenResult result;
+  std::error_code ec;
+  std::filesystem::create_directories(dataDir, ec);
+  if (ec) {
+    result.error = "cannot make " + dataDir.string() + ": " + ec.message();
+    return result;
+  }
+  std::filesystem::path file = dataDir / kFileName;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    std::unique_ptr<SqliteDb> db = SqliteDb::Open(file, &result.error);
+    if (!db) return result;
+    Prepared prepared = PrepareDatabase(*db, &result.error);
+    if (prepared == Prepared::Ready) {
+      result.store.reset(new PushRelayStore(dataDir, std::move(db)));
+      return result;
+    }
+    if (prepared == Prepared::Failed || attempt > 0) return result;
+    db.reset();
+    std::string reason = result.error;
+    std::optional<std::filesystem::path> aside = SetAside(file, &result.error);
+    if (!aside) {
+      RelayLog("push store: " + file.string() + " is damaged (" + reason + ") and " + result.error);
+      return result;
+    }
+    RelayLog("push store: " + file.string() + " is damaged (" + reason + "); kept as " + aside->string() +
+             ", starting an empty store");
+    result.setAside = aside;
+  }
+  return result;
+}
+
+PushRelayStore::PushRelayStore(std::filesystem::path dataDir, std::unique_ptr<SqliteDb> db)
+    : dataDir_(std::move(dataDir)), db_(std::move(db)) {}
+
+PushRelayStore::~PushRelayStore() {
+  std::lock_guard lock(listsMutex_);
+  for (auto& [list, kind] : liveLists_) std::free(list);
+}
+
+DWORD PushRelayStore::Now() const {
+  return static_cast<DWORD>(
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+          .count());
+}
+
+// ---- changes and the journal ----
+
+bool PushRelayStore::InBatch(const std::function<bool()>& body) {
+  SqliteTransaction transaction(*db_);
+  if (!transaction.Began()) return false;
+  ++batchDepth_;
+  batchChanged_ = false;
+  bool ok = body();
+  --batchDepth_;
+  if (!ok || !transaction.Commit()) return false;
+  if (batchChanged_) Committed();
+  return true;
+}
+
+bool PushRelayStore::Change(const std::function<bool()>& change) {
+  changeJournaled_ = false;
+  if (batchDepth_ > 0) {
+    // Inside a batch a failed step fails the batch; the batch rolls back whole.
+    bool ok = db_->Exec("SAVEPOINT change") == SQLITE_OK;
+    if (ok && change()) {
+      db_->Exec("RELEASE change");
+      batchChanged_ = batchChanged_ || changeJournaled_;
+      return changeJournaled_;
+    }
+    if (ok) db_->Exec("ROLLBACK TO change; RELEASE change");
+    return false;
+  }
+  SqliteTransaction transaction(*db_);
+  if (!transaction.Began() || !change() || !changeJournaled_) return false;
+  if (!transaction.Commit()) return false;
+  Committed();
+  return true;
+}
+
+void PushRelayStore::Journal(PushKindBit kind, DWORD events, DWORD appId, DWORD shareKind, DWORD thirdKey,
+                             DWORD msgId, std::string_view description) {
+  SqliteStatement insert = db_->Prepare(
+      "INSERT INTO change_journal(kind, events, app_id, share_kind, third_key, msg_id, description, made_at) "
+      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
+  insert.Bind(1, ToNumber(kind))
+      .Bind(2, events)
+      .Bind(3, appId)
+      .Bind(4, shareKind)
+      .Bind(5, thirdKey)
+      .Bind(6, msgId)
+      .Bind(7, description)
+      .Bind(8, Now());
+  if (!insert.Run()) return;
+  changeJournaled_ = true;
+  SqliteStatement trim = db_->Prepare("DELETE FROM change_journal WHERE id <= ?1");
+  trim.Bind(1, db_->LastInsertId() - kJournalRows).Run();
+}
+
+void PushRelayStore::Committed() {
+  // The folder watch of every process hears this file being closed after a write.
+  std::filesystem::path signal = dataDir_ / kSignalFileName;
+  int fd = ::open(signal.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd >= 0) {
+    std::string text = std::to_string(LastJournalId()) + "\n";
+    [[maybe_unused]] ssize_t written = ::write(fd, text.data(), text.size());
+    ::close(fd);
+  }
+  if (changeListener_) changeListener_();
+}
+
+std::int64_t PushRelayStore::LastJournalId() {
+  return db_->QueryInt("SELECT COALESCE(MAX(id), 0) FROM change_journal").value_or(0);
+}
+
+std::vector<JournalEntry> PushRelayStore::JournalAfter(std::int64_t id, int maxEntries) {
+  std::vector<JournalEntry> entries;
+  SqliteStatement select = db_->Prepare(
+      "SELECT id, kind, events, app_id, share_kind, third_key, msg_id, description FROM change_journal "
+      "WHERE id > ?1 ORDER BY id LIMIT ?2");
+  select.Bind(1, id).Bind(2, maxEntries);
+  while (select.Step() == SQLITE_ROW) {
+    JournalEntry entry;
+    entry.id = select.Int(0);
+    entry.command.kind = static_cast<DWORD>(select.Int(1));
+    entry.command.events = static_cast<DWORD>(select.Int(2));
+    entry.command.appId = static_cast<DWORD>(select.Int(3));
+    entry.command.shareKind = static_cast<DWORD>(select.Int(4));
+    entry.command.thirdKey = static_cast<DWORD>(select.Int(5));
+    entry.command.msgId = static_cast<DWORD>(select.Int(6));
+    entry.description = select.Text(7);
+    entries.push_back(std::move(entry));
+  }
+  return entries;
+}
+
+// ---- posting ----
+
+std::optional<DWORD> PushRelayStore::PostSystem(const SystemPost& post) {
+  if (post.subKind < 1 || post.subKind > 3 || post.actionKind < 1 || post.actionKind > 3) return std::nullopt;
+  DWORD id = 0;
+  DWORD time = post.time ? post.time : Now();
+  bool ok = Change([&] {
+    SqliteStatement insert = db_->Prepare(
+        "INSERT INTO system_msg(time, title, body, picture_url, link_url, app_id, launch_param, sub_kind, "
+        "action_kind, unread) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)");
+    insert.Bind(1, time)
+        .Bind(2, post.title)
+        .Bind(3, post.body)
+        .Bind(4, post.pictureUrl)
+        .Bind(5, post.linkUrl)
+        .Bind(6, post.appId)
+        .Bind(7, post.launchParam)
+        .Bind(8, post.subKind)
+        .Bind(9, post.actionKind)
+        .Bind(10, post.unread ? 1 : 0);
+    if (!insert.Run()) return false;
+    id = static_cast<DWORD>(db_->LastInsertId());
+    Journal(PushKindBit::System, ToNumber(PushEventBit::New), post.appId, 0, time, id);
+    return true;
+  });
+  if (!ok) return std::nullopt;
+  return id;
+}
+
+PostOutcome PushRelayStore::PostDynamic(const DynamicPost& post) {
+  if (IsShielded(post.appId)) return PostOutcome::Shielded;
+  DWORD time = post.time ? post.time : Now();
+  bool ok = Change([&] {
+    SqliteStatement insert = db_->Prepare(
+        "INSERT INTO group_item(box, app_id, time, title, text, param, unread) "
+        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+    insert.Bind(1, BoxNumber(GroupBox::Dynamic))
+        .Bind(2, post.appId)
+        .Bind(3, time)
+        .Bind(4, post.title)
+        .Bind(5, post.text)
+        .Bind(6, post.pushParam)
+        .Bind(7, post.unread ? 1 : 0);
+    if (!insert.Run()) return false;
+    Journal(PushKindBit::Dynamic, ToNumber(PushEventBit::New), post.appId);
+    return true;
+  });
+  return ok ? PostOutcome::Posted : PostOutcome::Failed;
+}
+
+PostOutcome PushRelayStore::PostShare(const SharePost& post) {
+  if (post.shareKind != 1 && post.shareKind != 2) return PostOutcome::Refused;
+  GroupBox box = post.mine ? GroupBox::MyShare : GroupBox::Share;
+  DWORD time = post.time ? post.time : Now();
+  bool ok = Change([&] {
+    // A share kind 1 group gathers every share of the app. A friend's share of kind 2
+    // carries its own picture and texts and stands alone; the user's own shares of
+    // kind 2 gather by their description.
+    SqliteStatement insert = db_->Prepare(
+        "INSERT INTO group_item(box, app_id, share_kind, group_key, time, friend_id, text, param, "
+        "picture_url, "
+        "app_name, description, unread) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)");
+    std::string groupKey = post.shareKind == 2 && post.mine ? post.description : std::string();
+    insert.Bind(1, BoxNumber(box))
+        .Bind(2, post.appId)
+        .Bind(3, post.shareKind)
+        .Bind(4, groupKey)
+        .Bind(5, time)
+        .Bind(6, post.friendId)
+        .Bind(7, post.words)
+        .Bind(8, post.shareParam)
+        .Bind(9, post.pictureUrl)
+        .Bind(10, post.appName)
+        .Bind(11, post.description)
+        .Bind(12, post.unread && !post.mine ? 1 : 0);
+    if (!insert.Run()) return false;
+    std::int64_t itemId = db_->LastInsertId();
+    if (post.shareKind == 2 && !post.mine) {
+      groupKey = "share:" + std::to_string(itemId);
+      SqliteStatement key = db_->Prepare("UPDATE group_item SET group_key = ?1 WHERE id = ?2");
+      if (!key.Bind(1, groupKey).Bind(2, itemId).Run()) return false;
+    }
+    SqliteStatement first = db_->Prepare(
+        "SELECT CASE WHEN ?5 THEN MIN(time) ELSE MAX(time) END FROM group_item "
+        "WHERE box = ?1 AND app_id = ?2 AND share_kind = ?3 AND group_key = ?4");
+    first.Bind(1, BoxNumber(box))
+        .Bind(2, post.appId)
+        .Bind(3, post.shareKind)
+        .Bind(4, groupKey)
+        .Bind(5, FirstIsOldest(box) ? 1 : 0);
+    if (first.Step() != SQLITE_ROW) return false;
+    Journal(BoxKindBit(box), ToNumber(PushEventBit::New), post.appId, post.shareKind,
+            static_cast<DWORD>(first.Int(0)), 0, post.description);
+    return true;
+  });
+  return ok ? PostOutcome::Posted : PostOutcome::Failed;
+}
+
+// ---- counts ----
+
+DWORD PushRelayStore::CountOf(const char* sql, std::int64_t box) {
+  SqliteStatement count = db_->Prepare(sql);
+  count.Bind(1, box);
+  if (count.Step() != SQLITE_ROW) return 0;
+  return static_cast<DWORD>(count.Int(0));
+}
+
+DWORD PushRelayStore::MessageCount(MsgKind kind) {
+  if (kind == MsgKind::System)
+    return static_cast<DWORD>(db_->QueryInt("SELECT COUNT(*) FROM system_msg").value_or(0));
+  std::optional<GroupBox> box = KindBox(kind);
+  if (!box) return 0;
+  return CountOf("SELECT COUNT(*) FROM group_item WHERE box = ?1", BoxNumber(*box));
+}
+
+DWORD PushRelayStore::UnreadCount(MsgKind kind) {
+  if (kind == MsgKind::System)
+    return static_cast<DWORD>(db_->QueryInt("SELECT COUNT(*) FROM system_msg WHERE unread = 1").value_or(0));
+  std::optional<GroupBox> box = KindBox(kind);
+  if (!box) return 0;
+  return CountOf("SELECT COUNT(*) FROM group_item WHERE box = ?1 AND unread = 1", BoxNumber(*box));
+}
+
+DWORD PushRelayStore::AllUnreadCount() {
+  return static_cast<DWORD>(db_->QueryInt("SELECT (SELECT COUNT(*) FROM system_msg WHERE unread = 1) + "
+                                          "(SELECT COUNT(*) FROM group_item WHERE unread = 1)")
+                                .value_or(0));
+}
+
+DWORD PushRelayStore::UnreadDynamicCountForApp(DWORD appId) {
+  SqliteStatement count =
+      db_->Prepare("SELECT COUNT(*) FROM group_item WHERE box = ?1 AND app_id = ?2 AND unread = 1");
+  count.Bind(1, BoxNumber(GroupBox::Dynamic)).Bind(2, appId);
+  return count.Step() == SQLITE_ROW ? static_cast<DWORD>(count.Int(0)) : 0;
+}
+
+bool PushRelayStore::IsShielded(DWORD appId) {
+  SqliteStatement select = db_->Prepare("SELECT 1 FROM shielded_app WHERE app_id = ?1");
+  select.Bind(1, appId);
+  return select.Step() == SQLITE_ROW;
+}
+
+// ---- lists ----
+
+void* PushRelayStore::Allocate(size_t bytes, DWORD listKind) {
+  void* list = std::calloc(1, bytes);
+  if (!list) return nullptr;
+  std::lock_guard lock(listsMutex_);
+  liveLists_.emplace(list, listKind);
+  return list;
+}
+
+bool PushRelayStore::Release(void* list, DWORD listKind) {
+  if (!list) return true;
+  {
+    std::lock_guard lock(listsMutex_);
+    auto it = liveLists_.find(list);
+    if (it == liveLists_.end() || it->second != listKind) {
+      // Freeing it here would corrupt memory the other release function owns, or
+      // free it twice; keeping it costs only its bytes.
+      RelayLog("push store: a list was handed to the wrong release function, or twice; kept");
+      return false;
+    }
+    liveLists_.erase(it);
+  }
+  std::free(list);
+  return true;
+}
+
+bool PushRelayStore::FreeSystemList(SystemMsgRecord* list) {
+  return Release(list, kSystemListKind);
+}
+
+bool PushRelayStore::FreeGroupList(GroupBox box, MsgGroupRecord* list) {
+  return Release(list, static_cast<DWORD>(box));
+}
+
+DWORD PushRelayStore::SystemList(DWORD limit, bool unreadOnly, SystemMsgRecord** out) {
+  if (!out) return 0;
+  SqliteStatement select = db_->Prepare(
+      "SELECT id, time, title, body, picture_url, link_url, app_id, launch_param, sub_kind, action_kind, "
+      "unread "
+      "FROM system_msg WHERE ?1 = 0 OR unread = 1 ORDER BY time DESC, id DESC LIMIT ?2");
+  select.Bind(1, unreadOnly ? 1 : 0).Bind(2, limit ? std::int64_t{limit} : -1);
+  std::vector<SystemMsgRecord> records;
+  while (select.Step() == SQLITE_ROW) {
+    SystemMsgRecord& record = records.emplace_back();
+    std::memset(&record, 0, sizeof record);
+    record.msgId = static_cast<DWORD>(select.Int(0));
+    record.recordKind = ToNumber(RecordKind::System);
+    record.time = static_cast<DWORD>(select.Int(1));
+    CopyText(record.title, select.Text(2));
+    CopyText(record.body, select.Text(3));
+    CopyText(record.pictureUrl, select.Text(4));
+    CopyText(record.linkUrl, select.Text(5));
+    record.appId = static_cast<DWORD>(select.Int(6));
+    CopyText(record.launchParam, select.Text(7));
+    record.subKind = static_cast<DWORD>(select.Int(8));
+    record.actionKind = static_cast<DWORD>(select.Int(9));
+    record.unread = select.Int(10) ? 1 : 0;
+  }
+  if (records.empty()) return 0;
+  auto* list =
+      static_cast<SystemMsgRecord*>(Allocate(records.size() * sizeof(SystemMsgRecord), kSystemListKind));
+  if (!list) return 0;
+  std::memcpy(list, records.data(), records.size() * sizeof(SystemMsgRecord));
+  *out = list;
+  return static_cast<DWORD>(records.size());
+}
+
+template <class Item>
+DWORD PushRelayStore::FillGroups(SqliteStatement& statement, GroupBox box, MsgGroupRecord** out) {
+  struct GroupSpan {
+    MsgGroupRecord header;
+    size_t firstItem;
+  };
+  std::vector<GroupSpan> groups;
+  std::vector<Item> items;
+  std::int64_t rank = -1;
+  while (statement.Step() == SQLITE_ROW) {
+    if (statement.Int(kColGroupRank) != rank) {
+      rank = statement.Int(kColGroupRank);
+      GroupSpan& span = groups.emplace_back();
+      std::memset(&span.header, 0, sizeof span.header);
+      span.firstItem = items.size();
+      MsgGroupRecord& header = span.header;
+      auto appId = static_cast<DWORD>(statement.Int(kColAppId));
+      if (box == GroupBox::Dynamic) {
+        header.recordKind = ToNumber(RecordKind::Dynamic);
+        header.word1 = appId;
+        header.word2 = static_cast<DWORD>(statement.Int(kColGroupUnread));
+      } else {
+        header.recordKind = ToNumber(RecordKind::Share);
+        header.word1 = static_cast<DWORD>(statement.Int(kColShareKind));
+        header.word2 = appId;
+      }
+    }
+    Item& item = items.emplace_back();
+    std::memset(&item, 0, sizeof item);
+    FillItem(item, statement);
+    ++groups.back().header.itemCount;
+  }
+  if (groups.empty()) return 0;
+  // One block: the groups, then every item; each group points at its run of items.
+  size_t headerBytes = groups.size() * sizeof(MsgGroupRecord);
+  static_assert(sizeof(MsgGroupRecord) % alignof(Item) == 0);
+  auto* block =
+      static_cast<std::byte*>(Allocate(headerBytes + items.size() * sizeof(Item), static_cast<DWORD>(box)));
+  if (!block) return 0;
+  auto* list = reinterpret_cast<MsgGroupRecord*>(block);
+  auto* itemBase = reinterpret_cast<Item*>(block + headerBytes);
+  std::memcpy(itemBase, items.data(), items.size() * sizeof(Item));
+  for (size_t i = 0; i < groups.size(); ++i) {
+    list[i] = groups[i].header;
+    list[i].items = itemBase + groups[i].firstItem;
+  }
+  *out = list;
+  return static_cast<DWORD>(groups.size());
+}
+
+DWORD PushRelayStore::GroupList(const GroupQuery& query, MsgGroupRecord** out) {
+  if (!out) return 0;
+  SqliteStatement select = db_->Prepare(kGroupQuery);
+  select.Bind(1, BoxNumber(query.box)).Bind(2, query.unreadOnly ? 1 : 0);
+  if (query.appId) select.Bind(3, *query.appId);
+  if (query.shareKind) select.Bind(4, *query.shareKind);
+  if (query.groupKey) select.Bind(5, *query.groupKey);
+  select.Bind(6, query.itemLimit).Bind(7, FirstIsOldest(query.box) ? 1 : 0).Bind(8, query.groupLimit);
+  switch (query.box) {
+    case GroupBox::Dynamic:
+      return FillGroups<DynamicItemRecord>(select, query.box, out);
+    case GroupBox::Share:
+      return FillGroups<ShareItemRecord>(select, query.box, out);
+    case GroupBox::MyShare:
+      return FillGroups<MyShareItemRecord>(select, query.box, out);
+  }
+  return 0;
+}
+
+DWORD PushRelayStore::MyShareGroupForApp(DWORD appId, DWORD shareKind, DWORD itemLimit,
+                                         const char* descriptionKey, MsgGroupRecord** out) {
+  GroupQuery query{.box = GroupBox::MyShare, .groupLimit = 1, .itemLimit = itemLimit};
+  query.appId = appId;
+  query.shareKind = shareKind;
+  if (shareKind == 2 && descriptionKey && *descriptionKey) query.groupKey = descriptionKey;
+  return GroupList(query, out);
+}
+
+// ---- changes ----
+
+// The description a my-share change carries: a share kind 2 group's key is its
+// description; other groups have none to compare.
+std::string_view PushRelayStore::DescriptionOf(GroupBox box, const GroupKeys& group) {
+  return box == GroupBox::MyShare ? std::string_view(group.groupKey) : std::string_view();
+}
+
+std::vector<PushRelayStore::GroupKeys> PushRelayStore::GroupsHolding(GroupBox box, DWORD appId,
+                                                                     std::optional<DWORD> shareKind,
+                                                                     DWORD time) {
+  std::vector<GroupKeys> groups;
+  SqliteStatement select = db_->Prepare(kGroupsHoldingQuery);
+  select.Bind(1, BoxNumber(box)).Bind(2, appId);
+  if (shareKind) select.Bind(3, *shareKind);
+  select.Bind(4, time).Bind(5, FirstIsOldest(box) ? 1 : 0);
+  while (select.Step() == SQLITE_ROW)
+    groups.push_back(
+        {static_cast<DWORD>(select.Int(0)), std::string(select.Text(1)), static_cast<DWORD>(select.Int(2))});
+  return groups;
+}
+
+std::vector<std::pair<DWORD, PushRelayStore::GroupKeys>> PushRelayStore::AllGroups(GroupBox box,
+                                                                                   bool unreadOnly) {
+  std::vector<std::pair<DWORD, GroupKeys>> groups;
+  SqliteStatement select = db_->Prepare(
+      "SELECT app_id, share_kind, group_key, CASE WHEN ?2 THEN MIN(time) ELSE MAX(time) END FROM group_item "
+      "WHERE box = ?1 AND (?3 = 0 OR unread = 1) GROUP BY app_id, share_kind, group_key");
+  select.Bind(1, BoxNumber(box)).Bind(2, FirstIsOldest(box) ? 1 : 0).Bind(3, unreadOnly ? 1 : 0);
+  while (select.Step() == SQLITE_ROW)
+    groups.push_back({static_cast<DWORD>(select.Int(0)),
+                      {static_cast<DWORD>(select.Int(1)), std::string(select.Text(2)),
+                       static_cast<DWORD>(select.Int(3))}});
+  return groups;
+}
+
+// One journal row per group (per app for dynamic messages, whose rows show the
+// app's unread count), so that every page can find the rows a change touched.
+bool PushRelayStore::JournalPerGroup(GroupBox box, const std::vector<std::pair<DWORD, GroupKeys>>& groups,
+                                     DWORD events) {
+  DWORD lastDynamicApp = 0;
+  bool any = false;
+  for (const auto& [appId, keys] : groups) {
+    if (box == GroupBox::Dynamic) {
+      if (any && appId == lastDynamicApp) continue;
+      lastDynamicApp = appId;
+      Journal(PushKindBit::Dynamic, events, appId);
+    } else {
+      Journal(BoxKindBit(box), events, appId, keys.shareKind, keys.firstTime, 0, DescriptionOf(box, keys));
+    }
+    any = true;
+  }
+  return any;
+}
+
+bool PushRelayStore::MarkKindRead(MsgKind kind) {
+  return Change([&] {
+    if (kind == MsgKind::System) {
+      SqliteStatement select = db_->Prepare("SELECT id, time FROM system_msg WHERE unread = 1 ORDER BY id");
+      std::vector<std::pair<DWORD, DWORD>> messages;
+      while (select.Step() == SQLITE_ROW)
+        messages.emplace_back(static_cast<DWORD>(select.Int(0)), static_cast<DWORD>(select.Int(1)));
+      if (messages.empty() || db_->Exec("UPDATE system_msg SET unread = 0 WHERE unread = 1") != SQLITE_OK)
+        return false;
+      for (auto [id, time] : messages)
+        Journal(PushKindBit::System, ToNumber(PushEventBit::UnreadChanged), 0, 0, time, id);
+      return true;
+    }
+    std::optional<GroupBox> box = KindBox(kind);
+    if (!box) return false;
+    auto groups = AllGroups(*box, true);
+    if (groups.empty()) return false;
+    SqliteStatement update = db_->Prepare("UPDATE group_item SET unread = 0 WHERE box = ?1 AND unread = 1");
+    if (!update.Bind(1, BoxNumber(*box)).Run()) return false;
+    return JournalPerGroup(*box, groups, ToNumber(PushEventBit::UnreadChanged));
+  });
+}
+
+bool PushRelayStore::Clear(MsgKind kind) {
+  return Change([&] {
+    if (kind == MsgKind::System) {
+      SqliteStatement select = db_->Prepare("SELECT id, time, app_id FROM system_msg ORDER BY id");
+      struct Gone {
+        DWORD id, time, appId;
+      };
+      std::vector<Gone> messages;
+      while (select.Step() == SQLITE_ROW)
+        messages.push_back({static_cast<DWORD>(select.Int(0)), static_cast<DWORD>(select.Int(1)),
+                            static_cast<DWORD>(select.Int(2))});
+      if (messages.empty() || db_->Exec("DELETE FROM system_msg") != SQLITE_OK) return false;
+      for (const Gone& gone : messages)
+        Journal(PushKindBit::System, ToNumber(PushEventBit::Removed), gone.appId, 0, gone.time, gone.id);
+      return true;
+    }
+    std::optional<GroupBox> box = KindBox(kind);
+    if (!box) return false;
+    auto groups = AllGroups(*box, false);
+    if (groups.empty()) return false;
+    SqliteStatement remove = db_->Prepare("DELETE FROM group_item WHERE box = ?1");
+    if (!remove.Bind(1, BoxNumber(*box)).Run()) return false;
+    return JournalPerGroup(*box, groups, ToNumber(PushEventBit::Removed));
+  });
+}
+
+bool PushRelayStore::MarkDynamicRead(DWORD appId, bool read, bool all) {
+  return Change([&] {
+    SqliteStatement update = db_->Prepare(
+        all ? "UPDATE group_item SET unread = ?3 WHERE box = ?1 AND app_id = ?2 AND unread <> ?3"
+            : "UPDATE group_item SET unread = ?3 WHERE unread <> ?3 AND id = (SELECT id FROM group_item "
+              "WHERE box = ?1 AND app_id = ?2 ORDER BY time DESC, id DESC LIMIT 1)");
+    update.Bind(1, BoxNumber(GroupBox::Dynamic)).Bind(2, appId).Bind(3, read ? 0 : 1);
+    if (!update.Run() || db_->Changes() == 0) return false;
+    Journal(PushKindBit::Dynamic, ToNumber(PushEventBit::UnreadChanged), appId);
+    return true;
+  });
+}
+
+bool PushRelayStore::DeleteDynamic(DWORD appId, DWORD time) {
+  return Change([&] {
+    SqliteStatement remove =
+        db_->Prepare("DELETE FROM group_item WHERE box = ?1 AND app_id = ?2 AND (?3 = 0 OR time = ?3)");
+    remove.Bind(1, BoxNumber(GroupBox::Dynamic)).Bind(2, appId).Bind(3, time);
+    if (!remove.Run() || db_->Changes() == 0) return false;
+    // When messages of the app remain, its row must be built again rather than go.
+    SqliteStatement left = db_->Prepare("SELECT 1 FROM group_item WHERE box = ?1 AND app_id = ?2 LIMIT 1");
+    left.Bind(1, BoxNumber(GroupBox::Dynamic)).Bind(2, appId);
+    DWORD events = ToNumber(PushEventBit::Removed);
+    if (left.Step() == SQLITE_ROW) events |= ToNumber(PushEventBit::New);
+    Journal(PushKindBit::Dynamic, events, appId);
+    return true;
+  });
+}
+
+std::optional<bool> PushRelayStore::SetShielded(DWORD appId, bool shielded) {
+  bool failed = false;
+  bool changed = Change([&] {
+    SqliteStatement statement =
+        db_->Prepare(shielded ? "INSERT OR IGNORE INTO shielded_app(app_id) VALUES (?1)"
+                              : "DELETE FROM shielded_app WHERE app_id = ?1");
+    if (!statement.Bind(1, appId).Run()) {
+      failed = true;
+      return false;
+    }
+    if (db_->Changes() == 0) return false;
+    Journal(PushKindBit::Dynamic, ToNumber(PushEventBit::ShieldChanged), appId);
+    return true;
+  });
+  if (failed) return std::nullopt;
+  return changed;
+}
+
+bool PushRelayStore::MarkShareRead(DWORD appId, DWORD shareKind, bool read, DWORD time) {
+  return Change([&] {
+    bool any = false;
+    for (const GroupKeys& group : GroupsHolding(GroupBox::Share, appId, shareKind, time)) {
+      SqliteStatement update = db_->Prepare(
+          "UPDATE group_item SET unread = ?5 WHERE box = ?1 AND app_id = ?2 AND share_kind = ?3 "
+          "AND group_key = ?4 AND unread <> ?5");
+      update.Bind(1, BoxNumber(GroupBox::Share))
+          .Bind(2, appId)
+          .Bind(3, group.shareKind)
+          .Bind(4, group.groupKey)
+          .Bind(5, read ? 0 : 1);
+      if (!update.Run()) return false;
+      if (db_->Changes() == 0) continue;
+      Journal(PushKindBit::Share, ToNumber(PushEventBit::UnreadChanged), appId, group.shareKind,
+              group.firstTime);
+      any = true;
+      // A time names one group; time 0 names them all.
+      if (time != 0) break;
+    }
+    return any;
+  });
+}
+
+bool PushRelayStore::DeleteShareGroup(GroupBox box, DWORD appId, DWORD time) {
+  if (time == 0 || box == GroupBox::Dynamic) return false;
+  return Change([&] {
+    std::vector<GroupKeys> groups = GroupsHolding(box, appId, std::nullopt, time);
+    if (groups.empty()) return false;
+    const GroupKeys& group = groups.front();
+    SqliteStatement remove = db_->Prepare(
+        "DELETE FROM group_item WHERE box = ?1 AND app_id = ?2 AND share_kind = ?3 AND group_key = ?4");
+    remove.Bind(1, BoxNumber(box)).Bind(2, appId).Bind(3, group.shareKind).Bind(4, group.groupKey);
+    if (!remove.Run()) return false;
+    Journal(BoxKindBit(box), ToNumber(PushEventBit::Removed), appId, group.shareKind, group.firstTime, 0,
+            DescriptionOf(box, group));
+    return true;
+  });
+}
+
+bool PushRelayStore::MarkSystemRead(DWORD msgId, bool read) {
+  return Change([&] {
+    SqliteStatement update = db_->Prepare(
+        "UPDATE system_msg SET unread = ?2 WHERE id = ?1 AND unread <> ?2 RETURNING time, app_id");
+    update.Bind(1, msgId).Bind(2, read ? 0 : 1);
+    if (update.Step() != SQLITE_ROW) return false;
+    auto time = static_cast<DWORD>(update.Int(0));
+    auto appId = static_cast<DWORD>(update.Int(1));
+    if (!update.Run()) return false;
+    Journal(PushKindBit::System, ToNumber(PushEventBit::UnreadChanged), appId, 0, time, msgId);
+    return true;
+  });
+}
+
+bool PushRelayStore::DeleteSystem(DWORD msgId, DWORD time) {
+  return Change([&] {
+    SqliteStatement remove =
+        db_->Prepare("DELETE FROM system_msg WHERE id = ?1 AND time = ?2 RETURNING app_id");
+    remove.Bind(1, msgId).Bind(2, time);
+    if (remove.Step() != SQLITE_ROW) return false;
+    auto appId = static_cast<DWORD>(remove.Int(0));
+    if (!remove.Run()) return false;
+    Journal(PushKindBit::System, ToNumber(PushEventBit::Removed), appId, 0, time, msgId);
+    return true;
+  });
+}
+
+}  // namespace PushRelay

@@ -1,0 +1,197 @@
+// The push store on SQLite: the user's system messages, dynamic messages, friends'
+// shares and own shares, their read states, the shielded apps, and the change
+// journal that every change writes in the same transaction as the change itself.
+//
+// One store object is one connection; it is used from one thread. Several
+// processes may open the same file at once (WAL), and each sees the others'
+// changes through the journal.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "SqliteDb.h"
+#include "model/StoreRecords.h"
+#include "platform/KVTypes.h"
+#include "pushstore/MsgKind.h"
+#include "pushstore/PushRelayApi.h"
+
+namespace PushRelay {
+
+struct SystemPost {
+  DWORD time = 0;  // 0: now
+  std::string title{};
+  std::string body{};
+  std::string pictureUrl{};
+  std::string linkUrl{};
+  DWORD appId = 0;
+  std::string launchParam{};
+  DWORD subKind = 1;
+  DWORD actionKind = 1;
+  bool unread = true;
+};
+
+struct DynamicPost {
+  DWORD appId = 0;
+  DWORD time = 0;  // 0: now
+  std::string title{};
+  std::string text{};
+  std::string pushParam{};
+  bool unread = true;
+};
+
+// A friend's share (mine = false) or a share the user made with one friend.
+struct SharePost {
+  bool mine = false;
+  DWORD appId = 0;
+  DWORD shareKind = 1;  // 1 or 2
+  DWORD friendId = 0;
+  DWORD time = 0;  // 0: now
+  std::string words{};
+  std::string shareParam{};
+  std::string pictureUrl{};
+  std::string appName{};
+  std::string description{};
+  bool unread = true;  // a share the user made is never unread
+};
+
+// Which group list a query fills.
+enum class GroupBox : DWORD {
+  Dynamic = ToNumber(PushKindBit::Dynamic),
+  Share = ToNumber(PushKindBit::Share),
+  MyShare = ToNumber(PushKindBit::MyShare),
+};
+
+struct GroupQuery {
+  GroupBox box = GroupBox::Share;
+  DWORD groupLimit = 0;  // 0: no limit
+  DWORD itemLimit = 0;   // 0: no limit
+  bool unreadOnly = false;
+  std::optional<DWORD> appId = std::nullopt;
+  std::optional<DWORD> shareKind = std::nullopt;
+  std::optional<std::string> groupKey = std::nullopt;
+};
+
+// One row of the change journal.
+struct JournalEntry {
+  std::int64_t id = 0;
+  PushCommand command{};
+  std::string description;  // my shares: the group's description
+};
+
+enum class PostOutcome { Posted, Shielded, Refused, Failed };
+
+class PushRelayStore {
+ public:
+  static constexpr char kFileName[] = "pushstore.db";
+  // Rewritten after every committed change, so that a folder watch hears of the
+  // change only once the change can be read.
+  static constexpr char kSignalFileName[] = "pushstore.changed";
+
+  struct OpenResult {
+    std::unique_ptr<PushRelayStore> store;
+    std::optional<std::filesystem::path> setAside;  // where a corrupt file was moved
+    std::string error;
+  };
+  // Opens or creates the store in dataDir (made if missing). A corrupt database is
+  // moved aside under a new name, untouched, and an empty store is made.
+  static OpenResult Open(const std::filesystem::path& dataDir);
+
+  ~PushRelayStore();
+  PushRelayStore(const PushRelayStore&) = delete;
+  PushRelayStore& operator=(const PushRelayStore&) = delete;
+
+  const std::filesystem::path& DataDir() const { return dataDir_; }
+  std::filesystem::path DatabasePath() const { return dataDir_ / kFileName; }
+
+  // Called after every change this store commits (not for changes that changed
+  // nothing).
+  void SetChangeListener(std::function<void()> listener) { changeListener_ = std::move(listener); }
+
+  // Runs `body` in one transaction: a batch of posts commits (and is heard) at once.
+  bool InBatch(const std::function<bool()>& body);
+
+  // Posting. The system message's id, nothing on failure.
+  std::optional<DWORD> PostSystem(const SystemPost& post);
+  PostOutcome PostDynamic(const DynamicPost& post);
+  PostOutcome PostShare(const SharePost& post);
+
+  // Counts.
+  DWORD MessageCount(MsgKind kind);
+  DWORD UnreadCount(MsgKind kind);
+  DWORD AllUnreadCount();
+  DWORD UnreadDynamicCountForApp(DWORD appId);
+  bool IsShielded(DWORD appId);
+
+  // Lists; the element count, 0 (and *out untouched) when there is nothing.
+  DWORD SystemList(DWORD limit, bool unreadOnly, SystemMsgRecord** out);
+  DWORD GroupList(const GroupQuery& query, MsgGroupRecord** out);
+  // The description of the my-share group a GetMyShareMsgForApp call names.
+  DWORD MyShareGroupForApp(DWORD appId, DWORD shareKind, DWORD itemLimit, const char* descriptionKey,
+                           MsgGroupRecord** out);
+  // False (and the list kept) when the list did not come from the matching filler.
+  bool FreeSystemList(SystemMsgRecord* list);
+  bool FreeGroupList(GroupBox box, MsgGroupRecord* list);
+
+  // Changes. Each returns whether anything changed.
+  bool MarkKindRead(MsgKind kind);
+  bool Clear(MsgKind kind);
+  bool MarkDynamicRead(DWORD appId, bool read, bool all);
+  bool DeleteDynamic(DWORD appId, DWORD time);
+  // Nothing on a database failure, else whether the state changed.
+  std::optional<bool> SetShielded(DWORD appId, bool shielded);
+  bool MarkShareRead(DWORD appId, DWORD shareKind, bool read, DWORD time);
+  bool DeleteShareGroup(GroupBox box, DWORD appId, DWORD time);
+  bool MarkSystemRead(DWORD msgId, bool read);
+  bool DeleteSystem(DWORD msgId, DWORD time);
+
+  // The journal.
+  std::int64_t LastJournalId();
+  std::vector<JournalEntry> JournalAfter(std::int64_t id, int maxEntries);
+
+ private:
+  PushRelayStore(std::filesystem::path dataDir, std::unique_ptr<SqliteDb> db);
+
+  // Runs `change` in a transaction (or inside the open batch); it writes its
+  // journal rows through Journal(). True when it committed a change.
+  bool Change(const std::function<bool()>& change);
+  void Journal(PushKindBit kind, DWORD events, DWORD appId = 0, DWORD shareKind = 0, DWORD thirdKey = 0,
+               DWORD msgId = 0, std::string_view description = {});
+  void Committed();
+  DWORD Now() const;
+  DWORD CountOf(const char* sql, std::int64_t box);
+
+  struct GroupKeys {
+    DWORD shareKind;
+    std::string groupKey;
+    DWORD firstTime;  // the time of the item the app's record treats as first
+  };
+  static std::string_view DescriptionOf(GroupBox box, const GroupKeys& group);
+  std::vector<GroupKeys> GroupsHolding(GroupBox box, DWORD appId, std::optional<DWORD> shareKind, DWORD time);
+  bool JournalPerGroup(GroupBox box, const std::vector<std::pair<DWORD, GroupKeys>>& groups, DWORD events);
+  std::vector<std::pair<DWORD, GroupKeys>> AllGroups(GroupBox box, bool unreadOnly);
+
+  template <class Item>
+  DWORD FillGroups(SqliteStatement& statement, GroupBox box, MsgGroupRecord** out);
+  void* Allocate(size_t bytes, DWORD listKind);
+  bool Release(void* list, DWORD listKind);
+
+  std::filesystem::path dataDir_;
+  std::unique_ptr<SqliteDb> db_;
+  std::function<void()> changeListener_;
+  int batchDepth_ = 0;
+  bool batchChanged_ = false;
+  bool changeJournaled_ = false;
+
+  std::mutex listsMutex_;
+  std::unordered_map<void*, DWORD> liveLists_;  // list -> the kind of list it is
+};
+
+}  // namespace PushRelay

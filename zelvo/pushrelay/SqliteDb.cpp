@@ -1,0 +1,129 @@
+#include "SqliteDb.h"
+
+namespace PushRelay {
+
+SqliteStatement& SqliteStatement::operator=(SqliteStatement&& other) noexcept {
+  if (this != &other) {
+    sqlite3_finalize(statement_);
+    statement_ = other.statement_;
+    other.statement_ = nullptr;
+  }
+  return *this;
+}
+
+SqliteStatement::~SqliteStatement() {
+  sqlite3_finalize(statement_);
+}
+
+SqliteStatement& SqliteStatement::Bind(int index, std::int64_t value) {
+  sqlite3_bind_int64(statement_, index, value);
+  return *this;
+}
+
+SqliteStatement& SqliteStatement::Bind(int index, std::string_view text) {
+  // A null pointer would bind SQL NULL; an empty text is still a text.
+  const char* bytes = text.data() ? text.data() : "";
+  sqlite3_bind_text(statement_, index, bytes, static_cast<int>(text.size()), SQLITE_TRANSIENT);
+  return *this;
+}
+
+SqliteStatement& SqliteStatement::BindNull(int index) {
+  sqlite3_bind_null(statement_, index);
+  return *this;
+}
+
+int SqliteStatement::Step() {
+  return statement_ ? sqlite3_step(statement_) : SQLITE_MISUSE;
+}
+
+bool SqliteStatement::Run() {
+  int rc;
+  while ((rc = Step()) == SQLITE_ROW) {
+  }
+  return rc == SQLITE_DONE;
+}
+
+void SqliteStatement::Reset() {
+  sqlite3_reset(statement_);
+  sqlite3_clear_bindings(statement_);
+}
+
+std::int64_t SqliteStatement::Int(int column) const {
+  return sqlite3_column_int64(statement_, column);
+}
+
+std::string_view SqliteStatement::Text(int column) const {
+  auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
+  if (!bytes) return {};
+  return {bytes, static_cast<size_t>(sqlite3_column_bytes(statement_, column))};
+}
+
+bool SqliteStatement::IsNull(int column) const {
+  return sqlite3_column_type(statement_, column) == SQLITE_NULL;
+}
+
+std::unique_ptr<SqliteDb> SqliteDb::Open(const std::filesystem::path& file, std::string* error) {
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(file.c_str(), &db,
+                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
+  if (rc != SQLITE_OK) {
+    if (error) *error = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    sqlite3_close(db);
+    return nullptr;
+  }
+  sqlite3_extended_result_codes(db, 0);
+  // Another process (the command line) may hold the write lock for a moment.
+  sqlite3_busy_timeout(db, 5000);
+  return std::unique_ptr<SqliteDb>(new SqliteDb(db));
+}
+
+SqliteDb::~SqliteDb() {
+  sqlite3_close(db_);
+}
+
+int SqliteDb::Exec(const char* sql) {
+  return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+}
+
+SqliteStatement SqliteDb::Prepare(const char* sql) {
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_prepare_v2(db_, sql, -1, &statement, nullptr) != SQLITE_OK) return SqliteStatement();
+  return SqliteStatement(statement);
+}
+
+std::optional<std::int64_t> SqliteDb::QueryInt(const char* sql) {
+  SqliteStatement statement = Prepare(sql);
+  if (!statement || statement.Step() != SQLITE_ROW) return std::nullopt;
+  return statement.Int(0);
+}
+
+int SqliteDb::LastErrorCode() const {
+  return sqlite3_errcode(db_);
+}
+std::string SqliteDb::LastError() const {
+  return sqlite3_errmsg(db_);
+}
+std::int64_t SqliteDb::LastInsertId() const {
+  return sqlite3_last_insert_rowid(db_);
+}
+int SqliteDb::Changes() const {
+  return sqlite3_changes(db_);
+}
+
+SqliteTransaction::SqliteTransaction(SqliteDb& db) : db_(db) {
+  began_ = db_.Exec("BEGIN IMMEDIATE") == SQLITE_OK;
+}
+
+SqliteTransaction::~SqliteTransaction() {
+  if (began_ && !done_) db_.Exec("ROLLBACK");
+}
+
+bool SqliteTransaction::Commit() {
+  if (!began_ || done_) return false;
+  done_ = true;
+  if (db_.Exec("COMMIT") == SQLITE_OK) return true;
+  db_.Exec("ROLLBACK");
+  return false;
+}
+
+}  // namespace PushRelay

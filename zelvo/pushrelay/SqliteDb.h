@@ -1,0 +1,93 @@
+// A thin owner of one SQLite connection and its prepared statements. Values only
+// ever reach SQL as bound parameters; statement texts are constants of this
+// library.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace PushRelay {
+
+class SqliteStatement {
+ public:
+  SqliteStatement() = default;
+  explicit SqliteStatement(sqlite3_stmt* statement) : statement_(statement) {}
+  SqliteStatement(SqliteStatement&& other) noexcept : statement_(other.statement_) {
+    other.statement_ = nullptr;
+  }
+  SqliteStatement& operator=(SqliteStatement&& other) noexcept;
+  SqliteStatement(const SqliteStatement&) = delete;
+  SqliteStatement& operator=(const SqliteStatement&) = delete;
+  ~SqliteStatement();
+
+  explicit operator bool() const { return statement_ != nullptr; }
+
+  // Parameters are numbered from 1, as in the statement text (?1, ?2, ...).
+  SqliteStatement& Bind(int index, std::int64_t value);
+  SqliteStatement& Bind(int index, std::string_view text);
+  SqliteStatement& BindNull(int index);
+
+  // SQLITE_ROW, SQLITE_DONE or an error code.
+  int Step();
+  // Steps to the end; true when the statement finished without error.
+  bool Run();
+  void Reset();
+
+  std::int64_t Int(int column) const;
+  // The column's bytes; valid until the next Step or Reset.
+  std::string_view Text(int column) const;
+  bool IsNull(int column) const;
+
+ private:
+  sqlite3_stmt* statement_ = nullptr;
+};
+
+class SqliteDb {
+ public:
+  // Opens (creating) the file; nothing is read yet, so a corrupt file opens too.
+  static std::unique_ptr<SqliteDb> Open(const std::filesystem::path& file, std::string* error);
+  ~SqliteDb();
+  SqliteDb(const SqliteDb&) = delete;
+  SqliteDb& operator=(const SqliteDb&) = delete;
+
+  // Runs constant SQL without parameters; the SQLite result code.
+  int Exec(const char* sql);
+  SqliteStatement Prepare(const char* sql);
+  // A single integer result of constant SQL, or nothing on an error.
+  std::optional<std::int64_t> QueryInt(const char* sql);
+
+  int LastErrorCode() const;
+  std::string LastError() const;
+  std::int64_t LastInsertId() const;
+  int Changes() const;
+  sqlite3* Handle() const { return db_; }
+
+ private:
+  explicit SqliteDb(sqlite3* db) : db_(db) {}
+  sqlite3* db_;
+};
+
+// BEGIN IMMEDIATE on construction, ROLLBACK unless Commit was called.
+class SqliteTransaction {
+ public:
+  explicit SqliteTransaction(SqliteDb& db);
+  ~SqliteTransaction();
+  SqliteTransaction(const SqliteTransaction&) = delete;
+  SqliteTransaction& operator=(const SqliteTransaction&) = delete;
+
+  bool Began() const { return began_; }
+  bool Commit();
+
+ private:
+  SqliteDb& db_;
+  bool began_ = false;
+  bool done_ = false;
+};
+
+}  // namespace PushRelay

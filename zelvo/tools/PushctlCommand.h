@@ -1,0 +1,84 @@
+// pushctl's command line: parsed in full before anything is opened, so that a bad
+// argument writes nothing; then run against a store.
+#pragma once
+
+#include <filesystem>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "PushRelayStore.h"
+#include "pushstore/MsgKind.h"
+
+namespace Pushctl {
+
+struct PostCommand {
+  MsgKind kind = MsgKind::System;
+  PushRelay::SystemPost system;
+  PushRelay::DynamicPost dynamic;
+  PushRelay::SharePost share;
+};
+
+struct ListCommand {
+  MsgKind kind = MsgKind::System;
+  bool unreadOnly = false;
+  DWORD limit = 0;
+  DWORD itemLimit = 0;
+};
+
+struct CountsCommand {
+  bool json = false;
+};
+
+// Without a target the whole kind.
+struct ReadCommand {
+  MsgKind kind = MsgKind::System;
+  bool read = true;
+  std::optional<DWORD> id;
+  std::optional<DWORD> appId;
+  std::optional<DWORD> shareKind;
+  DWORD time = 0;
+};
+
+struct DeleteCommand {
+  MsgKind kind = MsgKind::System;
+  DWORD id = 0;
+  DWORD appId = 0;
+  DWORD time = 0;
+};
+
+struct ClearCommand {
+  MsgKind kind = MsgKind::System;
+};
+
+struct ShieldCommand {
+  DWORD appId = 0;
+  bool shield = true;
+};
+
+struct SeedDemoCommand {
+  DWORD now = 0;  // 0: the current time
+};
+
+using Verb = std::variant<PostCommand, ListCommand, CountsCommand, ReadCommand, DeleteCommand, ClearCommand,
+                          ShieldCommand, SeedDemoCommand>;
+
+struct Command {
+  std::optional<std::filesystem::path> root;
+  Verb verb;
+};
+
+// The command, or a one-line reason why the arguments are wrong.
+std::variant<Command, std::string> Parse(const std::vector<std::string>& args);
+
+// The text of `pushctl --help`.
+std::string Usage();
+
+enum ExitCode : int { kOk = 0, kNotDone = 1, kBadArguments = 2 };
+
+// Runs a parsed verb; output to out, a failure's one line to err.
+int Run(const Verb& verb, PushRelay::PushRelayStore& store, std::ostream& out, std::ostream& err);
+
+}  // namespace Pushctl

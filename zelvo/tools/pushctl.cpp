@@ -1,0 +1,48 @@
+// pushctl: the push store from the command line.
+#include <unistd.h>
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "PlatformRoot.h"
+#include "PushRelayStore.h"
+#include "PushctlCommand.h"
+
+namespace {
+
+// The bin folder this program was started from, for a root without ZelvoBinPath.
+std::filesystem::path ProgramFolder() {
+  std::error_code ec;
+  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::filesystem::path() : self.parent_path();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+    std::cout << Pushctl::Usage();
+    return Pushctl::kOk;
+  }
+  auto parsed = Pushctl::Parse(args);
+  if (auto* error = std::get_if<std::string>(&parsed)) {
+    std::cerr << "pushctl: " << *error << " (pushctl --help)\n";
+    return Pushctl::kBadArguments;
+  }
+  auto& command = std::get<Pushctl::Command>(parsed);
+  std::optional<std::filesystem::path> root =
+      command.root ? command.root : PushRelay::PlatformRoot(ProgramFolder());
+  if (!root) {
+    std::cerr << "pushctl: no platform root: give --root DIR or set ZelvoBinPath\n";
+    return Pushctl::kBadArguments;
+  }
+  PushRelay::PushRelayStore::OpenResult opened = PushRelay::PushRelayStore::Open(PushRelay::DataDirOf(*root));
+  if (!opened.store) {
+    std::cerr << "pushctl: cannot open the push store in " << PushRelay::DataDirOf(*root).string() << ": "
+              << opened.error << "\n";
+    return Pushctl::kNotDone;
+  }
+  return Pushctl::Run(command.verb, *opened.store, std::cout, std::cerr);
+}
