@@ -94,7 +94,12 @@ class GW_API CKVHttpDownload {
   // Native path of the downloaded file (empty before success or after a move).
   std::string GetDownloadFilePath() const;
 
+  // Worker threads of all transfers still running (abandoned ones included).
+  static int ActiveWorkerCount();
+
  private:
+  friend struct KVHttpDelivery;
+  void DeliverFinished(void* transfer);
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

@@ -1,39 +1,375 @@
 #include "platform/CKVHttpDownload.h"
 
-struct CKVHttpDownload::Impl {
-  CKVHttpDownloadSink* sink = nullptr;
+#include <curl/curl.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/KVFileSystem.h"
+#include "platform/KVRunLoop.h"
+#include "platform/UrlBase.h"
+#include "platform/UtilConvert.h"
+
+namespace {
+
+std::atomic<int> gActiveWorkers{0};
+
+void GlobalInit() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// The process's cookie store, shared by the transfers that ask for cookies.
+std::mutex gCookieMutex;
+void LockCookies(CURL*, curl_lock_data, curl_lock_access, void*) {
+  gCookieMutex.lock();
+}
+void UnlockCookies(CURL*, curl_lock_data, void*) {
+  gCookieMutex.unlock();
+}
+CURLSH* CookieShare() {
+  static CURLSH* share = [] {
+    CURLSH* s = curl_share_init();
+    curl_share_setopt(s, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+    curl_share_setopt(s, CURLSHOPT_LOCKFUNC, LockCookies);
+    curl_share_setopt(s, CURLSHOPT_UNLOCKFUNC, UnlockCookies);
+    return s;
+  }();
+  return share;
+}
+
+bool IsWebUrl(const std::string& url) {
+  std::string lower;
+  for (char c : url.substr(0, 8)) lower += (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+  return lower.rfind("http://", 0) == 0 || lower.rfind("https://", 0) == 0;
+}
+
+// One transfer's state, shared by the UI side and its worker.
+struct Transfer {
+  // Set on the UI thread before the worker starts; read-only afterwards.
+  std::string url;
+  std::vector<std::string> headers;
+  std::string form;
+  bool withCookie = false;
+  DWORD time = 0;
+  KVHttpLimits limits;
+  int fd = -1;             // the worker writes here and closes it
+  std::string partPath;    // where the body is written
+  std::string targetPath;  // where it goes on success; empty: stays at partPath
+
+  // The UI thread's view; touched only there.
+  CKVHttpDownload* owner = nullptr;
+
+  std::atomic<bool> cancelled{false};
+
+  // Written by the worker, read after it posted.
+  int result = KV_HTTP_OK;
+  long status = 0;
+  std::uint64_t received = 0;
+  bool tooLarge = false;
+  bool writeFailed = false;
 };
 
-CKVHttpDownload::CKVHttpDownload() : impl_(std::make_unique<Impl>()) {}
+std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  std::size_t n = size * count;
+  if (t->received + n > t->limits.maxBytes) {
+    t->tooLarge = true;
+    return 0;  // ends the transfer
+  }
+  const char* p = data;
+  std::size_t left = n;
+  while (left > 0) {
+    ssize_t w = ::write(t->fd, p, left);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) {
+      t->writeFailed = true;
+      return 0;
+    }
+    p += w;
+    left -= static_cast<std::size_t>(w);
+  }
+  t->received += n;
+  return n;
+}
+
+int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<Transfer*>(user)->cancelled.load() ? 1 : 0;
+}
+
+int MapResult(CURLcode code, const Transfer& t) {
+  if (t.cancelled.load() || code == CURLE_ABORTED_BY_CALLBACK) return KV_HTTP_E_CANCELLED;
+  if (t.tooLarge || code == CURLE_FILESIZE_EXCEEDED) return KV_HTTP_E_TOO_LARGE;
+  if (t.writeFailed) return KV_HTTP_E_FILE;
+  switch (code) {
+    case CURLE_OK:
+      return (t.status >= 200 && t.status <= 299) ? KV_HTTP_OK : KV_HTTP_E_STATUS;
+    case CURLE_TOO_MANY_REDIRECTS:
+    case CURLE_UNSUPPORTED_PROTOCOL:
+      return KV_HTTP_E_REDIRECTS;
+    case CURLE_WRITE_ERROR:
+      return KV_HTTP_E_FILE;
+    default:
+      return KV_HTTP_E_NETWORK;
+  }
+}
+
+void Perform(Transfer& t) {
+  CURL* curl = curl_easy_init();
+  if (!curl) {
+    t.result = KV_HTTP_E_NETWORK;
+    return;
+  }
+  curl_easy_setopt(curl, CURLOPT_URL, t.url.c_str());
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, static_cast<long>(t.limits.maxRedirects));
+  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(t.limits.connectTimeoutMs));
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(t.limits.totalTimeoutMs));
+  curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t.limits.maxBytes));
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t);
+  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
+  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
+  curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
+  curl_slist* headers = nullptr;
+  for (const auto& h : t.headers) headers = curl_slist_append(headers, h.c_str());
+  if (headers) curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+  if (!t.form.empty()) curl_easy_setopt(curl, CURLOPT_COPYPOSTFIELDS, t.form.c_str());
+  if (t.withCookie) {
+    curl_easy_setopt(curl, CURLOPT_SHARE, CookieShare());
+    curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");
+  }
+  if (t.time) {
+    curl_easy_setopt(curl, CURLOPT_TIMECONDITION, static_cast<long>(CURL_TIMECOND_IFMODSINCE));
+    curl_easy_setopt(curl, CURLOPT_TIMEVALUE_LARGE, static_cast<curl_off_t>(t.time));
+  }
+  CURLcode code = curl_easy_perform(curl);
+  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &t.status);
+  long unmet = 0;
+  curl_easy_getinfo(curl, CURLINFO_CONDITION_UNMET, &unmet);
+  t.result = MapResult(code, t);
+  if (t.result == KV_HTTP_OK && unmet) t.result = KV_HTTP_E_STATUS;  // not modified: no new file
+  curl_slist_free_all(headers);
+  curl_easy_cleanup(curl);
+}
+
+std::string TempFolder() {
+  const char* tmp = std::getenv("TMPDIR");
+  return (tmp && *tmp) ? std::string(tmp) : std::string("/tmp");
+}
+
+bool MoveFile(const std::string& from, const std::string& to, bool replace) {
+  struct stat st;
+  if (!replace && ::stat(to.c_str(), &st) == 0) return false;
+  if (::rename(from.c_str(), to.c_str()) == 0) return true;
+  if (errno != EXDEV) return false;
+  // Another file system: copy, then drop the original.
+  int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return false;
+  int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  bool ok = out >= 0;
+  char buf[65536];
+  while (ok) {
+    ssize_t n = ::read(in, buf, sizeof buf);
+    if (n == 0) break;
+    if (n < 0 || ::write(out, buf, static_cast<std::size_t>(n)) != n) ok = false;
+  }
+  ::close(in);
+  if (out >= 0) ::close(out);
+  if (!ok) {
+    ::unlink(to.c_str());
+    return false;
+  }
+  ::unlink(from.c_str());
+  return true;
+}
+
+}  // namespace
+
+struct CKVHttpDownload::Impl {
+  CKVHttpDownloadSink* sink = nullptr;
+  KVHttpLimits limits;
+  std::vector<std::pair<std::string, std::string>> form;
+  std::vector<std::string> headers;
+  bool withCookie = false;
+
+  std::shared_ptr<Transfer> current;
+  CKVStringW url;
+  long status = 0;
+  std::string file;       // the finished download, not moved yet
+  bool ownsFile = false;  // a temporary file of ours: deleted with the transfer
+
+  void DropFile() {
+    if (ownsFile && !file.empty()) ::unlink(file.c_str());
+    file.clear();
+    ownsFile = false;
+  }
+
+  // Abandons the transfer in flight: the worker stops at its next progress
+  // call, and its delivery only cleans up.
+  void Abandon() {
+    if (!current) return;
+    current->cancelled.store(true);
+    current->owner = nullptr;
+    current.reset();
+  }
+};
+
+// On the UI loop, once per transfer.
+struct KVHttpDelivery {
+  static void Run(const std::shared_ptr<Transfer>& t) {
+    CKVHttpDownload* owner = t->owner;
+    if (!owner || t->cancelled.load()) {
+      ::unlink(t->partPath.c_str());
+      return;
+    }
+    owner->DeliverFinished(t.get());
+  }
+};
+
+CKVHttpDownload::CKVHttpDownload() : impl_(std::make_unique<Impl>()) {
+  GlobalInit();
+}
 CKVHttpDownload::CKVHttpDownload(CKVHttpDownloadSink* sink) : CKVHttpDownload() {
   impl_->sink = sink;
 }
-CKVHttpDownload::~CKVHttpDownload() = default;
+
+CKVHttpDownload::~CKVHttpDownload() {
+  impl_->Abandon();
+  impl_->DropFile();
+}
+
 void CKVHttpDownload::SetUIInterface(CKVHttpDownloadSink* sink) {
   impl_->sink = sink;
 }
-void CKVHttpDownload::SetLimits(const KVHttpLimits&) {}
-void CKVHttpDownload::ResetFormData() {}
-void CKVHttpDownload::AddFormData(LPCWSTR, LPCWSTR) {}
-void CKVHttpDownload::ClearRequestHeader() {}
-void CKVHttpDownload::AddRequestHeader(LPCWSTR, LPCWSTR) {}
-void CKVHttpDownload::SetWithCookie(BOOL) {}
-BOOL CKVHttpDownload::Download(LPCWSTR, DWORD, LPCWSTR, DWORD) {
-  return 0;
+void CKVHttpDownload::SetLimits(const KVHttpLimits& limits) {
+  impl_->limits = limits;
 }
-BOOL CKVHttpDownload::MoveDownloadFile(LPCWSTR, BOOL) {
-  return 0;
+void CKVHttpDownload::ResetFormData() {
+  impl_->form.clear();
 }
-void CKVHttpDownload::CancelDownload() {}
+
+void CKVHttpDownload::AddFormData(LPCWSTR name, LPCWSTR value) {
+  impl_->form.emplace_back(Util::UrlBase::EscapeUrlComponent(name).ToUtf8(),
+                           Util::UrlBase::EscapeUrlComponent(value).ToUtf8());
+}
+
+void CKVHttpDownload::ClearRequestHeader() {
+  impl_->headers.clear();
+}
+
+void CKVHttpDownload::AddRequestHeader(LPCWSTR name, LPCWSTR value) {
+  std::string n = name ? Util::Convert::Utf16ToUtf8(name) : std::string();
+  std::string v = value ? Util::Convert::Utf16ToUtf8(value) : std::string();
+  // A line break would start another header (or the body).
+  if (n.empty() || n.find_first_of("\r\n:") != std::string::npos ||
+      v.find_first_of("\r\n") != std::string::npos)
+    return;
+  impl_->headers.push_back(n + ": " + v);
+}
+
+void CKVHttpDownload::SetWithCookie(BOOL withCookie) {
+  impl_->withCookie = withCookie != 0;
+}
+
+BOOL CKVHttpDownload::Download(LPCWSTR url, DWORD time, LPCWSTR targetFile, DWORD flag) {
+  if (!url || impl_->current) return 0;
+  std::string u = Util::Convert::Utf16ToUtf8(url);
+  if (!IsWebUrl(u)) return 0;
+  auto t = std::make_shared<Transfer>();
+  t->url = u;
+  t->headers = impl_->headers;
+  for (const auto& [n, v] : impl_->form) t->form += (t->form.empty() ? "" : "&") + n + "=" + v;
+  t->withCookie = impl_->withCookie;
+  t->time = time;
+  t->limits = impl_->limits;
+  std::string pattern;
+  if (targetFile && *targetFile) {
+    if (!FS::ResolvePath(targetFile, &t->targetPath)) return 0;
+    pattern =
+        t->targetPath + ".part-XXXXXX";  // beside the target, so that the final rename stays on one disk
+  } else {
+    pattern = TempFolder() + "/groundwork-download-XXXXXX";
+  }
+  t->fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+  if (t->fd < 0) return 0;
+  t->partPath = pattern;
+  t->owner = this;
+
+  impl_->DropFile();
+  impl_->url = CKVStringW(url);
+  impl_->status = 0;
+  impl_->current = t;
+  ++gActiveWorkers;
+  std::thread([t] {
+    Perform(*t);
+    ::close(t->fd);
+    KVRunLoop::Instance().Post([t] { KVHttpDelivery::Run(t); });
+    --gActiveWorkers;
+  }).detach();
+  return 1;
+}
+
+void CKVHttpDownload::DeliverFinished(void* transfer) {
+  auto* t = static_cast<Transfer*>(transfer);
+  std::shared_ptr<Transfer> hold = impl_->current;  // keeps t alive through the sink's call
+  impl_->current.reset();
+  impl_->status = t->status;
+  int result = t->result;
+  if (result == KV_HTTP_OK) {
+    if (t->targetPath.empty()) {
+      impl_->file = t->partPath;
+      impl_->ownsFile = true;
+    } else if (MoveFile(t->partPath, t->targetPath, true)) {
+      impl_->file = t->targetPath;
+      impl_->ownsFile = false;
+    } else {
+      result = KV_HTTP_E_FILE;
+    }
+  }
+  if (result != KV_HTTP_OK) ::unlink(t->partPath.c_str());
+  if (impl_->sink) impl_->sink->OnDownloadFinished(this, result);  // may destroy this
+}
+
+BOOL CKVHttpDownload::MoveDownloadFile(LPCWSTR path, BOOL replace) {
+  if (impl_->file.empty() || !path) return 0;
+  std::string to;
+  if (!FS::ResolvePath(path, &to)) return 0;
+  if (to == impl_->file) return 1;
+  if (!MoveFile(impl_->file, to, replace != 0)) return 0;
+  impl_->file.clear();
+  impl_->ownsFile = false;
+  return 1;
+}
+
+void CKVHttpDownload::CancelDownload() {
+  impl_->Abandon();
+}
+
 bool CKVHttpDownload::IsRunning() const {
-  return false;
+  return impl_->current != nullptr;
 }
 CKVStringW CKVHttpDownload::GetUrl() const {
-  return CKVStringW();
+  return impl_->url;
 }
 long CKVHttpDownload::GetHttpStatus() const {
-  return 0;
+  return impl_->status;
 }
 std::string CKVHttpDownload::GetDownloadFilePath() const {
-  return std::string();
+  return impl_->file;
+}
+int CKVHttpDownload::ActiveWorkerCount() {
+  return gActiveWorkers.load();
 }

@@ -1,19 +1,194 @@
+// Bundle texts: UTF-8 lines "KEY=text", '#' comments, escapes \n \t \\ \s.
+// The format is in docs/groundwork/bundle-format.md.
 #include "platform/KVStringBundle.h"
 
+#include <map>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
 #include "platform/KVData.h"
+#include "platform/KVFileSystem.h"
+#include "platform/UtilConvert.h"
+
+namespace {
+
+using Texts = std::unordered_map<std::u16string, std::u16string>;
+
+struct Bundle {
+  std::u16string name;
+  Texts main;
+  Texts fallback;
+};
+
+std::mutex gMutex;
+std::vector<Bundle>& Bundles() {
+  static auto* bundles = new std::vector<Bundle>();
+  return *bundles;
+}
+
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+std::string_view TrimBlank(std::string_view s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+bool ValidUtf8(std::string_view s) {
+  std::u16string wide = Util::Convert::Utf8ToUtf16(s);
+  return wide.find(u'\uFFFD') == std::u16string::npos || Util::Convert::Utf16ToUtf8(wide) == s;
+}
+
+bool Unescape(std::string_view in, std::string* out) {
+  out->clear();
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    if (in[i] != '\\') {
+      *out += in[i];
+      continue;
+    }
+    if (++i >= in.size()) return false;
+    switch (in[i]) {
+      case 'n':
+        *out += '\n';
+        break;
+      case 't':
+        *out += '\t';
+        break;
+      case 's':
+        *out += ' ';
+        break;
+      case '\\':
+        *out += '\\';
+        break;
+      default:
+        return false;
+    }
+  }
+  return true;
+}
+
+HRESULT Parse(const char* text, std::size_t length, Texts* into, int* errorLine) {
+  if (errorLine) *errorLine = 0;
+  if (!text && length) return E_POINTER;
+  std::string_view all(text ? text : "", length);
+  if (all.substr(0, 3) == "\xEF\xBB\xBF") all.remove_prefix(3);
+  Texts parsed;
+  int line = 0;
+  std::size_t pos = 0;
+  while (pos < all.size()) {
+    ++line;
+    std::size_t end = all.find('\n', pos);
+    if (end == std::string_view::npos) end = all.size();
+    std::string_view raw = all.substr(pos, end - pos);
+    pos = end + 1;
+    if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+    std::string_view trimmed = TrimBlank(raw);
+    if (trimmed.empty() || trimmed.front() == '#') continue;
+    std::size_t eq = trimmed.find('=');
+    std::string_view key =
+        eq == std::string_view::npos ? std::string_view() : TrimBlank(trimmed.substr(0, eq));
+    bool keyOk = !key.empty();
+    for (char c : key)
+      if (IsBlank(c) || c == '\0') keyOk = false;
+    std::string value;
+    if (!keyOk || !ValidUtf8(trimmed) || !Unescape(TrimBlank(trimmed.substr(eq + 1)), &value)) {
+      if (errorLine) *errorLine = line;
+      return KV_E_BADFORMAT;
+    }
+    std::u16string wideKey = Util::Convert::Utf8ToUtf16(key);
+    if (!parsed.emplace(wideKey, Util::Convert::Utf8ToUtf16(value)).second) {
+      if (errorLine) *errorLine = line;  // the same key twice: one of them is a mistake
+      return KV_E_BADFORMAT;
+    }
+  }
+  if (into) *into = std::move(parsed);
+  return S_OK;
+}
+
+const std::u16string* Lookup(const Bundle& b, std::u16string_view key) {
+  std::u16string k(key);
+  if (auto it = b.main.find(k); it != b.main.end()) return &it->second;
+  if (auto it = b.fallback.find(k); it != b.fallback.end()) return &it->second;
+  return nullptr;
+}
+
+}  // namespace
 
 namespace KVStringBundle {
-CKVStringW LoadStringW(LPCWSTR) {
+
+CKVStringW LoadStringW(LPCWSTR key) {
+  if (!key) return CKVStringW();
+  std::u16string_view k(key);
+  std::lock_guard lock(gMutex);
+  std::size_t colon = k.find(u':');
+  if (colon == std::u16string_view::npos) {
+    for (const auto& b : Bundles())
+      if (const auto* text = Lookup(b, k)) return CKVStringW(*text);
+    return CKVStringW();
+  }
+  std::u16string_view bundle = k.substr(0, colon), rest = k.substr(colon + 1);
+  for (const auto& b : Bundles())
+    if (b.name == bundle) {
+      const auto* text = Lookup(b, rest);
+      return text ? CKVStringW(*text) : CKVStringW();
+    }
   return CKVStringW();
 }
-HRESULT ParseBundleText(const char*, std::size_t, int*, int*) {
-  return E_NOTIMPL;
+
+HRESULT ParseBundleText(const char* text, std::size_t length, int* entries, int* errorLine) {
+  Texts parsed;
+  HRESULT hr = Parse(text, length, &parsed, errorLine);
+  if (entries) *entries = SUCCEEDED(hr) ? static_cast<int>(parsed.size()) : 0;
+  return hr;
 }
-HRESULT LoadBundleTexts(LPCWSTR, const char*, std::size_t, const char*, std::size_t) {
-  return E_NOTIMPL;
+
+HRESULT LoadBundleTexts(LPCWSTR bundleName, const char* mainText, std::size_t mainLength,
+                        const char* fallbackText, std::size_t fallbackLength) {
+  if (!bundleName) return E_INVALIDARG;
+  Bundle b;
+  b.name = bundleName;
+  HRESULT hr = Parse(mainText, mainLength, &b.main, nullptr);
+  if (FAILED(hr)) return hr;
+  if (fallbackText || fallbackLength) {
+    hr = Parse(fallbackText, fallbackLength, &b.fallback, nullptr);
+    if (FAILED(hr)) return hr;
+  }
+  std::lock_guard lock(gMutex);
+  for (auto& existing : Bundles())
+    if (existing.name == b.name) {
+      existing = std::move(b);
+      return S_OK;
+    }
+  Bundles().push_back(std::move(b));
+  return S_OK;
 }
-HRESULT LoadBundleFiles(LPCWSTR, LPCWSTR, LPCWSTR) {
-  return E_NOTIMPL;
+
+HRESULT LoadBundleFiles(LPCWSTR bundleName, LPCWSTR mainPath, LPCWSTR fallbackPath) {
+  ComPtr<IKVBuffer> main, fallback;
+  HRESULT hr = FS::ReadWholeFile(mainPath, main.Put());
+  if (FAILED(hr)) return hr;
+  if (fallbackPath) {
+    hr = FS::ReadWholeFile(fallbackPath, fallback.Put());
+    if (FAILED(hr)) return hr;
+  }
+  auto text = [](IKVBuffer* b) { return b ? reinterpret_cast<const char*>(b->GetData()) : nullptr; };
+  return LoadBundleTexts(bundleName, text(main.Get()), main->GetLength(), text(fallback.Get()),
+                         fallback ? fallback->GetLength() : 0);
 }
-void UnloadBundle(LPCWSTR) {}
+
+void UnloadBundle(LPCWSTR bundleName) {
+  if (!bundleName) return;
+  std::u16string_view name(bundleName);
+  std::lock_guard lock(gMutex);
+  auto& list = Bundles();
+  for (auto it = list.begin(); it != list.end(); ++it)
+    if (it->name == name) {
+      list.erase(it);
+      return;
+    }
+}
+
 }  // namespace KVStringBundle
