@@ -1,4 +1,6 @@
-// The app package: "app.tpc" in the platform's SysApps\messagecenter folder.
+// The app package: "app.tpc" in the platform's SysApps\messagecenter folder,
+// with a Bundle folder beside it for the app's files, translations and UI
+// configuration; and the fixed roots under which the app finds them.
 #pragma once
 
 #include <string>
@@ -9,6 +11,18 @@
 // "\" throughout.
 std::u16string JoinPath(const std::u16string& first, const std::u16string& second);
 
-// Reads the package's configuration. Succeeds when the package file (or its tree
-// form, path + ".kvd") exists.
+// Reads the package's configuration: the tree file (path + ".kvd") when it can
+// be opened, else the XML file (root element "tpc"); registers the app's bundle
+// file system again; hands the translation settings to the foundation library
+// and the UI settings to the UI framework. False at the first step that fails.
 bool LoadPackage(const std::u16string& path);
+
+// The folder of the package last loaded, ending in a backslash.
+std::u16string PackageFolder();
+
+// "platformres:apps\messagecenter\": images and other resources.
+std::u16string ResourceRoot();
+// "platformxtml:apps\messagecenter\": markup references start here.
+std::u16string MarkupRoot();
+// The text the string bundle holds for "platform:" + key; empty when none.
+std::u16string LoadText(const std::u16string& key);

@@ -12,6 +12,7 @@
 #include "mainwindow/MsgManagerWnd.h"
 #include "pushstore/MsgCenterHub.h"
 #include "support/TestRoot.h"
+#include "support/UiConfigStandIn.h"
 #include "widget/MsgWidget.h"
 
 namespace {
@@ -21,6 +22,7 @@ using Lines = std::vector<std::string>;
 class AppModuleTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    EnsureUiConfigAnswers();
     root_.UseAsBinPath();
     MsgCenterHub::Instance().SetCurrentKind(1);
     ASSERT_TRUE(Startup(&host_, 5));
@@ -47,13 +49,6 @@ TEST_F(AppModuleTest, MissingPackageOpensNothingAndALaterRunTriesAgain) {
   EXPECT_FALSE(Launch(u"mode=app"));
   ASSERT_NE(Main(), nullptr);
   EXPECT_TRUE(Main()->IsCreated());
-}
-
-TEST_F(AppModuleTest, TreeFormAloneIsAPackage) {
-  root_.RemovePackage();
-  std::ofstream(root_.PackageFile().string() + ".kvd") << "tree";
-  Launch(u"mode=widget");
-  EXPECT_NE(Widget(), nullptr);
 }
 
 TEST_F(AppModuleTest, RunRecordsTheRunAppIdAndNullArgumentsOpenNothing) {

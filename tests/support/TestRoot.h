@@ -1,5 +1,5 @@
 // A platform root in a fresh temporary folder: bin/, Data/ and the app package
-// folder with an app.tpc, removed again when the object goes.
+// (a copy of the one the build ships), removed again when the object goes.
 #pragma once
 
 #include <cstdlib>
@@ -30,8 +30,12 @@ class TestRoot {
   std::filesystem::path AppFolder() const { return path_ / "SysApps" / "messagecenter"; }
   std::filesystem::path PackageFile() const { return AppFolder() / "app.tpc"; }
 
-  void WritePackage(const std::string& text = "<tpc><app><item name=\"messagecenter\"/></app></tpc>\n") {
-    std::ofstream(PackageFile()) << text;
+  // The shipped package, or an app.tpc of this text beside the shipped Bundle.
+  void WritePackage(const std::string& text = {}) {
+    const std::filesystem::path shipped = std::filesystem::path(ZELVO_SOURCE_DIR) / "package" / "messagecenter";
+    std::filesystem::copy(shipped, AppFolder(),
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+    if (!text.empty()) std::ofstream(PackageFile()) << text;
   }
   void RemovePackage() { std::filesystem::remove(PackageFile()); }
 

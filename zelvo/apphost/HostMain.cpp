@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <functional>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +20,8 @@
 
 #include "apphost/AppHost.h"
 #include "apphost/HostedApp.h"
+#include "apphost/PlatformFileSystems.h"
+#include "platform/KVRunLoop.h"
 
 namespace {
 
@@ -127,39 +131,42 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  const std::string root = options.root.empty() ? RootOfThisProgram() : options.root;
+  const std::string appFolder = std::filesystem::path(options.app).parent_path().filename().string();
+  if (!RegisterPlatformFileSystems(root, appFolder)) {
+    std::fprintf(stderr, "zelvo-host: cannot set up the platform file systems under %s/Data\n", root.c_str());
+  }
+
+  KVRunLoop& loop = KVRunLoop::Instance();
   AppHost host;
   if (options.trace) host.Journal().EchoTo(stdout);
   host.SetDelivery([&app](IHostPacket* packet) { return app.OnResult(packet); });
+  host.SetPoster([&loop](std::function<void()> work) { loop.Post(std::move(work)); });
   bool appEnded = false;
-  host.SetOnAppExit([&appEnded](DWORD) { appEnded = true; });
+  host.SetOnAppExit([&](DWORD) {
+    appEnded = true;
+    loop.Quit();
+  });
+
+  loop.AddWatch(signalPipe[0], POLLIN, [&loop](int, short) { loop.Quit(); });
+  KVRunLoop::WatchId input = 0;
+  input = loop.AddWatch(STDIN_FILENO, POLLIN, [&](int fd, short) {
+    char buffer[4096];
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n > 0) return;
+    loop.RemoveWatch(input);  // end of input
+    loop.Quit();
+  });
 
   if (!app.Startup(&host, options.appId)) {
     std::fprintf(stderr, "zelvo-host: the app did not start\n");
     return 1;
   }
   app.Run(options.appId, FromUtf8(options.launch));
-
-  bool inputOpen = true;
-  bool stop = false;
-  while (!stop && !appEnded) {
-    host.RunPending();
-    if (appEnded) break;
-    pollfd fds[2] = {{signalPipe[0], POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
-    const int ready = poll(fds, inputOpen ? 2 : 1, -1);
-    if (ready < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    if (fds[0].revents & POLLIN) stop = true;
-    if (inputOpen && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) {
-      char buffer[4096];
-      const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
-      if (n <= 0) stop = true;  // end of input
-    }
-  }
+  if (!appEnded) loop.Run();
 
   if (!appEnded) app.Exit();
-  host.RunPending();
+  loop.RunPending();
   app.Cleanup();
   return 0;
 }

@@ -1,0 +1,41 @@
+#include "apphost/PlatformFileSystems.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "apphost/HostedApp.h"
+#include "platform/KVFileSystem.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// <root>/Data/Platform/<kind>/apps/<app> -> <root>/SysApps/<app>/Bundle/<bundleFolder>
+bool LinkAppFolder(const fs::path& root, const std::string& kind, const std::string& app,
+                   const std::string& bundleFolder) {
+  std::error_code error;
+  const fs::path apps = root / "Data" / "Platform" / kind / "apps";
+  fs::create_directories(apps, error);
+  if (error) return false;
+  const fs::path link = apps / app;
+  const fs::path target = fs::absolute(root / "SysApps" / app / "Bundle" / bundleFolder, error);
+  if (fs::is_symlink(fs::symlink_status(link)) && fs::read_symlink(link, error) == target) return true;
+  fs::remove(link, error);
+  fs::create_directory_symlink(target, link, error);
+  return !error;
+}
+
+bool Register(const fs::path& root, const std::string& kind, const char16_t* name) {
+  const std::u16string folder = FromUtf8(fs::absolute(root / "Data" / "Platform" / kind).string());
+  FS::RemoveFileSystem(name);
+  return SUCCEEDED(FS::AddFileSystem(0, (u"OSRoot:" + folder).c_str(), name, 1, 0, 1));
+}
+
+}  // namespace
+
+bool RegisterPlatformFileSystems(const std::string& root, const std::string& appFolder) {
+  const fs::path base(root);
+  const bool linked = LinkAppFolder(base, "res", appFolder, "Res") && LinkAppFolder(base, "xtml", appFolder, "Xtml");
+  const bool registered = Register(base, "res", u"platformres:") && Register(base, "xtml", u"platformxtml:");
+  return linked && registered;
+}
