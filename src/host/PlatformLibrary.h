@@ -14,10 +14,6 @@ void* LoadPlatformLibrary(const std::u16string& path);
 void* FindPlatformExport(void* library, const char* name);
 void UnloadPlatformLibrary(void* library);
 
-// UTF-8 and UTF-16 text, converted without failing: invalid input becomes U+FFFD.
-std::u16string Utf8ToWide(const std::string& text);
-std::string WideToUtf8(const std::u16string& text);
-
 // The environment value of `name`, read through a buffer of 260 wide
 // characters: unset, or too long for the buffer, reads as empty.
 std::u16string EnvironmentValue(const char* name);

@@ -1,6 +1,6 @@
 #include "hosting/LaunchArguments.h"
 
-#include "host/PlatformLibrary.h"
+#include "platform/UtilConvert.h"
 
 #include <cctype>
 #include <climits>
@@ -44,7 +44,7 @@ long long DecimalPrefix(const std::string& text) {
 
 }  // namespace
 
-std::string LaunchTextToUtf8(const WCHAR* text) { return text ? WideToUtf8(text) : std::string(); }
+std::string LaunchTextToUtf8(const WCHAR* text) { return text ? Util::Convert::Utf16ToUtf8(text) : std::string(); }
 
 LaunchArgumentMap ParseLaunchArguments(const WCHAR* text) {
   LaunchArgumentMap args;

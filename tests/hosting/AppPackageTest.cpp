@@ -86,7 +86,7 @@ TEST_F(AppPackageTest, BadConfigurationsFailAndAreLogged) {
     root_.WritePackage(c.xml);
     EXPECT_FALSE(LoadPackage(PackagePath())) << c.name;
     const std::string added = Log().substr(before);
-    const std::string expected = "AddPlugin时装载tpc配置文错误. tpc=" + WideToUtf8(PackagePath());
+    const std::string expected = "AddPlugin时装载tpc配置文错误. tpc=" + Util::Convert::Utf16ToUtf8(PackagePath());
     EXPECT_EQ(added.find(expected) != std::string::npos, c.logged) << c.name << "\n" << added;
     if (c.logged) {
       EXPECT_NE(added.find("Assert"), std::string::npos) << c.name;
@@ -97,7 +97,7 @@ TEST_F(AppPackageTest, BadConfigurationsFailAndAreLogged) {
 TEST_F(AppPackageTest, CorruptTreeFileIsLoggedWithItsName) {
   std::ofstream(root_.PackageFile().string() + ".kvd") << "not a tree";
   EXPECT_FALSE(LoadPackage(PackagePath()));
-  EXPECT_NE(Log().find(WideToUtf8(PackagePath()) + ".kvd"), std::string::npos) << Log();
+  EXPECT_NE(Log().find(Util::Convert::Utf16ToUtf8(PackagePath()) + ".kvd"), std::string::npos) << Log();
 }
 
 TEST_F(AppPackageTest, BundleFileSystemIsRegisteredOnceAcrossLoads) {

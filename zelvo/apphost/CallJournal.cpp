@@ -4,6 +4,7 @@
 #include <map>
 
 #include "host/PacketLayout.h"
+#include "platform/UtilConvert.h"
 
 namespace {
 
@@ -76,39 +77,9 @@ std::string Decode(FieldType type, const packet_layout::FieldBytes& f) {
   return Hex(f);
 }
 
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 }  // namespace
 
-std::string ToUtf8(const std::u16string& text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char32_t c = text[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      c = 0xFFFD;
-    }
-    AppendUtf8(out, c);
-  }
-  return out;
-}
+std::string ToUtf8(const std::u16string& text) { return Util::Convert::Utf16ToUtf8(text); }
 
 std::string JsonString(const std::u16string& text) {
   std::string escaped;
@@ -132,7 +103,7 @@ std::string JsonString(const std::u16string& text) {
             std::snprintf(code, sizeof code, "\\u%04x", static_cast<unsigned>(c));
             escaped += code;
           } else {
-            AppendUtf8(escaped, c);
+            escaped += ToUtf8(std::u16string(1, c));
           }
         }
     }
