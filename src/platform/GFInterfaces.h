@@ -48,7 +48,7 @@ struct IGFElement : IUnknown {
   virtual HRESULT SetOuter(IUnknown* outer) = 0;
   virtual HRESULT GetParent(IGFElement** parent) = 0;
   // Searches the whole subtree, breadth first, for an element of that name that
-  // answers iid; S_FALSE and null when there is none.
+  // answers iid; E_FAIL and null when there is none.
   virtual HRESULT FindChild(LPCWSTR name, REFIID iid, void** child) = 0;
   virtual LONG GetChildCount() = 0;
   virtual HRESULT GetChildAt(LONG index, IGFElement** child) = 0;
@@ -187,15 +187,13 @@ struct IGFPopupWin : IGFWin {
   ~IGFPopupWin() = default;
 };
 
-struct IGFTabPanel : IGFControl {
+// Answered by tab panels besides their element chain.
+struct IGFTabPanel : IUnknown {
   static constexpr IID iid = MakeGuid("46b7f9a9-74b0-4c41-8849-0b47f22e40e7");
   // The element whose pages the tabs switch; tabs are the panel's children.
   virtual HRESULT SetPageArea(IGFElement* area) = 0;
   // Places the shown children left to right by their sizes and margins.
   virtual HRESULT LayoutTabs() = 0;
-
- protected:
-  ~IGFTabPanel() = default;
 };
 
 struct IGFEventListener : IUnknown {

@@ -1,0 +1,108 @@
+// Markup: building a window from a file reference, finding its named elements,
+// rebuilding an element in place, and refusing bad references and bad markup
+// without building anything.
+#include "GFKitTestSupport.h"
+#include "Objects.h"
+#include "UiConfig.h"
+
+using namespace gftest;
+
+namespace {
+
+const char* kMarkup = R"(<xtml>
+  <window name="Wnd" rect="0,0,300,200" title="t" toolwindow="1">
+    <frame name="Top" rect="0,0,300,40" anchor="TOPLEFT,RIGHT" bg="#FF0000FF">
+      <textline name="Title" rect="10,10,200,30" text="Hello" color="#FFFFFFFF"/>
+    </frame>
+    <stack name="List" rect="0,40,300,200" spacing="2">
+      <text name="A" size="300,20" text="first"/>
+      <text name="B" size="300,20" text="second"/>
+    </stack>
+    <button name="Go" rect="220,10,290,30" text="Go"/>
+  </window>
+  <control name="Row" rect="0,0,100,30">
+    <text name="Inside" rect="0,0,100,30" text="row text"/>
+  </control>
+</xtml>)";
+
+class GFKitMarkup : public GFKitTest {
+ protected:
+  void SetUp() override {
+    GFKitTest::SetUp();
+    file = dir.File("Test.xml", kMarkup);
+  }
+  std::u16string Ref(const std::string& name) { return U16(file + "|" + name); }
+  TempDir dir;
+  std::string file;
+};
+
+TEST_F(GFKitMarkup, BuildsAWindowWithItsNamedElementsAndLayout) {
+  ComPtr<IGFElement> root;
+  ASSERT_EQ(RawCreateGFElementByXtml(Ref("Wnd").c_str(), nullptr, root.Put()), S_OK);
+  auto win = root.As<IGFWin>();
+  ASSERT_TRUE(win);
+  EXPECT_EQ(win->GetExStyle() & GF_WS_EX_TOOLWINDOW, GF_WS_EX_TOOLWINDOW);
+  ComPtr<IGFElement> b;
+  ASSERT_EQ(root->FindChild(u"B", IGFElement::iid, b.PutVoid()), S_OK);
+  EXPECT_EQ(RectOf(b.Get()), R(0, 22, 300, 42));
+  ComPtr<IGFControl> go;
+  EXPECT_EQ(root->FindChild(u"Go", IGFControl::iid, go.PutVoid()), S_OK);
+  ComPtr<IGFElement> top;
+  root->FindChild(u"Top", IGFElement::iid, top.PutVoid());
+  root->SetSize(400, 200);  // the anchored frame follows the window's width
+  EXPECT_EQ(RectOf(top.Get()), R(0, 0, 400, 40));
+  root->Destroy();
+}
+
+TEST_F(GFKitMarkup, BadReferencesAndBadMarkupFailAndBuildNothing) {
+  std::string broken = dir.File("Broken.xml", "<xtml><window name=\"W\"><frame");
+  std::string badAttr = dir.File(
+      "BadAttr.xml", "<xtml><frame name=\"F\"><text name=\"T\" colour=\"#FF000000\"/></frame></xtml>");
+  std::string badTag = dir.File("BadTag.xml", "<xtml><frame name=\"F\"><blink/></frame></xtml>");
+  std::string badRect = dir.File("BadRect.xml", "<xtml><frame name=\"F\" rect=\"1,2,3\"/></xtml>");
+  std::string wrongRoot = dir.File("Root.xml", "<gui><frame name=\"F\"/></gui>");
+  std::u16string refs[] = {
+      Ref("Nobody"),         U16(file),  // no '|'
+      U16(file + "|"),       U16(dir.path() + "/Missing.xml|Wnd"),
+      U16(broken + "|W"),    U16(badAttr + "|F"),
+      U16(badTag + "|F"),    U16(badRect + "|F"),
+      U16(wrongRoot + "|F"), u"nosuchfs:Test.xml|Wnd",
+  };
+  long live = gf::Element::LiveCount();
+  for (auto& ref : refs) {
+    ComPtr<IGFElement> root;
+    EXPECT_LT(RawCreateGFElementByXtml(ref.c_str(), nullptr, root.Put()), 0);
+    EXPECT_FALSE(root);
+    EXPECT_EQ(gf::Element::LiveCount(), live);
+  }
+}
+
+TEST_F(GFKitMarkup, InitRebuildsAnExistingElementInPlaceUnderItsParent) {
+  auto parent = Make<IGFElement>(CLSID_GFFrame);
+  auto custom = MakeComObject<TestCustom>();
+  ASSERT_EQ(RawInitGFElementByXtml(Ref("Row").c_str(), custom.Get(), parent.Get()), S_OK);
+  EXPECT_EQ(parent->GetChildCount(), 1);
+  EXPECT_EQ(RectOf(custom.Get()), R(0, 0, 100, 30));
+  ASSERT_EQ(RawInitGFElementByXtml(Ref("Row").c_str(), custom.Get(), parent.Get()), S_OK);  // again
+  EXPECT_EQ(custom->GetChildCount(), 1);
+  ComPtr<IGFElement> inside;
+  EXPECT_EQ(custom->FindChild(u"Inside", IGFElement::iid, inside.PutVoid()), S_OK);
+  EXPECT_LT(RawInitGFElementByXtml(Ref("Nobody").c_str(), custom.Get(), parent.Get()), 0);
+  EXPECT_EQ(custom->GetChildCount(), 1);  // a failed rebuild leaves it as it was
+}
+
+TEST_F(GFKitMarkup, ConfigurationGivesSkinsAndStyleClasses) {
+  std::string sample = std::string(ZELVO_SOURCE_DIR) + "/tests/gfkit/data/sample";
+  auto config = Make<IGFConfig>(CLSID_GFConfig);
+  std::string xml =
+      "<ui><style name=\"tab\" bg=\"#FF112233\" selected-bg=\"#FF445566\"/>"
+      "<skin name=\"S\" normal=\"btn_normal.gft\"/></ui>";
+  ASSERT_EQ(config->SetConfigXml(U16(sample).c_str(), xml.c_str()), S_OK);
+  ASSERT_NE(gf::UiConfig::Get().FindSkin("S"), nullptr);
+  EXPECT_TRUE(gf::UiConfig::Get().FindSkin("S")->normal);
+  EXPECT_TRUE(gf::UiConfig::Get().FindSkin("S")->normal->NineSlice());
+  EXPECT_NE(gf::UiConfig::Get().FindStyle("tab"), nullptr);
+  EXPECT_LT(config->SetConfigXml(U16(sample).c_str(), "<ui"), 0);
+}
+
+}  // namespace

@@ -1,0 +1,162 @@
+// Painting: a headless snapshot of a small markup window checked at known
+// pixels, clipping, a custom element's own paint and DrawAt, nine-slice frames,
+// and images from every format the framework reads.
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
+#include "GFKitTestSupport.h"
+#include "Image.h"
+#include "UiConfig.h"
+
+using namespace gftest;
+
+namespace {
+
+class GFKitRender : public GFKitTest {
+ protected:
+  std::string Snap(IGFWin* w) {
+    std::string p = dir.path() + "/snap.png";
+    EXPECT_EQ(w->SaveSnapshot(p.c_str()), S_OK);
+    return p;
+  }
+  TempDir dir;
+};
+
+TEST_F(GFKitRender, SnapshotOfAMarkupWindowHasItsColoursWhereTheyBelong) {
+  std::string file = dir.File("W.xml", R"(<xtml>
+    <window name="W" rect="0,0,100,80" bg="#FFFFFFFF">
+      <frame name="Blue" rect="10,10,60,40" bg="#FF0000FF">
+        <frame name="Red" rect="30,20,80,60" bg="#FFFF0000"/>
+      </frame>
+      <text name="T" rect="0,60,100,80" text="ab" color="#FF00FF00"/>
+    </window></xtml>)");
+  ComPtr<IGFElement> root;
+  ASSERT_EQ(RawCreateGFElementByXtml(U16(file + "|W").c_str(), nullptr, root.Put()), S_OK);
+  std::string png = Snap(root.As<IGFWin>().Get());
+  struct Case {
+    int x, y;
+    DWORD argb;
+  } cases[] = {
+      {5, 5, 0xFFFFFFFF},    // background
+      {15, 15, 0xFF0000FF},  // blue frame
+      {45, 35, 0xFFFF0000},  // red child inside the blue frame
+      {65, 45, 0xFFFFFFFF},  // red child clipped by its parent
+      {3, 66, 0xFF00FF00},   // fixed-metrics glyph box of the first character
+      {0, 60, 0xFFFFFFFF},   // the box leaves a one-pixel gap
+  };
+  for (auto& c : cases) EXPECT_EQ(PixelAt(png, c.x, c.y), c.argb) << c.x << "," << c.y;
+  root->Destroy();
+}
+
+TEST_F(GFKitRender, CustomElementPaintsOnMessage901AndDrawsPartsWithDrawAt) {
+  auto win = Window(50, 50);
+  auto custom = MakeComObject<TestCustom>();
+  RECT r = R(10, 10, 40, 40);
+  custom->SetRect(&r);
+  custom->Create(win.Get(), 0);
+  auto part = Make<IGFElement>(CLSID_GFImage);  // a drawing object, not a child
+  part->SetBackgroundColor(0xFF00FF00);
+  custom->drawChild = part;
+  custom->drawRect = R(10, 10, 20, 20);
+  std::string png = Snap(win.Get());
+  EXPECT_EQ(PixelAt(png, 11, 11), 0xFFFF0000u);  // the custom paint at its own origin
+  EXPECT_EQ(PixelAt(png, 25, 25), 0xFF00FF00u);  // DrawAt at (10, 10) of the element
+  EXPECT_EQ(PixelAt(png, 35, 35), 0xFFFFFFFFu);
+}
+
+TEST_F(GFKitRender, NineSliceFrameKeepsItsCornersAndStretchesItsMiddle) {
+  // 6 x 6: a one-pixel black border around white.
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 6, 6);
+  cairo_t* cr = cairo_create(s);
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  cairo_paint(cr);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_rectangle(cr, 1, 1, 4, 4);
+  cairo_fill(cr);
+  cairo_destroy(cr);
+  cairo_surface_write_to_png(s, (dir.path() + "/f.png").c_str());
+  cairo_surface_destroy(s);
+  std::string gft = dir.File("f.gft", "GFT 1\nimage f.png\nslice 1 1 1 1\n");
+  auto image = gf::Image::LoadFile(gft, false);
+  ASSERT_TRUE(image);
+  auto win = Window(60, 40);
+  auto pic = Child(CLSID_GFPicture, win.Get(), R(0, 0, 60, 40));
+  ASSERT_EQ(pic->SetImageFile(U16(gft).c_str()), S_OK);
+  std::string png = Snap(win.Get());
+  EXPECT_EQ(PixelAt(png, 0, 0), 0xFF000000u);
+  EXPECT_EQ(PixelAt(png, 59, 39), 0xFF000000u);
+  EXPECT_EQ(PixelAt(png, 30, 0), 0xFF000000u);  // the edge stays one pixel thick
+  EXPECT_EQ(PixelAt(png, 30, 1), 0xFFFFFFFFu);
+  EXPECT_EQ(PixelAt(png, 30, 20), 0xFFFFFFFFu);
+  struct Bad {
+    const char* text;
+  } bad[] = {{"GFT 2\nimage f.png\nslice 1 1 1 1\n"},
+             {"GFT 1\nimage f.png\n"},
+             {"GFT 1\nimage ../f.png\nslice 1 1 1 1\n"},
+             {"GFT 1\nimage f.png\nslice 4 4 4 4\n"}};
+  for (auto& b : bad) EXPECT_FALSE(gf::Image::LoadFile(dir.File("bad.gft", b.text), false)) << b.text;
+}
+
+TEST_F(GFKitRender, ImagesLoadFromEveryFormatFileBufferAndTexture) {
+  std::string png = dir.Png("p.png", 4, 3, 1, 0, 0);
+  GdkPixbuf* pb = gdk_pixbuf_new_from_file(png.c_str(), nullptr);
+  ASSERT_TRUE(pb);
+  for (const char* type : {"jpeg", "bmp", "ico"}) {
+    std::string out = dir.path() + "/p." + type;
+    ASSERT_TRUE(gdk_pixbuf_save(pb, out.c_str(), type, nullptr, nullptr)) << type;
+    auto img = Make<IGFElement>(CLSID_GFImage);
+    EXPECT_EQ(img->SetImageFile(U16(out).c_str()), S_OK) << type;
+    SIZE size{-1, -1};
+    img.As<IGFCalcSizeSupporter>()->CalcSize(&size);
+    EXPECT_EQ(size.cx, 4) << type;
+  }
+  g_object_unref(pb);
+  auto img = Make<IGFElement>(CLSID_GFImage);
+  std::string bytes;
+  {
+    FILE* f = std::fopen(png.c_str(), "rb");
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
+    std::fclose(f);
+  }
+  EXPECT_EQ(img->SetImageData(bytes.data(), static_cast<DWORD>(bytes.size())), S_OK);
+  EXPECT_LT(img->SetImageData(bytes.data(), 10), 0);  // truncated
+  EXPECT_LT(img->SetImageFile(U16(dir.path() + "/none.png").c_str()), 0);
+  std::uint32_t pixels[4] = {0xFF00FF00, 0xFF00FF00, 0xFF00FF00, 0xFF00FF00};
+  GFTexture tex{2, 2, 8, reinterpret_cast<BYTE*>(pixels)};
+  EXPECT_EQ(img->SetTexture(&tex), S_OK);
+  GFTexture bad{2, 2, 4, reinterpret_cast<BYTE*>(pixels)};  // stride shorter than a row
+  EXPECT_EQ(img->SetTexture(&bad), E_INVALIDARG);
+}
+
+TEST_F(GFKitRender, ButtonSkinFollowsHoverPressAndDisable) {
+  std::string sample = std::string(ZELVO_SOURCE_DIR) + "/tests/gfkit/data/sample";
+  auto config = Make<IGFConfig>(CLSID_GFConfig);
+  std::string xml =
+      "<ui><skin name=\"B\" normal=\"btn_normal.png\" hover=\"btn_hover.png\" "
+      "pressed=\"btn_pressed.png\" disabled=\"btn_disabled.png\"/></ui>";
+  ASSERT_EQ(config->SetConfigXml(U16(sample).c_str(), xml.c_str()), S_OK);
+  auto win = Window(40, 40);
+  auto btn = Child(CLSID_GFButton, win.Get(), R(0, 0, 40, 40));
+  btn->SetSkin(u"B");
+  struct Step {
+    std::function<void()> act;
+    DWORD centre;
+  } steps[] = {
+      {[] {}, 0xFF0474CB},
+      {[&] { Move(win.Get(), 20, 20); }, 0xFF2A8BDB},
+      {[&] { GFInjectPointer(win.Get(), GFMSG_LBUTTONDOWN, 120, 70, 0); }, 0xFF035A9E},
+      {[&] {
+         GFInjectPointer(win.Get(), GFMSG_LBUTTONUP, 120, 70, 0);
+         btn->SetEnabled(0);
+       },
+       0xFFC8C8C8},
+  };
+  for (auto& s : steps) {
+    s.act();
+    EXPECT_EQ(PixelAt(Snap(win.Get()), 20, 20), s.centre);
+  }
+  gf::UiConfig::Get().Clear();
+}
+
+}  // namespace

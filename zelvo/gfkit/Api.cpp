@@ -1,0 +1,119 @@
+// The exported functions and the class factory, registered with the platform
+// core object when the library loads.
+#include <map>
+
+#include "Backend.h"
+#include "Font.h"
+#include "Loop.h"
+#include "Objects.h"
+#include "SlideAnimation.h"
+#include "Window.h"
+#include "platform/GFApi.h"
+#include "platform/GFClassIds.h"
+
+#ifdef GF_WITH_GROUNDWORK
+#include "platform/PlatformCore.h"
+#endif
+
+namespace gf {
+namespace {
+
+const std::map<CLSID, Kind>& ElementClasses() {
+  static const std::map<CLSID, Kind> classes = {
+      {CLSID_GFGenericControl, Kind::GenericControl},
+      {CLSID_GFFrame, Kind::Frame},
+      {CLSID_GFStack, Kind::Stack},
+      {CLSID_GFText, Kind::Text},
+      {CLSID_GFTextLine, Kind::TextLine},
+      {CLSID_GFButton, Kind::Button},
+      {CLSID_GFTabButton, Kind::TabButton},
+      {CLSID_GFTabPanel, Kind::TabPanel},
+      {CLSID_GFImage, Kind::Image},
+      {CLSID_GFPicture, Kind::Picture},
+      {CLSID_GFAnimation, Kind::Animation},
+      {CLSID_GFWindow, Kind::Window},
+      {CLSID_GFPopupWindow, Kind::PopupWindow},
+  };
+  return classes;
+}
+
+ComPtr<IUnknown> MakeObject(const CLSID& clsid) {
+  auto it = ElementClasses().find(clsid);
+  if (it != ElementClasses().end())
+    return ComPtr<IUnknown>(static_cast<IGFElement*>(MakeElement(it->second).Get()));
+  if (clsid == CLSID_GFFont) return ComPtr<IUnknown>(MakeFont(FontSpec{}).Get());
+  if (clsid == CLSID_GFSlideAnimation) return ComPtr<IUnknown>(MakeSlideAnimation().Get());
+  if (clsid == CLSID_GFConfig) return ComPtr<IUnknown>(MakeConfig().Get());
+  if (clsid == CLSID_GFDesktop) return ComPtr<IUnknown>(MakeDesktop().Get());
+  return nullptr;
+}
+
+HRESULT Factory(REFCLSID clsid, REFIID iid, void** object) {
+  if (!object) return E_POINTER;
+  *object = nullptr;
+  ComPtr<IUnknown> made = MakeObject(clsid);
+  if (!made) return static_cast<HRESULT>(0x80040154u);  // class not registered
+  return made->QueryInterface(iid, object);
+}
+
+#ifdef GF_WITH_GROUNDWORK
+struct Registration {
+  Registration() {
+    IKVPlatformCore* core = Util::Core::GetPlatformCore();
+    if (!core) return;
+    for (auto& [clsid, kind] : ElementClasses()) core->RegisterClassFactory(clsid, &Factory);
+    for (const CLSID* c : {&CLSID_GFFont, &CLSID_GFSlideAnimation, &CLSID_GFConfig, &CLSID_GFDesktop})
+      core->RegisterClassFactory(*c, &Factory);
+  }
+} g_registration;
+#endif
+
+}  // namespace
+
+HRESULT CreateObjectByClassId(const CLSID& clsid, const IID& iid, void** object) {
+  return Factory(clsid, iid, object);
+}
+
+}  // namespace gf
+
+extern "C" {
+
+GF_EXPORT HRESULT GFCreateObject(const CLSID* clsid, const IID* iid, void** object) {
+  if (!clsid || !iid) return E_POINTER;
+  return gf::CreateObjectByClassId(*clsid, *iid, object);
+}
+
+GF_EXPORT HRESULT RawCreateGFElementByXtml(LPCWSTR reference, IGFElement* parent, IGFElement** element) {
+  return gf::CreateElementFromReference(reference, parent, element);
+}
+
+GF_EXPORT HRESULT RawInitGFElementByXtml(LPCWSTR reference, IGFElement* element, IGFElement* parent) {
+  return gf::InitElementFromReference(reference, element, parent);
+}
+
+GF_EXPORT void GFSetFixedMetrics(LONG charWidth, LONG lineHeight) {
+  gf::TextEngine::SetFixedMetrics(charWidth, lineHeight);
+}
+
+GF_EXPORT HRESULT GFSetBackend(const char* name) {
+  return name && gf::ChooseBackend(name) ? S_OK : E_INVALIDARG;
+}
+
+GF_EXPORT HRESULT GFInjectPointer(IGFWin* window, DWORD msg, LONG screenX, LONG screenY, LONG wheel) {
+  gf::Element* e = gf::Element::FromInterface(window);
+  if (!e || !e->IsWindowKind() || e->destroyed()) return E_INVALIDARG;
+  if (msg != GFMSG_MOUSEMOVE && msg != GFMSG_LBUTTONDOWN && msg != GFMSG_LBUTTONUP && msg != GFMSG_WHEEL &&
+      msg != GFMSG_MOUSELEAVE)
+    return E_INVALIDARG;
+  e->window()->Pointer(msg, POINT{screenX, screenY}, wheel);
+  return S_OK;
+}
+
+GF_EXPORT void GFPaintPending() {
+  gf::WindowState::PaintAllPending();
+}
+
+GF_EXPORT void GFRunPending() {
+  gf::Loop::Get().RunPending();
+}
+}

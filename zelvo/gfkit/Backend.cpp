@@ -1,0 +1,45 @@
+#include "Backend.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace gf {
+namespace {
+
+std::unique_ptr<Backend>& Current() {
+  static std::unique_ptr<Backend> backend;
+  return backend;
+}
+
+std::string& Wanted() {
+  static std::string name;
+  return name;
+}
+
+}  // namespace
+
+bool ChooseBackend(const std::string& name) {
+  if (name != "headless" && name != "sdl") return false;
+  if (Current() && name != Current()->Name()) return false;
+  Wanted() = name;
+  return true;
+}
+
+Backend& CurrentBackend() {
+  auto& backend = Current();
+  if (backend) return *backend;
+  std::string name = Wanted();
+  if (name.empty()) {
+    const char* env = std::getenv("GFKIT_BACKEND");
+    const char* display = std::getenv("DISPLAY");
+    name = env && *env ? env : (display && *display ? "sdl" : "headless");
+  }
+  if (name == "sdl") {
+    backend = MakeSdlBackend();
+    if (!backend) std::fprintf(stderr, "gfkit: SDL2 could not start; windows stay headless\n");
+  }
+  if (!backend) backend = MakeHeadlessBackend();
+  return *backend;
+}
+
+}  // namespace gf

@@ -1,0 +1,44 @@
+// Where windows go: the headless backend keeps them as image surfaces only; the
+// SDL2 backend shows each in a real window. Both are driven the same way.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/GFMessages.h"
+
+namespace gf {
+
+struct WindowState;
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+  virtual const char* Name() const = 0;
+  // Makes the native window (and a popup's owner window) at the first Show.
+  virtual GFNativeWindow Create(WindowState& window) = 0;
+  virtual void Destroy(WindowState& window) = 0;
+  virtual void SetVisible(WindowState& window, bool visible) = 0;
+  // The window's surface was painted; show it.
+  virtual void Present(WindowState& window) = 0;
+  virtual void Moved(WindowState& window) = 0;
+  virtual void SetCursor(WindowState& window, const std::string& cursor) = 0;
+  virtual void Raise(WindowState& window) = 0;
+  virtual void SetTitle(WindowState& window) = 0;
+  virtual GFNativeWindow Foreground() = 0;
+  virtual void SetForeground(GFNativeWindow window) = 0;
+  virtual POINT CursorPos() = 0;
+  // Synthetic input moved the pointer to a screen point.
+  virtual void NotePointer(POINT screen) = 0;
+};
+
+// The backend of the process, chosen at the first use (GFKIT_BACKEND, else SDL2
+// when DISPLAY is set and it starts, else headless).
+Backend& CurrentBackend();
+// False once a window was made with another backend.
+bool ChooseBackend(const std::string& name);
+
+std::unique_ptr<Backend> MakeHeadlessBackend();
+std::unique_ptr<Backend> MakeSdlBackend();  // null when SDL2 cannot start
+
+}  // namespace gf

@@ -1,0 +1,233 @@
+#include "Image.h"
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace gf {
+namespace {
+
+cairo_surface_t* SurfaceFromPixbuf(const GdkPixbuf* pixbuf) {
+  int w = gdk_pixbuf_get_width(pixbuf), h = gdk_pixbuf_get_height(pixbuf);
+  int channels = gdk_pixbuf_get_n_channels(pixbuf);
+  int srcStride = gdk_pixbuf_get_rowstride(pixbuf);
+  const guchar* src = gdk_pixbuf_read_pixels(pixbuf);
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  cairo_surface_flush(surface);
+  unsigned char* dst = cairo_image_surface_get_data(surface);
+  int dstStride = cairo_image_surface_get_stride(surface);
+  for (int y = 0; y < h; ++y) {
+    const guchar* s = src + y * srcStride;
+    auto* d = reinterpret_cast<std::uint32_t*>(dst + y * dstStride);
+    for (int x = 0; x < w; ++x, s += channels) {
+      unsigned a = channels == 4 ? s[3] : 255;
+      unsigned r = s[0] * a / 255, g = s[1] * a / 255, b = s[2] * a / 255;
+      d[x] = (a << 24) | (r << 16) | (g << 8) | b;
+    }
+  }
+  cairo_surface_mark_dirty(surface);
+  return surface;
+}
+
+// The number of images in GIF data, by walking its blocks; 0 when it is not a
+// well-formed GIF.
+size_t GifImageCount(const unsigned char* d, size_t n) {
+  if (n < 13 || std::memcmp(d, "GIF", 3) != 0) return 0;
+  size_t i = 13;
+  if (d[10] & 0x80) i += 3u * (1u << ((d[10] & 7) + 1));
+  auto skipSubBlocks = [&](size_t at) -> size_t {
+    while (at < n && d[at] != 0) at += 1 + d[at];
+    return at < n ? at + 1 : 0;
+  };
+  size_t images = 0;
+  while (i < n) {
+    if (d[i] == 0x3B) return images;
+    if (d[i] == 0x21) {
+      if (i + 2 >= n) return 0;
+      i = skipSubBlocks(i + 2);
+    } else if (d[i] == 0x2C) {
+      if (i + 10 >= n) return 0;
+      size_t at = i + 10;
+      if (d[i + 9] & 0x80) at += 3u * (1u << ((d[i + 9] & 7) + 1));
+      i = skipSubBlocks(at + 1);  // past the LZW code size
+      ++images;
+    } else {
+      return 0;
+    }
+    if (i == 0) return 0;
+  }
+  return images;
+}
+
+std::vector<Image::Frame> FramesOf(GdkPixbufAnimation* animation, size_t count) {
+  std::vector<Image::Frame> frames;
+  if (gdk_pixbuf_animation_is_static_image(animation) || count < 2) {
+    if (GdkPixbuf* still = gdk_pixbuf_animation_get_static_image(animation))
+      frames.push_back({SurfaceFromPixbuf(still), 0});
+    return frames;
+  }
+  // Walk the animation on a clock of our own, one frame delay at a time.
+  GTimeVal t{0, 0};
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  GdkPixbufAnimationIter* it = gdk_pixbuf_animation_get_iter(animation, &t);
+  for (size_t k = 0; k < count; ++k) {
+    int delay = gdk_pixbuf_animation_iter_get_delay_time(it);
+    frames.push_back({SurfaceFromPixbuf(gdk_pixbuf_animation_iter_get_pixbuf(it)), delay < 20 ? 100 : delay});
+    if (delay < 0) break;
+    g_time_val_add(&t, static_cast<glong>(delay) * 1000);
+    gdk_pixbuf_animation_iter_advance(it, &t);
+  }
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  g_object_unref(it);
+  return frames;
+}
+
+std::shared_ptr<Image> FromBytes(const unsigned char* data, size_t length, bool allFrames) {
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+  bool ok = gdk_pixbuf_loader_write(loader, data, length, nullptr);
+  ok = gdk_pixbuf_loader_close(loader, nullptr) && ok;
+  std::vector<Image::Frame> frames;
+  if (ok) {
+    if (GdkPixbufAnimation* animation = gdk_pixbuf_loader_get_animation(loader))
+      frames = FramesOf(animation, allFrames ? std::max<size_t>(1, GifImageCount(data, length)) : 1);
+  }
+  g_object_unref(loader);
+  return frames.empty() ? nullptr : Image::WithFrames(std::move(frames));
+}
+
+}  // namespace
+
+Image::~Image() {
+  for (auto& f : frames_) cairo_surface_destroy(f.surface);
+}
+
+int Image::Width() const {
+  return frames_.empty() ? 0 : cairo_image_surface_get_width(frames_[0].surface);
+}
+int Image::Height() const {
+  return frames_.empty() ? 0 : cairo_image_surface_get_height(frames_[0].surface);
+}
+
+std::shared_ptr<Image> Image::LoadFile(const std::string& path, bool allFrames) {
+  if (path.size() > 4 && strcasecmp(path.c_str() + path.size() - 4, ".gft") == 0) return LoadGft(path);
+  gchar* data = nullptr;
+  gsize length = 0;
+  if (!g_file_get_contents(path.c_str(), &data, &length, nullptr)) return nullptr;
+  auto image = length ? FromBytes(reinterpret_cast<unsigned char*>(data), length, allFrames) : nullptr;
+  g_free(data);
+  return image;
+}
+
+std::shared_ptr<Image> Image::LoadBytes(const void* data, size_t length, bool allFrames) {
+  if (!data || length == 0) return nullptr;
+  return FromBytes(static_cast<const unsigned char*>(data), length, allFrames);
+}
+
+std::shared_ptr<Image> Image::WithFrames(std::vector<Frame> frames) {
+  std::shared_ptr<Image> image(new Image);
+  image->frames_ = std::move(frames);
+  return image;
+}
+
+std::shared_ptr<Image> Image::FromTexture(const GFTexture& texture) {
+  if (!texture.pixels || texture.width == 0 || texture.height == 0 || texture.stride < texture.width * 4)
+    return nullptr;
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, texture.width, texture.height);
+  cairo_surface_flush(surface);
+  unsigned char* dst = cairo_image_surface_get_data(surface);
+  int stride = cairo_image_surface_get_stride(surface);
+  for (DWORD y = 0; y < texture.height; ++y)
+    std::memcpy(dst + y * stride, texture.pixels + y * texture.stride, texture.width * 4);
+  cairo_surface_mark_dirty(surface);
+  std::shared_ptr<Image> image(new Image);
+  image->frames_.push_back({surface, 0});
+  return image;
+}
+
+// "GFT 1", then lines "image <file beside the .gft>" and "slice L T R B".
+std::shared_ptr<Image> Image::LoadGft(const std::string& path) {
+  std::ifstream in(path);
+  std::string line;
+  if (!in || !std::getline(in, line) || line.rfind("GFT 1", 0) != 0) return nullptr;
+  std::string imageName;
+  int slice[4] = {-1, -1, -1, -1};
+  while (std::getline(in, line)) {
+    std::istringstream words(line);
+    std::string key;
+    words >> key;
+    if (key == "image") {
+      std::getline(words >> std::ws, imageName);
+    } else if (key == "slice") {
+      words >> slice[0] >> slice[1] >> slice[2] >> slice[3];
+    }
+  }
+  if (imageName.empty() || imageName.find("..") != std::string::npos || imageName[0] == '/') return nullptr;
+  for (int s : slice)
+    if (s < 0) return nullptr;
+  std::string dir = path.substr(0, path.find_last_of('/') + 1);
+  auto base = LoadFile(dir + imageName, false);
+  if (!base || base->NineSlice() || slice[0] + slice[2] > base->Width() ||
+      slice[1] + slice[3] > base->Height())
+    return nullptr;
+  base->nineSlice_ = true;
+  std::copy(slice, slice + 4, base->slice_);
+  return base;
+}
+
+void Image::Draw(cairo_t* cr, const RECT& rect, DWORD mode, DWORD quality, size_t frame) const {
+  if (frames_.empty() || rect.Width() <= 0 || rect.Height() <= 0) return;
+  cairo_surface_t* s = frames_[std::min(frame, frames_.size() - 1)].surface;
+  int w = Width(), h = Height();
+  cairo_filter_t filter = quality == GF_QUALITY_FAST   ? CAIRO_FILTER_FAST
+                          : quality == GF_QUALITY_BEST ? CAIRO_FILTER_BEST
+                                                       : CAIRO_FILTER_GOOD;
+  cairo_save(cr);
+  cairo_rectangle(cr, rect.left, rect.top, rect.Width(), rect.Height());
+  cairo_clip(cr);
+  // One piece of the source (sx, sy, sw, sh) stretched over (dx, dy, dw, dh).
+  auto piece = [&](double sx, double sy, double sw, double sh, double dx, double dy, double dw, double dh) {
+    if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) return;
+    cairo_save(cr);
+    cairo_rectangle(cr, dx, dy, dw, dh);
+    cairo_clip(cr);
+    cairo_translate(cr, dx, dy);
+    cairo_scale(cr, dw / sw, dh / sh);
+    // A piece of its own, so that filtering at its edges repeats its own pixels
+    // rather than blending in the neighbouring piece.
+    cairo_surface_t* sub = cairo_surface_create_for_rectangle(s, sx, sy, sw, sh);
+    cairo_set_source_surface(cr, sub, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), filter);
+    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+    cairo_paint(cr);
+    cairo_surface_destroy(sub);
+    cairo_restore(cr);
+  };
+  if (nineSlice_) {
+    double xs[4] = {0, double(slice_[0]), double(w - slice_[2]), double(w)};
+    double ys[4] = {0, double(slice_[1]), double(h - slice_[3]), double(h)};
+    double dxs[4] = {double(rect.left), double(rect.left + slice_[0]), double(rect.right - slice_[2]),
+                     double(rect.right)};
+    double dys[4] = {double(rect.top), double(rect.top + slice_[1]), double(rect.bottom - slice_[3]),
+                     double(rect.bottom)};
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 3; ++c)
+        piece(xs[c], ys[r], xs[c + 1] - xs[c], ys[r + 1] - ys[r], dxs[c], dys[r], dxs[c + 1] - dxs[c],
+              dys[r + 1] - dys[r]);
+  } else if (mode == GF_IMAGE_STRETCH) {
+    piece(0, 0, w, h, rect.left, rect.top, rect.Width(), rect.Height());
+  } else if (mode == GF_IMAGE_FIT) {
+    double k = std::min(double(rect.Width()) / w, double(rect.Height()) / h);
+    double dw = w * k, dh = h * k;
+    piece(0, 0, w, h, rect.left + (rect.Width() - dw) / 2, rect.top + (rect.Height() - dh) / 2, dw, dh);
+  } else if (mode == GF_IMAGE_CENTER) {
+    piece(0, 0, w, h, rect.left + (rect.Width() - w) / 2, rect.top + (rect.Height() - h) / 2, w, h);
+  } else {
+    piece(0, 0, w, h, rect.left, rect.top, w, h);
+  }
+  cairo_restore(cr);
+}
+
+}  // namespace gf

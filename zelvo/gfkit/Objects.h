@@ -1,0 +1,10 @@
+#pragma once
+
+#include "platform/GFInterfaces.h"
+
+namespace gf {
+ComPtr<IGFConfig> MakeConfig();
+ComPtr<IGFDesktop> MakeDesktop();
+HRESULT CreateElementFromReference(LPCWSTR reference, IGFElement* parent, IGFElement** element);
+HRESULT InitElementFromReference(LPCWSTR reference, IGFElement* element, IGFElement* parent);
+}  // namespace gf

@@ -1,0 +1,292 @@
+#include "TextEngine.h"
+
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+#include "Utf.h"
+#include "platform/GFMessages.h"
+
+namespace gf {
+namespace {
+
+LONG g_charWidth = 0;
+LONG g_lineHeight = 0;
+
+struct FixedInit {
+  FixedInit() {
+    if (const char* env = std::getenv("GFKIT_FIXED_METRICS")) {
+      int w = 0, h = 0;
+      if (std::sscanf(env, "%d,%d", &w, &h) == 2 && w > 0 && h > 0) {
+        g_charWidth = w;
+        g_lineHeight = h;
+      }
+    }
+  }
+} g_fixedInit;
+
+// Removes single '&' prefix marks ("&&" is a literal '&') and gives the index of
+// the character to underline, or -1.
+std::u16string StripPrefixes(const std::u16string& text, long* underlined) {
+  std::u16string out;
+  *underlined = -1;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == u'&' && i + 1 < text.size()) {
+      ++i;
+      if (text[i] != u'&') *underlined = static_cast<long>(out.size());
+    }
+    out += text[i];
+  }
+  return out;
+}
+
+std::u16string Prepare(const std::u16string& text, DWORD format, long* underlined) {
+  std::u16string s = (format & GF_DT_NOPREFIX) ? text : StripPrefixes(text, underlined);
+  if (format & GF_DT_NOPREFIX) *underlined = -1;
+  if (format & GF_DT_SINGLELINE)
+    std::replace_if(
+        s.begin(), s.end(), [](char16_t c) { return c == u'\r' || c == u'\n'; }, u' ');
+  return s;
+}
+
+// Fixed metrics: every code point one cell.
+
+bool BreaksAlone(char32_t c) {
+  return c >= 0x2E80;
+}
+
+std::vector<std::u32string> FixedLines(const std::u32string& text, DWORD format, LONG maxWidth,
+                                       LONG maxHeight) {
+  std::vector<std::u32string> lines;
+  LONG perLine = maxWidth >= 0 ? std::max<LONG>(1, maxWidth / g_charWidth) : -1;
+  bool wrap = (format & GF_DT_WORDBREAK) && !(format & GF_DT_SINGLELINE) && perLine > 0;
+  std::u32string cur;
+  auto flush = [&] {
+    while (!cur.empty() && cur.back() == U' ') cur.pop_back();
+    lines.push_back(cur);
+    cur.clear();
+  };
+  size_t i = 0;
+  while (i < text.size()) {
+    char32_t c = text[i];
+    if (c == U'\r') {
+      ++i;
+      continue;
+    }
+    if (c == U'\n') {
+      flush();
+      ++i;
+      continue;
+    }
+    if (!wrap) {
+      cur += c;
+      ++i;
+      continue;
+    }
+    // The next token: a run of spaces, one wide character, or a word.
+    size_t j = i + 1;
+    if (c == U' ') {
+      while (j < text.size() && text[j] == U' ') ++j;
+    } else if (!BreaksAlone(c)) {
+      while (j < text.size() && text[j] != U' ' && text[j] != U'\n' && !BreaksAlone(text[j])) ++j;
+    }
+    std::u32string token = text.substr(i, j - i);
+    i = j;
+    if (token[0] == U' ') {
+      if (!cur.empty()) cur += token;
+      continue;
+    }
+    if (static_cast<LONG>(cur.size() + token.size()) > perLine && !cur.empty()) {
+      std::u32string trimmed = cur;
+      while (!trimmed.empty() && trimmed.back() == U' ') trimmed.pop_back();
+      if (static_cast<LONG>(trimmed.size() + token.size()) > perLine) flush();
+    }
+    while (static_cast<LONG>(token.size()) > perLine) {  // a word longer than a line breaks anywhere
+      size_t room = perLine - cur.size();
+      if (room == 0) {
+        flush();
+        room = perLine;
+      }
+      cur += token.substr(0, room);
+      token.erase(0, room);
+      flush();
+    }
+    cur += token;
+  }
+  flush();
+  bool ellipsis = format & GF_DT_END_ELLIPSIS;
+  if (maxHeight >= 0 && !(format & GF_DT_SINGLELINE)) {
+    LONG maxLines = std::max<LONG>(1, maxHeight / g_lineHeight);
+    if (static_cast<LONG>(lines.size()) > maxLines) {
+      lines.resize(maxLines);
+      if (ellipsis) lines.back() += U"\u2026\u2026";  // forces the cut below
+    }
+  }
+  if (format & GF_DT_SINGLELINE && lines.size() > 1) lines.resize(1);
+  if (ellipsis && perLine > 0) {
+    for (auto& line : lines) {
+      if (static_cast<LONG>(line.size()) > perLine) {
+        line.resize(perLine - 1);
+        line += U'\u2026';
+      }
+    }
+  }
+  return lines;
+}
+
+SIZE FixedExtent(const std::vector<std::u32string>& lines, LONG maxWidth) {
+  SIZE s;
+  for (auto& l : lines) s.cx = std::max<LONG>(s.cx, static_cast<LONG>(l.size()) * g_charWidth);
+  s.cy = static_cast<LONG>(lines.size()) * g_lineHeight;
+  if (maxWidth >= 0) s.cx = std::min(s.cx, maxWidth);
+  return s;
+}
+
+// Pango.
+
+PangoContext* SharedContext() {
+  static PangoContext* context = [] {
+    PangoFontMap* map = pango_cairo_font_map_get_default();
+    PangoContext* c = pango_font_map_create_context(map);
+    pango_cairo_context_set_resolution(c, 96.0);
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+    pango_cairo_context_set_font_options(c, options);
+    cairo_font_options_destroy(options);
+    return c;
+  }();
+  return context;
+}
+
+PangoLayout* BuildLayout(const std::u16string& raw, const TextStyle& style, LONG maxWidth, LONG maxHeight) {
+  long underlined = -1;
+  std::u16string text = Prepare(raw, style.format, &underlined);
+  std::string utf8 = ToUtf8(text);
+  PangoLayout* layout = pango_layout_new(SharedContext());
+  pango_layout_set_text(layout, utf8.data(), static_cast<int>(utf8.size()));
+
+  PangoFontDescription* desc = pango_font_description_new();
+  pango_font_description_set_family(desc, style.font.face.c_str());
+  pango_font_description_set_absolute_size(desc, style.font.size * 96.0 / 72.0 * PANGO_SCALE);
+  pango_font_description_set_weight(desc, static_cast<PangoWeight>(std::clamp(style.font.weight, 100, 1000)));
+  pango_font_description_set_style(desc, style.font.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+  pango_layout_set_font_description(layout, desc);
+  pango_font_description_free(desc);
+
+  PangoAttrList* attrs = pango_attr_list_new();
+  if (style.font.underline) pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
+  if (underlined >= 0) {
+    std::string before = ToUtf8(text.substr(0, underlined));
+    std::string one = ToUtf8(text.substr(underlined, 1));
+    PangoAttribute* a = pango_attr_underline_new(PANGO_UNDERLINE_SINGLE);
+    a->start_index = static_cast<guint>(before.size());
+    a->end_index = static_cast<guint>(before.size() + one.size());
+    pango_attr_list_insert(attrs, a);
+  }
+  pango_layout_set_attributes(layout, attrs);
+  pango_attr_list_unref(attrs);
+
+  DWORD f = style.format;
+  bool single = f & GF_DT_SINGLELINE;
+  bool wrap = (f & GF_DT_WORDBREAK) && !single;
+  if (maxWidth >= 0 && (wrap || (f & GF_DT_END_ELLIPSIS)))
+    pango_layout_set_width(layout, maxWidth * PANGO_SCALE);
+  if (wrap) pango_layout_set_wrap(layout, (f & GF_DT_EDITCONTROL) ? PANGO_WRAP_WORD_CHAR : PANGO_WRAP_WORD);
+  if (f & GF_DT_END_ELLIPSIS) {
+    pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
+    if (wrap && maxHeight >= 0) pango_layout_set_height(layout, maxHeight * PANGO_SCALE);
+    if (single || !wrap) pango_layout_set_height(layout, -1);
+  }
+  if (f & GF_DT_CENTER)
+    pango_layout_set_alignment(layout, PANGO_ALIGN_CENTER);
+  else if (f & GF_DT_RIGHT)
+    pango_layout_set_alignment(layout, PANGO_ALIGN_RIGHT);
+  return layout;
+}
+
+}  // namespace
+
+void SetSourceArgb(cairo_t* cr, DWORD argb) {
+  cairo_set_source_rgba(cr, ((argb >> 16) & 0xFF) / 255.0, ((argb >> 8) & 0xFF) / 255.0,
+                        (argb & 0xFF) / 255.0, ((argb >> 24) & 0xFF) / 255.0);
+}
+
+void TextEngine::SetFixedMetrics(LONG charWidth, LONG lineHeight) {
+  bool on = charWidth > 0 && lineHeight > 0;
+  g_charWidth = on ? charWidth : 0;
+  g_lineHeight = on ? lineHeight : 0;
+}
+
+bool TextEngine::FixedMetrics() {
+  return g_charWidth > 0;
+}
+
+SIZE TextEngine::Measure(const std::u16string& text, const TextStyle& style, LONG maxWidth, LONG maxHeight) {
+  if (text.empty()) return SIZE{0, FixedMetrics() ? g_lineHeight : 0};
+  if (FixedMetrics()) {
+    long underlined = -1;
+    auto lines =
+        FixedLines(ToUtf32(Prepare(text, style.format, &underlined)), style.format, maxWidth, maxHeight);
+    return FixedExtent(lines, maxWidth);
+  }
+  PangoLayout* layout = BuildLayout(text, style, maxWidth, maxHeight);
+  PangoRectangle logical;
+  pango_layout_get_pixel_extents(layout, nullptr, &logical);
+  g_object_unref(layout);
+  SIZE s{logical.width, logical.height};
+  if (maxWidth >= 0) s.cx = std::min(s.cx, maxWidth);
+  return s;
+}
+
+void TextEngine::Draw(cairo_t* cr, const std::u16string& text, const TextStyle& style, const RECT& rect) {
+  if (text.empty() || rect.Width() <= 0 || rect.Height() <= 0) return;
+  cairo_save(cr);
+  cairo_rectangle(cr, rect.left, rect.top, rect.Width(), rect.Height());
+  cairo_clip(cr);
+  SetSourceArgb(cr, style.color);
+  DWORD f = style.format;
+  auto top = [&](LONG contentHeight) {
+    if (f & GF_DT_VCENTER) return rect.top + (rect.Height() - contentHeight) / 2;
+    if (f & GF_DT_BOTTOM) return rect.bottom - contentHeight;
+    return rect.top;
+  };
+  if (FixedMetrics()) {
+    long underlined = -1;
+    auto lines = FixedLines(ToUtf32(Prepare(text, f, &underlined)), f, rect.Width(), rect.Height());
+    LONG y = top(static_cast<LONG>(lines.size()) * g_lineHeight);
+    for (auto& line : lines) {
+      LONG width = static_cast<LONG>(line.size()) * g_charWidth;
+      LONG x = (f & GF_DT_CENTER)  ? rect.left + (rect.Width() - width) / 2
+               : (f & GF_DT_RIGHT) ? rect.right - width
+                                   : rect.left;
+      for (char32_t c : line) {
+        if (c != U' ') cairo_rectangle(cr, x + 1, y + 1, g_charWidth - 2, g_lineHeight - 2);
+        x += g_charWidth;
+      }
+      cairo_fill(cr);
+      y += g_lineHeight;
+    }
+  } else {
+    PangoLayout* layout = BuildLayout(text, style, rect.Width(), rect.Height());
+    PangoRectangle logical;
+    pango_layout_get_pixel_extents(layout, nullptr, &logical);
+    // Alignment inside the layout's width needs the width set; single lines
+    // without ellipsis have none, so place them here.
+    LONG x = rect.left;
+    if (pango_layout_get_width(layout) < 0) {
+      if (f & GF_DT_CENTER)
+        x = rect.left + (rect.Width() - logical.width) / 2;
+      else if (f & GF_DT_RIGHT)
+        x = rect.right - logical.width;
+    }
+    cairo_move_to(cr, x, top(logical.height));
+    pango_cairo_show_layout(cr, layout);
+    g_object_unref(layout);
+  }
+  cairo_restore(cr);
+}
+
+}  // namespace gf

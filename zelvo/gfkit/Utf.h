@@ -1,0 +1,13 @@
+// UTF-16 text of the interfaces to the UTF-8 of Pango, the XML and file names.
+#pragma once
+
+#include <string>
+
+namespace gf {
+std::string ToUtf8(const std::u16string& text);
+std::u16string ToUtf16(const std::string& text);
+std::u32string ToUtf32(const std::u16string& text);
+inline std::u16string FromPtr(const char16_t* text) {
+  return text ? std::u16string(text) : std::u16string();
+}
+}  // namespace gf

@@ -1,0 +1,362 @@
+#include "Window.h"
+
+#include <algorithm>
+
+#include "Backend.h"
+#include "Loop.h"
+#include "Utf.h"
+
+namespace gf {
+namespace {
+
+constexpr std::int64_t kTooltipDelayMs = 600;
+
+std::vector<ComPtr<Element>>& Registry() {
+  static std::vector<ComPtr<Element>> windows;
+  return windows;
+}
+
+bool g_paintPosted = false;
+
+void PostPaint() {
+  if (g_paintPosted) return;
+  g_paintPosted = true;
+  Loop::Get().Post([] { WindowState::PaintAllPending(); });
+}
+
+std::vector<ComPtr<Element>> ChainOf(Element* deepest) {
+  std::vector<ComPtr<Element>> chain;
+  for (Element* e = deepest; e; e = e->parent()) chain.emplace_back(e);
+  return chain;
+}
+
+bool Contains(const std::vector<ComPtr<Element>>& chain, Element* e) {
+  return std::any_of(chain.begin(), chain.end(), [e](auto& c) { return c.Get() == e; });
+}
+
+}  // namespace
+
+WindowState::WindowState(Element* s) : self(s), dirty(cairo_region_create()) {}
+
+WindowState::~WindowState() {
+  if (surface) cairo_surface_destroy(surface);
+  cairo_region_destroy(dirty);
+}
+
+void WindowState::Register(Element* window) {
+  auto& r = Registry();
+  if (std::none_of(r.begin(), r.end(), [window](auto& w) { return w.Get() == window; }))
+    r.emplace_back(window);
+}
+
+std::vector<ComPtr<Element>> WindowState::All() {
+  return Registry();
+}
+
+Element* WindowState::FindByNative(GFNativeWindow native) {
+  if (!native) return nullptr;
+  for (auto& w : Registry())
+    if (w->window()->native == native) return w.Get();
+  return nullptr;
+}
+
+void WindowState::PaintAllPending() {
+  g_paintPosted = false;
+  for (auto& w : All()) {
+    WindowState* s = w->window();
+    if (!w->destroyed() && s->visible && !cairo_region_is_empty(s->dirty)) s->PaintNow(false);
+  }
+}
+
+void WindowState::Show(int command) {
+  Backend& backend = CurrentBackend();
+  if (command == GF_SW_HIDE) {
+    if (!visible) return;
+    HideTooltip();
+    visible = false;
+    if (native) backend.SetVisible(*this, false);
+    return;
+  }
+  Register(self);
+  if (!native) native = backend.Create(*this);
+  bool wasVisible = visible;
+  visible = true;
+  if (!wasVisible) backend.SetVisible(*this, true);
+  if (!(exStyle & GF_WS_EX_TOOLWINDOW) && self->kind() != Kind::PopupWindow) backend.SetForeground(native);
+  AddDirty(RECT{0, 0, self->rect().Width(), self->rect().Height()});
+}
+
+void WindowState::Moved(const RECT& old) {
+  const RECT& r = self->rect();
+  if (r.Width() != old.Width() || r.Height() != old.Height()) AddDirty(RECT{0, 0, r.Width(), r.Height()});
+  if (native) CurrentBackend().Moved(*this);
+}
+
+void WindowState::AddDirty(const RECT& rect) {
+  const RECT& r = self->rect();
+  cairo_rectangle_int_t area{rect.left, rect.top, rect.Width(), rect.Height()};
+  cairo_rectangle_int_t bounds{0, 0, r.Width(), r.Height()};
+  cairo_region_t* add = cairo_region_create_rectangle(&area);
+  cairo_region_intersect_rectangle(add, &bounds);
+  cairo_region_union(dirty, add);
+  cairo_region_destroy(add);
+  if (visible && !cairo_region_is_empty(dirty)) PostPaint();
+}
+
+void WindowState::Forget(Element* element) {
+  // An element that goes takes its part of the hover chain and the press along.
+  auto gone = [element](const ComPtr<Element>& e) {
+    for (Element* a = e.Get(); a; a = a->parent())
+      if (a == element) return true;
+    return false;
+  };
+  hover_.erase(std::remove_if(hover_.begin(), hover_.end(), gone), hover_.end());
+  if (pressed_ && gone(pressed_)) pressed_.Reset();
+  if (pressedTarget_ && gone(pressedTarget_)) pressedTarget_.Reset();
+  if (tipFor_ && gone(tipFor_)) HideTooltip();
+}
+
+void WindowState::Teardown() {
+  HideTooltip();
+  hover_.clear();
+  pressed_.Reset();
+  pressedTarget_.Reset();
+  if (native) CurrentBackend().Destroy(*this);
+  native = 0;
+  owner = 0;
+  visible = false;
+  auto& r = Registry();
+  auto it = std::find_if(r.begin(), r.end(), [this](auto& w) { return w.Get() == self; });
+  if (it != r.end()) {
+    ComPtr<Element> keep = std::move(*it);
+    r.erase(it);
+  }
+}
+
+void WindowState::EnsureSurface() {
+  int w = std::max<LONG>(1, self->rect().Width()), h = std::max<LONG>(1, self->rect().Height());
+  if (surface && cairo_image_surface_get_width(surface) == w && cairo_image_surface_get_height(surface) == h)
+    return;
+  if (surface) cairo_surface_destroy(surface);
+  surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  cairo_rectangle_int_t all{0, 0, w, h};
+  cairo_region_union_rectangle(dirty, &all);
+}
+
+void WindowState::PaintNow(bool whole) {
+  if (self->destroyed()) return;
+  ComPtr<Element> keep(self);
+  EnsureSurface();
+  cairo_t* cr = cairo_create(surface);
+  if (!whole) {
+    int n = cairo_region_num_rectangles(dirty);
+    for (int i = 0; i < n; ++i) {
+      cairo_rectangle_int_t r;
+      cairo_region_get_rectangle(dirty, i, &r);
+      cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+    }
+    cairo_clip(cr);
+  }
+  cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+  cairo_paint(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+  // The root paints at its client origin, whatever its screen position.
+  self->Paint(cr);
+  if (tipShown && !tipText.empty()) {
+    TextStyle style;
+    style.format = GF_DT_SINGLELINE | GF_DT_NOPREFIX | GF_DT_VCENTER;
+    style.color = 0xFF333333;
+    SIZE s = TextEngine::Measure(tipText, style, 300, -1);
+    LONG w = s.cx + 10, h = s.cy + 6;
+    LONG x = std::clamp<LONG>(tipAt.x, 0, std::max<LONG>(0, self->rect().Width() - w));
+    LONG y = std::clamp<LONG>(tipAt.y, 0, std::max<LONG>(0, self->rect().Height() - h));
+    SetSourceArgb(cr, 0xFFFFFFE1);
+    cairo_rectangle(cr, x, y, w, h);
+    cairo_fill_preserve(cr);
+    SetSourceArgb(cr, 0xFF767676);
+    cairo_set_line_width(cr, 1);
+    cairo_stroke(cr);
+    TextEngine::Draw(cr, tipText, style, RECT{x + 5, y + 3, x + w - 5, y + h - 3});
+  }
+  cairo_destroy(cr);
+  cairo_surface_flush(surface);
+  cairo_region_destroy(dirty);
+  dirty = cairo_region_create();
+  if (native && visible) CurrentBackend().Present(*this);
+}
+
+HRESULT WindowState::Snapshot(const char* path) {
+  if (!path) return E_POINTER;
+  PaintNow(true);
+  return cairo_surface_write_to_png(surface, path) == CAIRO_STATUS_SUCCESS ? S_OK : E_FAIL;
+}
+
+void WindowState::RefreshCursor() {
+  std::string want = "arrow";
+  for (auto& e : hover_) {
+    if (e->destroyed()) continue;
+    if (!e->cursor().empty()) {
+      want = e->cursor();
+      break;
+    }
+  }
+  if (want == cursor) return;
+  cursor = want;
+  if (native) CurrentBackend().SetCursor(*this, cursor);
+}
+
+void WindowState::Dispatch(Element* from, DWORD id, POINT screen, LONG wheel, BOOL* handled) {
+  auto chain = ChainOf(from);
+  GFMessage m;
+  m.id = id;
+  m.time = static_cast<DWORD>(Loop::Get().NowMs());
+  m.target = from->Public();
+  m.param1 = id == GFMSG_WHEEL ? wheel : screen.x;
+  m.param2 = id == GFMSG_WHEEL ? 0 : screen.y;
+  if (id == GFMSG_WHEEL) m.source = reinterpret_cast<IGFElement*>(static_cast<std::intptr_t>(screen.x));
+  from->NotifyMessageListeners(&m, handled);
+  *handled = 0;
+  for (auto& e : chain) {
+    if (e->destroyed()) break;
+    e->Deliver(&m, handled);
+    if (*handled) break;
+  }
+}
+
+void WindowState::UpdateHover(Element* hit, POINT screen) {
+  auto next = hit ? ChainOf(hit) : std::vector<ComPtr<Element>>{};
+  auto old = hover_;
+  hover_ = next;
+  for (auto& e : old) {  // deepest first
+    if (Contains(next, e.Get()) || e->destroyed()) continue;
+    e->SetHover(false);
+    GFMessage m;
+    m.id = GFMSG_MOUSELEAVE;
+    m.target = e->Public();
+    m.param1 = screen.x;
+    m.param2 = screen.y;
+    BOOL handled = 0;
+    e->NotifyMessageListeners(&m, &handled);
+    e->Deliver(&m, &handled);
+  }
+  for (size_t i = next.size(); i-- > 0;) {  // outermost first
+    auto& e = next[i];
+    if (Contains(old, e.Get()) || e->destroyed()) continue;
+    e->SetHover(true);
+    GFMessage m;
+    m.id = GFMSG_MOUSEENTER;
+    m.target = e->Public();
+    m.param1 = screen.x;
+    m.param2 = screen.y;
+    BOOL handled = 0;
+    e->NotifyMessageListeners(&m, &handled);
+    e->Deliver(&m, &handled);
+  }
+}
+
+void WindowState::HideTooltip() {
+  if (tipTimer_) Loop::Get().Cancel(tipTimer_);
+  tipTimer_ = 0;
+  tipFor_.Reset();
+  if (tipShown) {
+    tipShown = false;
+    AddDirty(RECT{0, 0, self->rect().Width(), self->rect().Height()});
+  }
+}
+
+void WindowState::UpdateTooltip() {
+  Element* owner = nullptr;
+  for (auto& e : hover_)
+    if (!e->destroyed() && !e->tooltip().empty()) {
+      owner = e.Get();
+      break;
+    }
+  if (owner == tipFor_.Get()) return;
+  HideTooltip();
+  if (!owner) return;
+  tipFor_ = ComPtr<Element>(owner);
+  ComPtr<Element> window(self);
+  tipTimer_ = Loop::Get().SetTimeout(kTooltipDelayMs, [this, window] {
+    tipTimer_ = 0;
+    if (window->destroyed() || !tipFor_) return;
+    tipText = tipFor_->tooltip();
+    tipShown = true;
+    tipAt = POINT{lastPointer_.x - self->rect().left + 12, lastPointer_.y - self->rect().top + 18};
+    AddDirty(RECT{0, 0, self->rect().Width(), self->rect().Height()});
+  });
+}
+
+void WindowState::Pointer(DWORD msg, POINT screen, LONG wheel) {
+  if (self->destroyed()) return;
+  ComPtr<Element> keep(self);
+  CurrentBackend().NotePointer(screen);
+  lastPointer_ = screen;
+  Element* hit = nullptr;
+  if (msg != GFMSG_MOUSELEAVE) {
+    POINT local{screen.x - self->rect().left, screen.y - self->rect().top};
+    if (local.x >= 0 && local.y >= 0 && local.x < self->rect().Width() && local.y < self->rect().Height())
+      hit = self->HitTest(local);
+  }
+  ComPtr<Element> hitKeep(hit);
+  UpdateHover(hit, screen);
+  BOOL handled = 0;
+  if (hit && !hit->destroyed()) {
+    switch (msg) {
+      case GFMSG_MOUSEMOVE:
+        Dispatch(hit, GFMSG_MOUSEMOVE, screen, 0, &handled);
+        break;
+      case GFMSG_WHEEL:
+        Dispatch(hit, GFMSG_WHEEL, screen, wheel, &handled);
+        break;
+      case GFMSG_LBUTTONDOWN: {
+        HideTooltip();
+        pressed_ = ComPtr<Element>(hit);
+        pressedTarget_.Reset();
+        for (Element* e = hit; e && !e->IsWindowKind(); e = e->parent())
+          if (e->TakesClicks()) {
+            pressedTarget_ = ComPtr<Element>(e);
+            e->SetPressed(true);
+            break;
+          }
+        Dispatch(hit, GFMSG_LBUTTONDOWN, screen, 0, &handled);
+        break;
+      }
+      case GFMSG_LBUTTONUP: {
+        auto pressed = std::move(pressed_);
+        auto target = std::move(pressedTarget_);
+        if (target) target->SetPressed(false);
+        Dispatch(hit, GFMSG_LBUTTONUP, screen, 0, &handled);
+        if (!pressed || pressed->destroyed() || hit->destroyed()) break;
+        // The click goes to the deepest element both the press and the release are in.
+        auto releaseChain = ChainOf(hit);
+        Element* common = nullptr;
+        for (Element* e = pressed.Get(); e; e = e->parent())
+          if (Contains(releaseChain, e)) {
+            common = e;
+            break;
+          }
+        if (!common) break;
+        ComPtr<Element> commonKeep(common);
+        BOOL clickHandled = 0;
+        Dispatch(common, GFMSG_CLICK, screen, 0, &clickHandled);
+        if (!target || target->destroyed() || !Contains(ChainOf(common), target.Get())) break;
+        if (target->kind() == Kind::TabButton) target->RaiseEvent(GFEVT_TABCLICK, screen.x, screen.y);
+        if (!target->destroyed() && (target->kind() == Kind::Button || target->HasListener(GFEVT_CLICK)))
+          target->RaiseEvent(GFEVT_CLICK, screen.x, screen.y);
+        break;
+      }
+      default:
+        break;
+    }
+  } else if (msg == GFMSG_LBUTTONUP) {
+    if (pressedTarget_) pressedTarget_->SetPressed(false);
+    pressed_.Reset();
+    pressedTarget_.Reset();
+  }
+  if (!self->destroyed()) {
+    RefreshCursor();
+    UpdateTooltip();
+  }
+}
+
+}  // namespace gf
