@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "TestPrint.h"
 #include "platform/CKVBSTR.h"
 #include "platform/CKVStringW.h"
 

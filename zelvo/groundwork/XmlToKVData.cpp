@@ -38,16 +38,18 @@ HRESULT ConvertXMLToKVData(const char* xml, std::size_t length, IKVData* tree, C
   if (!parsed) return KV_E_BADFORMAT;
   pugi::xml_node root = doc.document_element();
   if (!root) return KV_E_BADFORMAT;
+  for (pugi::xml_node n = root.next_sibling(); n; n = n.next_sibling())
+    if (n.type() == pugi::node_element) return KV_E_BADFORMAT;  // one root element only
   try {
     auto fresh = MakeComObject<groundwork::KVDataNode>();
     if (!groundwork::Convert(root, *fresh, 0)) return KV_E_BADFORMAT;
-    if (rootName) *rootName = CKVStringW(fresh->Name());
     // The tree is filled through its interface, so any IKVData works.
     ComPtr<IKVBuffer> image;
     Util::Data::CreateKVBuffer(image.Put());
     HRESULT hr = fresh->SaveToBuffer(image.Get());
-    if (FAILED(hr)) return hr;
-    return tree->LoadFromBuffer(image->GetData(), image->GetLength());
+    if (SUCCEEDED(hr)) hr = tree->LoadFromBuffer(image->GetData(), image->GetLength());
+    if (SUCCEEDED(hr) && rootName) *rootName = CKVStringW(fresh->Name());
+    return hr;
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
   }

@@ -1,0 +1,10 @@
+// Shows wide strings as UTF-8 text in test failures.
+#pragma once
+
+#include <ostream>
+
+#include "platform/CKVStringW.h"
+
+inline void PrintTo(const CKVStringW& s, std::ostream* os) {
+  *os << '"' << s.ToUtf8() << '"';
+}
