@@ -197,8 +197,12 @@ PangoLayout* BuildLayout(const std::u16string& raw, const TextStyle& style, LONG
   if (wrap) pango_layout_set_wrap(layout, (f & GF_DT_EDITCONTROL) ? PANGO_WRAP_WORD_CHAR : PANGO_WRAP_WORD);
   if (f & GF_DT_END_ELLIPSIS) {
     pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
-    if (wrap && maxHeight >= 0) pango_layout_set_height(layout, maxHeight * PANGO_SCALE);
-    if (single || !wrap) pango_layout_set_height(layout, -1);
+    // A negative height counts lines per paragraph: one for single lines, no
+    // limit (the largest height) for wrapped text without a height limit.
+    if (wrap)
+      pango_layout_set_height(layout, maxHeight >= 0 ? maxHeight * PANGO_SCALE : G_MAXINT);
+    else
+      pango_layout_set_height(layout, -1);
   }
   if (f & GF_DT_CENTER)
     pango_layout_set_alignment(layout, PANGO_ALIGN_CENTER);
@@ -270,9 +274,16 @@ void TextEngine::Draw(cairo_t* cr, const std::u16string& text, const TextStyle& 
       y += g_lineHeight;
     }
   } else {
-    PangoLayout* layout = BuildLayout(text, style, rect.Width(), rect.Height());
+    // Laid out as measured without a height limit; only text taller than the
+    // rectangle is laid out again to end in an ellipsis where it is cut.
+    PangoLayout* layout = BuildLayout(text, style, rect.Width(), -1);
     PangoRectangle logical;
     pango_layout_get_pixel_extents(layout, nullptr, &logical);
+    if (logical.height > rect.Height() && (f & GF_DT_END_ELLIPSIS) && (f & GF_DT_WORDBREAK)) {
+      g_object_unref(layout);
+      layout = BuildLayout(text, style, rect.Width(), rect.Height());
+      pango_layout_get_pixel_extents(layout, nullptr, &logical);
+    }
     // Alignment inside the layout's width needs the width set; single lines
     // without ellipsis have none, so place them here.
     LONG x = rect.left;
