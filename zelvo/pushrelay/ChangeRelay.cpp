@@ -129,15 +129,16 @@ void ChangeRelay::Drain() {
   // a second time; the outer drain goes on with them.
   if (draining_ || registrations_.empty()) return;
   draining_ = true;
-  for (;;) {
+  // Changes that callbacks make while they are called come on a later turn.
+  const std::int64_t until = store_.LastJournalId();
+  while (lastHandedOut_ < until && !registrations_.empty()) {
     std::vector<JournalEntry> entries = store_.JournalAfter(lastHandedOut_, kJournalBatch);
     if (entries.empty()) break;
     for (const JournalEntry& entry : entries) {
+      if (entry.id > until || registrations_.empty()) break;
       lastHandedOut_ = entry.id;
       Deliver(entry);
-      if (registrations_.empty()) break;
     }
-    if (registrations_.empty()) break;
   }
   draining_ = false;
 }

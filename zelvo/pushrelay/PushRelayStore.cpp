@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -168,7 +169,9 @@ Prepared PrepareDatabase(SqliteDb& db, std::string* error) {
   int rc = check.Step();
   if (rc != SQLITE_ROW) return fail(rc);
   if (check.Text(0) != "ok") {
+    // The check's findings on one line, for the log.
     *error = std::string(check.Text(0));
+    std::replace(error->begin(), error->end(), '\n', ' ');
     return Prepared::Corrupt;
   }
   check = SqliteStatement();
@@ -700,7 +703,8 @@ std::vector<std::pair<DWORD, PushRelayStore::GroupKeys>> PushRelayStore::AllGrou
   std::vector<std::pair<DWORD, GroupKeys>> groups;
   SqliteStatement select = db_->Prepare(
       "SELECT app_id, share_kind, group_key, CASE WHEN ?2 THEN MIN(time) ELSE MAX(time) END FROM group_item "
-      "WHERE box = ?1 AND (?3 = 0 OR unread = 1) GROUP BY app_id, share_kind, group_key");
+      "WHERE box = ?1 AND (?3 = 0 OR unread = 1) GROUP BY app_id, share_kind, group_key "
+      "ORDER BY app_id, share_kind, group_key");
   select.Bind(1, BoxNumber(box)).Bind(2, FirstIsOldest(box) ? 1 : 0).Bind(3, unreadOnly ? 1 : 0);
   while (select.Step() == SQLITE_ROW)
     groups.push_back({static_cast<DWORD>(select.Int(0)),

@@ -60,6 +60,7 @@ constexpr DemoDynamic kDynamic[] = {
     {2001, 25 * kMinute, "你的番茄成熟了，快去收获吧！", true},
     {2002, 9 * kHour, "Daily puzzle #129 is ready.", true},
     {2002, 40 * kMinute, "You solved puzzle #128 in 2:41, a new best!", true},
+    {2004, 10 * kHour, "Tomorrow: dentist at 9:30, bring the insurance card.", true},
     {2005, 1 * kDay, "阿杰 分享的歌单《夏夜》更新了 5 首歌。", false},
     {2006, 1 * kDay, "Puzzle of the day: mate in 2.", false},
     {2006, 4 * kHour, "Emma accepted your challenge.", true},

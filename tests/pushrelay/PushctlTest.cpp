@@ -1,0 +1,235 @@
+// pushctl: bad arguments fail with one line and write nothing; the verbs change
+// the store as they say; the demo set is believable and names only the demo
+// world's apps and friends.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <sstream>
+
+#include "DemoWorld.h"
+#include "PushRelayProcess.h"
+#include "PushRelayStore.h"
+#include "PushRelayTestSupport.h"
+#include "PushctlCommand.h"
+
+namespace {
+
+using PushRelay::GroupBox;
+using PushRelay::PushRelayStore;
+using PushRelayTest::RunProgram;
+using PushRelayTest::TempRoot;
+
+const std::string kPushctl = std::string(ZELVO_TEST_BIN) + "/pushctl";
+
+TEST(PushctlArgumentsTest, BadArgumentsGiveOneLineAndANonZeroExitAndWriteNothing) {
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"frobnicate"},
+      {"post"},
+      {"post", "letter", "--title", "x"},
+      {"post", "system"},  // neither title nor body
+      {"post", "system", "--title", "x", "--subkind", "4"},
+      {"post", "system", "--title", "x", "--subkind", "2"},  // an app kind without --app
+      {"post", "system", "--title", "x", "--time", "-5"},
+      {"post", "system", "--title", "x", "--time", "4294967296"},  // past 32 bits
+      {"post", "system", "--title", "x", "--title", "y"},
+      {"post", "dynamic", "--text", "x"},  // no --app
+      {"post", "dynamic", "--app", "12abc", "--text", "x"},
+      {"post", "share", "--app", "1"},  // no --friend
+      {"post", "share", "--app", "1", "--friend", "2", "--share-kind", "3"},
+      {"post", "myshare", "--app", "1", "--friend", "2", "--read"},  // my shares are never unread
+      {"post", "dynamic", "--app", "1", "--text"},                   // a value missing
+      {"list"},
+      {"list", "share", "--limit", "x"},
+      {"list", "system", "--items", "2"},
+      {"counts", "--yaml"},
+      {"read", "myshare"},
+      {"read", "system", "--unread"},     // unread needs a message
+      {"delete", "system", "--id", "3"},  // no --time
+      {"delete", "share", "--app", "1", "--time", "0"},
+      {"clear"},
+      {"clear", "all"},
+      {"clear", "system", "extra"},
+      {"shield"},
+      {"shield", "app"},
+      {"seed-demo", "--now"},
+      {"--root"},
+      {"--root", "", "counts"},
+  };
+  for (const auto& args : cases) {
+    std::string shown;
+    for (const std::string& arg : args) shown += " " + arg;
+    SCOPED_TRACE("pushctl" + shown);
+    TempRoot root;
+    std::vector<std::string> withRoot = args;
+    if (args.empty() || args[0] != "--root")
+      withRoot.insert(withRoot.begin(), {"--root", root.Path().string()});
+    PushRelayTest::ProcessResult result = RunProgram(kPushctl, withRoot, root.Path());
+    EXPECT_EQ(result.exitCode, Pushctl::kBadArguments);
+    EXPECT_TRUE(result.err.starts_with("pushctl: ")) << result.err;
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_FALSE(std::filesystem::exists(root.Data() / PushRelayStore::kFileName));
+  }
+}
+
+// The verbs, run as pushctl runs them, against a store of their own.
+class PushctlVerbTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    store_ = PushRelayStore::Open(root_.Data()).store;
+    ASSERT_TRUE(store_);
+  }
+
+  int Run(const std::vector<std::string>& args) {
+    auto parsed = Pushctl::Parse(args);
+    if (auto* error = std::get_if<std::string>(&parsed)) {
+      ADD_FAILURE() << *error;
+      return -1;
+    }
+    out_.str("");
+    err_.str("");
+    return Pushctl::Run(std::get<Pushctl::Command>(parsed).verb, *store_, out_, err_);
+  }
+
+  TempRoot root_;
+  std::unique_ptr<PushRelayStore> store_;
+  std::ostringstream out_, err_;
+};
+
+TEST_F(PushctlVerbTest, PostTakesEveryFieldOfTheRecord) {
+  ASSERT_EQ(Run({"post",      "system", "--title",  "T",     "--body", "B",       "--picture",
+                 "P",         "--link", "L",        "--app", "7",      "--param", "Q",
+                 "--subkind", "3",      "--action", "2",     "--time", "99",      "--read"}),
+            0);
+  SystemMsgRecord* list = nullptr;
+  ASSERT_EQ(store_->SystemList(0, false, &list), 1u);
+  const SystemMsgRecord& r = list[0];
+  EXPECT_EQ(std::tie(r.time, r.appId, r.subKind, r.actionKind, r.unread),
+            std::make_tuple(99u, 7u, 3u, 2u, 0u));
+  EXPECT_EQ(std::vector<std::string>({r.title, r.body, r.pictureUrl, r.linkUrl, r.launchParam}),
+            std::vector<std::string>({"T", "B", "P", "L", "Q"}));
+  store_->FreeSystemList(list);
+
+  ASSERT_EQ(
+      Run({"post",    "share", "--app",     "7", "--friend",   "8", "--share-kind", "2", "--words", "W",
+           "--param", "Q",     "--picture", "P", "--app-name", "N", "--desc",       "D", "--time",  "5"}),
+      0);
+  MsgGroupRecord* groups = nullptr;
+  ASSERT_EQ(store_->GroupList({.box = GroupBox::Share}, &groups), 1u);
+  const ShareItemRecord& item = *ShareItems(groups[0]);
+  EXPECT_EQ(std::tie(item.time, item.friendId, item.unread), std::make_tuple(5u, 8u, 1u));
+  EXPECT_EQ(std::vector<std::string>(
+                {item.words, item.shareParam, item.pictureUrl, item.appName, item.description}),
+            std::vector<std::string>({"W", "Q", "P", "N", "D"}));
+  store_->FreeGroupList(GroupBox::Share, groups);
+
+  ASSERT_EQ(
+      Run({"post", "dynamic", "--app", "7", "--text", "X", "--title", "T", "--param", "Q", "--time", "6"}),
+      0);
+  ASSERT_EQ(store_->GroupList({.box = GroupBox::Dynamic}, &groups), 1u);
+  EXPECT_STREQ(DynamicItems(groups[0])->pushParam, "Q");
+  store_->FreeGroupList(GroupBox::Dynamic, groups);
+}
+
+TEST_F(PushctlVerbTest, ReadDeleteClearAndShieldChangeTheStore) {
+  ASSERT_EQ(Run({"post", "system", "--title", "a", "--time", "10"}), 0);
+  ASSERT_EQ(Run({"post", "dynamic", "--app", "7", "--text", "x", "--time", "11"}), 0);
+  ASSERT_EQ(Run({"post", "share", "--app", "7", "--friend", "1", "--time", "12"}), 0);
+  ASSERT_EQ(Run({"post", "myshare", "--app", "7", "--friend", "1", "--time", "13"}), 0);
+  EXPECT_EQ(store_->AllUnreadCount(), 3u);
+
+  EXPECT_EQ(Run({"read", "share", "--app", "7"}), 0);
+  EXPECT_EQ(store_->UnreadCount(MsgKind::Share), 0u);
+  EXPECT_EQ(Run({"read", "share", "--app", "7", "--unread"}), 0);
+  EXPECT_EQ(store_->UnreadCount(MsgKind::Share), 1u);
+  EXPECT_EQ(Run({"read", "dynamic"}), 0);
+  EXPECT_EQ(store_->UnreadCount(MsgKind::Dynamic), 0u);
+
+  EXPECT_EQ(Run({"delete", "system", "--id", "1", "--time", "11"}), Pushctl::kNotDone);
+  EXPECT_EQ(Run({"delete", "system", "--id", "1", "--time", "10"}), 0);
+  EXPECT_EQ(Run({"delete", "myshare", "--app", "7", "--time", "13"}), 0);
+  EXPECT_EQ(store_->MessageCount(MsgKind::System) + store_->MessageCount(MsgKind::MyShare), 0u);
+
+  EXPECT_EQ(Run({"clear", "share"}), 0);
+  EXPECT_EQ(store_->MessageCount(MsgKind::Share), 0u);
+  EXPECT_EQ(store_->MessageCount(MsgKind::Dynamic), 1u);
+
+  EXPECT_EQ(Run({"shield", "7"}), 0);
+  EXPECT_EQ(Run({"post", "dynamic", "--app", "7", "--text", "y"}), Pushctl::kNotDone);
+  EXPECT_NE(err_.str().find("shielded"), std::string::npos);
+  EXPECT_EQ(Run({"shield", "7", "--off"}), 0);
+  EXPECT_EQ(Run({"post", "dynamic", "--app", "7", "--text", "y"}), 0);
+}
+
+TEST_F(PushctlVerbTest, CountsInJson) {
+  ASSERT_EQ(Run({"post", "system", "--title", "a"}), 0);
+  ASSERT_EQ(Run({"post", "myshare", "--app", "7", "--friend", "1"}), 0);
+  ASSERT_EQ(Run({"counts", "--json"}), 0);
+  EXPECT_EQ(out_.str(),
+            "{\"unread\":1,\"dynamic\":{\"messages\":0,\"unread\":0},\"share\":{\"messages\":0,\"unread\":0},"
+            "\"system\":{\"messages\":1,\"unread\":1},\"myshare\":{\"messages\":1}}\n");
+}
+
+TEST_F(PushctlVerbTest, TheDemoSetIsBelievableAndNamesOnlyTheDemoWorld) {
+  ASSERT_EQ(Run({"post", "system", "--title", "old"}), 0);
+  ASSERT_EQ(Run({"seed-demo", "--now", "1700000000"}), 0);
+
+  std::set<DWORD> apps, friends, subKinds, systemReadStates;
+  SystemMsgRecord* systems = nullptr;
+  DWORD n = store_->SystemList(0, false, &systems);
+  for (DWORD i = 0; i < n; ++i) {
+    EXPECT_STRNE(systems[i].title, "old");  // the demo replaces what was there
+    EXPECT_LE(systems[i].time, 1700000000u);
+    subKinds.insert(systems[i].subKind);
+    systemReadStates.insert(systems[i].unread);
+    if (systems[i].appId) apps.insert(systems[i].appId);
+  }
+  store_->FreeSystemList(systems);
+  EXPECT_EQ(subKinds, (std::set<DWORD>{1, 2, 3}));
+  EXPECT_EQ(systemReadStates, (std::set<DWORD>{0, 1}));
+
+  for (GroupBox box : {GroupBox::Dynamic, GroupBox::Share, GroupBox::MyShare}) {
+    MsgGroupRecord* groups = nullptr;
+    DWORD count = store_->GroupList({.box = box}, &groups);
+    EXPECT_GT(count, 1u);
+    std::set<DWORD> readStates;
+    for (DWORD g = 0; g < count; ++g) {
+      for (DWORD i = 0; i < groups[g].itemCount; ++i) {
+        if (box == GroupBox::Dynamic) {
+          apps.insert(DynamicGroupAppId(groups[g]));
+          readStates.insert(DynamicItems(groups[g])[i].state);
+        } else if (box == GroupBox::Share) {
+          apps.insert(ShareGroupAppId(groups[g]));
+          friends.insert(ShareItems(groups[g])[i].friendId);
+          readStates.insert(ShareItems(groups[g])[i].unread);
+        } else {
+          apps.insert(ShareGroupAppId(groups[g]));
+          friends.insert(MyShareItems(groups[g])[i].friendId);
+        }
+      }
+    }
+    if (box != GroupBox::MyShare) {
+      EXPECT_EQ(readStates, (std::set<DWORD>{0, 1})) << static_cast<int>(box);
+    }
+    store_->FreeGroupList(box, groups);
+  }
+  std::set<DWORD> worldApps, worldFriends;
+  for (const auto& app : DemoWorld::kApps) worldApps.insert(app.id);
+  for (const auto& person : DemoWorld::kFriends) worldFriends.insert(person.number);
+  EXPECT_EQ(apps, worldApps);  // every app of the world, and no other
+  EXPECT_EQ(friends, worldFriends);
+}
+
+TEST(PushctlProgramTest, UsesTheRootThatZelvoBinPathNames) {
+  TempRoot root;
+  std::string binPath = (root.Path() / "bin").string() + "/";
+  ::setenv("ZelvoBinPath", binPath.c_str(), 1);
+  PushRelayTest::ProcessResult result = RunProgram(kPushctl, {"post", "system", "--title", "x"}, root.Path());
+  ::unsetenv("ZelvoBinPath");
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  auto store = PushRelayStore::Open(root.Data()).store;
+  EXPECT_EQ(store->MessageCount(MsgKind::System), 1u);
+}
+
+}  // namespace
