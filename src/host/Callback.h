@@ -16,8 +16,7 @@ class Callback {
 template <class F>
 class Callback2;
 
-// Reads a bool, then a u32 (the packet holds them as u32, bool) and calls
-// F(user data, u32, bool).
+// Reads the packet's fields, written as (A, B), and calls F(user data, A, B).
 template <class A, class B>
 class Callback2<void (*)(void*, A, B)> : public Callback {
  public:
@@ -25,10 +24,8 @@ class Callback2<void (*)(void*, A, B)> : public Callback {
   Callback2(Function function, void* data) : function_(function) { userData = data; }
 
   void Invoke(IHostPacket* packet) override {
-    PacketReader reader(packet);
-    const B second = reader.Read<B>();
-    const A first = reader.Read<A>();
-    if (function_) function_(userData, first, second);
+    std::apply([&](const A& first, const B& second) { if (function_) function_(userData, first, second); },
+               ReadArguments<A, B>(packet));
   }
 
  private:

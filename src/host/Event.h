@@ -20,20 +20,16 @@ class Event {
   std::uint64_t serial = 0;
 };
 
-template <class F>
-class Event2;
-
-template <class A, class B>
-class Event2<void (*)(void*, A, B)> : public Event {
+// A handler whose function takes the user data and the packet's fields.
+template <class... Args>
+class TypedEvent : public Event {
  public:
-  using Function = void (*)(void*, A, B);
-  explicit Event2(Function function) : function_(function) {}
+  using Function = void (*)(void*, Args...);
+  explicit TypedEvent(Function function) : function_(function) {}
 
   void Invoke(IHostPacket* packet) override {
-    PacketReader reader(packet);
-    const B second = reader.Read<B>();
-    const A first = reader.Read<A>();
-    if (function_) function_(userData, first, second);
+    std::apply([&](const Args&... fields) { if (function_) function_(userData, fields...); },
+               ReadArguments<Args...>(packet));
   }
 
  private:
@@ -41,24 +37,17 @@ class Event2<void (*)(void*, A, B)> : public Event {
 };
 
 template <class F>
+class Event2;
+template <class A, class B>
+class Event2<void (*)(void*, A, B)> : public TypedEvent<A, B> {
+  using TypedEvent<A, B>::TypedEvent;
+};
+
+template <class F>
 class Event3;
-
 template <class A, class B, class C>
-class Event3<void (*)(void*, A, B, C)> : public Event {
- public:
-  using Function = void (*)(void*, A, B, C);
-  explicit Event3(Function function) : function_(function) {}
-
-  void Invoke(IHostPacket* packet) override {
-    PacketReader reader(packet);
-    const C third = reader.Read<C>();
-    const B second = reader.Read<B>();
-    const A first = reader.Read<A>();
-    if (function_) function_(userData, first, second, third);
-  }
-
- private:
-  Function function_;
+class Event3<void (*)(void*, A, B, C)> : public TypedEvent<A, B, C> {
+  using TypedEvent<A, B, C>::TypedEvent;
 };
 
 // The handler types the app registers.

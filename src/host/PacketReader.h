@@ -5,7 +5,9 @@
 
 #include <optional>
 #include <string>
+#include <tuple>
 #include <type_traits>
+#include <utility>
 
 #include "host/IZelvoRpcPacket.h"
 #include "host/PacketLayout.h"
@@ -40,3 +42,18 @@ class PacketReader {
  private:
   packet_layout::FieldCursor cursor_;
 };
+
+// Reads the fields of a packet written as (Args...): the last one first, as
+// the layout demands, into a tuple in write order.
+template <class... Args>
+std::tuple<Args...> ReadArguments(IHostPacket* packet) {
+  PacketReader reader(packet);
+  std::tuple<Args...> values;
+  constexpr std::size_t count = sizeof...(Args);
+  [&]<std::size_t... I>(std::index_sequence<I...>) {
+    // The comma fold runs left to right: I = 0 reads the last argument.
+    ((std::get<count - 1 - I>(values) = reader.Read<std::tuple_element_t<count - 1 - I, std::tuple<Args...>>>()),
+     ...);
+  }(std::index_sequence_for<Args...>{});
+  return values;
+}

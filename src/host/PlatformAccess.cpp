@@ -90,9 +90,9 @@ Block* PlatformBlockLoader<Block, FillFunction>::Get() {
 }
 
 zelvo_datacenter_wrapper::zelvo_datacenter_wrapper()
-    : loader_(gDataCenterPath, PlatformExportNames::kZelvoDataCenter) {}
+    : PlatformBlockWrapper(gDataCenterPath, PlatformExportNames::kZelvoDataCenter) {}
 
-zelvo_engine_wrapper::zelvo_engine_wrapper() : loader_(gEnginePath, PlatformExportNames::kGetZelvoEngine) {}
+zelvo_engine_wrapper::zelvo_engine_wrapper() : PlatformBlockWrapper(gEnginePath, PlatformExportNames::kGetZelvoEngine) {}
 
 template class PlatformBlockLoader<DataCenterBlock, ZelvoDataCenterFunction>;
 template class PlatformBlockLoader<EngineBlock, GetZelvoEngineFunction>;

@@ -112,33 +112,38 @@ class PlatformBlockLoader {
   Block* block_ = nullptr;
 };
 
-class zelvo_datacenter_wrapper : public Singlton<zelvo_datacenter_wrapper> {
+// A process-wide wrapper of one such library; entries are read by number.
+template <class Derived, class Block, class FillFunction>
+class PlatformBlockWrapper : public Singlton<Derived> {
  public:
-  DataCenterBlock* GetDataCenter() { return loader_.Get(); }
   // An entry of the block as its function type; null when there is none.
   template <class F>
   F Entry(int index) {
-    DataCenterBlock* block = GetDataCenter();
+    Block* block = loader_.Get();
     return block ? reinterpret_cast<F>(block->entries[index]) : nullptr;
   }
 
+ protected:
+  PlatformBlockWrapper(const std::u16string& libraryPath, const char* exportName)
+      : loader_(libraryPath, exportName) {}
+  PlatformBlockLoader<Block, FillFunction> loader_;
+};
+
+class zelvo_datacenter_wrapper
+    : public PlatformBlockWrapper<zelvo_datacenter_wrapper, DataCenterBlock, ZelvoDataCenterFunction> {
+ public:
+  DataCenterBlock* GetDataCenter() { return loader_.Get(); }
+
  private:
-  PlatformBlockLoader<DataCenterBlock, ZelvoDataCenterFunction> loader_;
   friend class Singlton<zelvo_datacenter_wrapper>;
   zelvo_datacenter_wrapper();
 };
 
-class zelvo_engine_wrapper : public Singlton<zelvo_engine_wrapper> {
+class zelvo_engine_wrapper : public PlatformBlockWrapper<zelvo_engine_wrapper, EngineBlock, GetZelvoEngineFunction> {
  public:
   EngineBlock* GetEngine() { return loader_.Get(); }
-  template <class F>
-  F Entry(int index) {
-    EngineBlock* block = GetEngine();
-    return block ? reinterpret_cast<F>(block->entries[index]) : nullptr;
-  }
 
  private:
-  PlatformBlockLoader<EngineBlock, GetZelvoEngineFunction> loader_;
   friend class Singlton<zelvo_engine_wrapper>;
   zelvo_engine_wrapper();
 };
