@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "Window.h"
+
 namespace gf {
 namespace {
 
@@ -22,6 +24,13 @@ bool ChooseBackend(const std::string& name) {
   if (name != "headless" && name != "sdl") return false;
   if (Current() && name != Current()->Name()) return false;
   Wanted() = name;
+  return true;
+}
+
+bool ResetBackend() {
+  if (!WindowState::All().empty()) return false;
+  Current().reset();
+  Wanted().clear();
   return true;
 }
 

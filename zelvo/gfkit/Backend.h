@@ -37,6 +37,9 @@ class Backend {
 Backend& CurrentBackend();
 // False once a window was made with another backend.
 bool ChooseBackend(const std::string& name);
+// Drops the backend (its display connection with it) once no window is left,
+// so that the next use chooses again. False while windows exist.
+bool ResetBackend();
 
 std::unique_ptr<Backend> MakeHeadlessBackend();
 std::unique_ptr<Backend> MakeSdlBackend();  // null when SDL2 cannot start
