@@ -10,7 +10,9 @@
 #include "KVTypes.h"
 
 extern "C" {
-// Writes one line: time, level, tag, file:line, function, message. The message
+// Writes one line: local time, thread id, monotonic tick (ms; plus a
+// nanosecond counter at levels 4 and up), level, tag, file:line, function,
+// message. The message
 // is already formatted (use KVLogW below to format type-safely); null texts
 // are written empty.
 GW_API void KVLog_DoKVLogVW(int level, LPCWSTR tag, LPCWSTR file, int line, LPCWSTR func, LPCWSTR message);

@@ -76,12 +76,13 @@ class GW_API KVRunLoop {
   bool RunOnce(int maxWaitMs = -1);
   // Turns until Quit; clears the quit request on return, so Run can run again.
   void Run();
-  // Any thread.
+  // Any thread. Ends Run (or the next Run, when none is running).
   void Quit();
 
   // Runs what is ready without blocking: posted tasks, due timers and ready
   // descriptors, turn after turn, until a turn finds nothing to do (bounded, so
-  // that a task posting itself cannot keep it forever).
+  // that a task posting itself cannot keep it forever). A pending Quit does not
+  // stop it (it is for the last deliveries after Run has ended).
   void RunPending();
 
   // The loop's time in milliseconds.

@@ -93,6 +93,7 @@ CKVTimerCallbackPtr<CKVTimerCallback<T>> MakeTimerCallback(T* owner,
   return CKVTimerCallbackPtr<CKVTimerCallback<T>>(new CKVTimerCallback<T>(owner, h));
 }
 
+// On the UI loop's thread only (timers are the loop's, KVRunLoop.h).
 namespace KVTimer {
 // Erases every timer of a callback object, whatever its id.
 constexpr DWORD kAllIds = 0xFFFFFFFFu;

@@ -105,6 +105,17 @@ TEST_F(GroundworkRunLoop, QuitFromAnotherThreadEndsRun) {
   EXPECT_TRUE(loop.RunOnce(0));  // Run cleared the request
 }
 
+TEST_F(GroundworkRunLoop, RunPendingDeliversEvenAfterQuit) {
+  int ran = 0;
+  loop.Quit();  // as when the app ends before the loop ever ran
+  loop.Post([&] { ++ran; });
+  loop.RunPending();
+  EXPECT_EQ(ran, 1);
+  EXPECT_FALSE(loop.RunOnce(0));  // the request still ends the next Run
+  loop.Run();
+  EXPECT_TRUE(loop.RunOnce(0));
+}
+
 TEST_F(GroundworkRunLoop, WatchReportsReadableDescriptorAndCanBeRemovedInside) {
   int fds[2];
   ASSERT_EQ(::pipe(fds), 0);

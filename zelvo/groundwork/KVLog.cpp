@@ -96,8 +96,17 @@ extern "C" void KVLog_DoKVLogVW(int level, LPCWSTR tag, LPCWSTR file, int line, 
     else
       flat += c;
   }
-  char head[160];
-  std::snprintf(head, sizeof head, "%s [%ld] L%d ", stamp, static_cast<long>(::syscall(SYS_gettid)), level);
+  // Tick: monotonic milliseconds; detailed levels add a nanosecond counter.
+  auto steady = steady_clock::now().time_since_epoch();
+  long long tick = duration_cast<milliseconds>(steady).count();
+  char head[200];
+  if (level >= 4)
+    std::snprintf(head, sizeof head, "%s [%ld] tick=%lld hr=%lld L%d ", stamp,
+                  static_cast<long>(::syscall(SYS_gettid)), tick,
+                  static_cast<long long>(duration_cast<nanoseconds>(steady).count()), level);
+  else
+    std::snprintf(head, sizeof head, "%s [%ld] tick=%lld L%d ", stamp,
+                  static_cast<long>(::syscall(SYS_gettid)), tick, level);
   std::string entry = head + Utf8(tag) + " " + Utf8(file) + ":" + std::to_string(line) + " " + Utf8(func) +
                       ": " + flat + "\n";
   std::lock_guard lock(gMutex);

@@ -151,10 +151,8 @@ struct KVRunLoop::Impl {
       auto hook = it->second;
       (*hook)();
     }
-    if (quit.load()) return work;
-
     int timeout = maxWaitMs;
-    if (work > 0 || HasTasks()) timeout = 0;
+    if (work > 0 || HasTasks() || quit.load()) timeout = 0;
     if (timeout != 0 && !manual.load() && !timers.empty()) {
       std::int64_t untilNext = timers.begin()->first.first - SteadyMs();
       if (untilNext < 0) untilNext = 0;
@@ -270,7 +268,7 @@ void KVRunLoop::Quit() {
 }
 
 void KVRunLoop::RunPending() {
-  for (int turns = 0; turns < 1000 && !impl_->quit.load(); ++turns)
+  for (int turns = 0; turns < 1000; ++turns)
     if (impl_->Turn(0) == 0) break;
 }
 
