@@ -11,9 +11,7 @@
 #include "platform/GFApi.h"
 #include "platform/GFClassIds.h"
 
-#ifdef GF_WITH_GROUNDWORK
 #include "platform/PlatformCore.h"
-#endif
 
 namespace gf {
 namespace {
@@ -56,7 +54,6 @@ HRESULT Factory(REFCLSID clsid, REFIID iid, void** object) {
   return made->QueryInterface(iid, object);
 }
 
-#ifdef GF_WITH_GROUNDWORK
 struct Registration {
   Registration() {
     IKVPlatformCore* core = Util::Core::GetPlatformCore();
@@ -66,7 +63,6 @@ struct Registration {
       core->RegisterClassFactory(*c, &Factory);
   }
 } g_registration;
-#endif
 
 }  // namespace
 

@@ -650,7 +650,13 @@ void Element::LayoutChildren() {
                    ? W - e->margins_.left - e->margins_.right
                    : e->rect_.Width();
       LONG h = e->rect_.Height();
-      if (e->autoSize_) h = e->MeasureContent(w, -1).cy;
+      if (e->autoSize_) {
+        h = e->MeasureContent(w, -1).cy;
+      } else if (e->outer_) {
+        // A custom element says how tall it is for the width it gets.
+        SIZE s{w, -1};
+        if (SUCCEEDED(e->DispatchSizeQuestion(&s)) && s.cy > 0) h = s.cy;
+      }
       e->SetRectInternal(RECT{e->margins_.left, y, e->margins_.left + w, y + h}, true);
       y += e->rect_.Height() + e->margins_.bottom;
     }

@@ -1,6 +1,5 @@
-// The framework's view of the UI run loop: posted tasks, one-shot timers and the
-// clock. Backed by the foundation library's run loop when it is present; on its
-// own queue and a clock that tests can advance otherwise.
+// The framework's view of the UI run loop (the foundation library's): posted
+// tasks, one-shot timers and the clock, which tests switch to manual.
 #pragma once
 
 #include <cstdint>
@@ -28,8 +27,6 @@ class Loop {
 
  private:
   Loop() = default;
-  struct Impl;
-  Impl& impl() const;  // the queue of its own
 };
 
 }  // namespace gf

@@ -11,14 +11,11 @@
 #include "Xtml.h"
 #include "platform/GFClassIds.h"
 
-#ifdef GF_WITH_GROUNDWORK
 #include "platform/KVData.h"
-#endif
 
 namespace gf {
 namespace {
 
-#ifdef GF_WITH_GROUNDWORK
 // The foundation library's data tree as XML: node names are element names,
 // named values are attributes, children stay children.
 void TreeToXml(IKVData* data, pugi::xml_node out) {
@@ -37,7 +34,6 @@ void TreeToXml(IKVData* data, pugi::xml_node out) {
     TreeToXml(child.Get(), out.append_child(ToUtf8(name.GetBuffer()).c_str()));
   }
 }
-#endif
 
 class Config : public ComObject<Config, IGFConfig> {
  public:
@@ -47,16 +43,12 @@ class Config : public ComObject<Config, IGFConfig> {
   }
   HRESULT SetConfig(LPCWSTR packageFolder, IUnknown* uiConfig) override {
     if (!packageFolder || !uiConfig) return E_POINTER;
-#ifdef GF_WITH_GROUNDWORK
     ComPtr<IKVData> data;
     if (FAILED(uiConfig->QueryInterface(IKVData::iid, data.PutVoid())) || !data) return E_NOINTERFACE;
     pugi::xml_document doc;
     TreeToXml(data.Get(), doc.append_child("gf"));
     UiConfig::Get().Clear();
     return UiConfig::Get().Load(ToUtf8(packageFolder), doc.document_element()) ? S_OK : E_FAIL;
-#else
-    return E_NOTIMPL;
-#endif
   }
   HRESULT SetConfigXml(LPCWSTR packageFolder, const char* xmlText) override {
     if (!packageFolder || !xmlText) return E_POINTER;

@@ -17,9 +17,7 @@
 #include "Paths.h"
 #include "Window.h"
 
-#ifdef GF_WITH_GROUNDWORK
 #include "platform/KVRunLoop.h"
-#endif
 
 namespace gf {
 namespace {
@@ -39,12 +37,7 @@ WindowState* StateOf(Uint32 windowId) {
   return win ? static_cast<WindowState*>(SDL_GetWindowData(win, "gf")) : nullptr;
 }
 
-class SdlBackend : public Backend
-#ifdef GF_WITH_GROUNDWORK
-    ,
-                   public IKVLoopWaiter
-#endif
-{
+class SdlBackend : public Backend, public IKVLoopWaiter {
  public:
   bool Start() {
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
@@ -60,24 +53,18 @@ class SdlBackend : public Backend
       return false;
     }
     wake_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-#ifdef GF_WITH_GROUNDWORK
     KVRunLoop::Instance().SetWaiter(this);
-#endif
     return true;
   }
   ~SdlBackend() override {
-#ifdef GF_WITH_GROUNDWORK
     KVRunLoop::Instance().SetWaiter(nullptr);
-#endif
     for (auto& [name, c] : cursors_) SDL_FreeCursor(c);
     if (wake_ >= 0) close(wake_);
     if (display_) XCloseDisplay(display_);
     SDL_Quit();
   }
 
-  const char* Name() const override {
-    return "sdl";
-  }
+  const char* Name() const override { return "sdl"; }
 
   GFNativeWindow Create(WindowState& w) override {
     const RECT& r = w.self->rect();
@@ -187,7 +174,6 @@ class SdlBackend : public Backend
 
   void NotePointer(POINT) override {}
 
-#ifdef GF_WITH_GROUNDWORK
   void Wait(pollfd* fds, std::size_t count, int timeoutMs) override {
     if (Dispatch()) timeoutMs = 0;
     std::vector<pollfd> all(fds, fds + count);
@@ -205,7 +191,6 @@ class SdlBackend : public Backend
     std::uint64_t one = 1;
     if (write(wake_, &one, sizeof one) < 0) one = 0;
   }
-#endif
 
   // Hands the queued SDL events to their windows; true when there were any.
   bool Dispatch() {

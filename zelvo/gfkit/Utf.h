@@ -1,4 +1,5 @@
-// UTF-16 text of the interfaces to the UTF-8 of Pango, the XML and file names.
+// UTF-16 text of the interfaces to the UTF-8 of Pango, the XML and file names
+// (the foundation library converts), and to code points for the fixed metrics.
 #pragma once
 
 #include <string>
