@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <map>
+#include <tuple>
 
 #include "RecordText.h"
 #include "RelayLog.h"
@@ -64,8 +66,28 @@ CREATE TABLE IF NOT EXISTS change_journal(
   made_at INTEGER NOT NULL);
 )sql";
 
-// The group columns every group query selects, in this order.
-enum GroupColumn {
+// Both group-list statements take the same filter: ?1 box, ?2 unread only, ?3 app
+// id, ?4 share kind, ?5 group key (each null for any).
+#define PUSHRELAY_GROUP_FILTER                                                 \
+  "WHERE box = ?1 AND (?2 = 0 OR unread = 1) AND (?3 IS NULL OR app_id = ?3) " \
+  "AND (?4 IS NULL OR share_kind = ?4) AND (?5 IS NULL OR group_key = ?5) "
+
+// The groups, newest first by their newest item; ?6 the group limit (-1 none).
+constexpr char kGroupsSql[] =
+    "SELECT app_id, share_kind, group_key, SUM(unread), COUNT(*) FROM group_item " PUSHRELAY_GROUP_FILTER
+    "GROUP BY app_id, share_kind, group_key ORDER BY MAX(time) DESC, MAX(id) DESC LIMIT ?6";
+
+// Their items, group by group and oldest first: the order of the group index, so
+// that no sorting is needed.
+constexpr char kGroupItemsSql[] =
+    "SELECT id, app_id, share_kind, group_key, time, friend_id, title, text, param, picture_url, app_name, "
+    "description, unread FROM group_item " PUSHRELAY_GROUP_FILTER
+    "ORDER BY app_id, share_kind, group_key, time, id";
+
+#undef PUSHRELAY_GROUP_FILTER
+
+// The columns of kGroupItemsSql.
+enum ItemColumn {
   kColId,
   kColAppId,
   kColShareKind,
@@ -79,37 +101,7 @@ enum GroupColumn {
   kColAppName,
   kColDescription,
   kColUnread,
-  kColGroupUnread,
-  kColGroupRank,
 };
-
-// ?1 box, ?2 unread only, ?3 app id or null, ?4 share kind or null, ?5 group key or
-// null, ?6 item limit (0 none), ?7 1 when the limit keeps the oldest items, ?8 group
-// limit (0 none). Groups newest first by their newest item, items oldest first.
-constexpr char kGroupQuery[] = R"sql(
-WITH items AS (
-  SELECT id, app_id, share_kind, group_key, time, friend_id, title, text, param, picture_url, app_name,
-         description, unread,
-         ROW_NUMBER() OVER (grp ORDER BY time DESC, id DESC) AS newest_rank,
-         ROW_NUMBER() OVER (grp ORDER BY time ASC, id ASC) AS oldest_rank,
-         MAX(time) OVER grp AS group_newest,
-         MAX(id) OVER grp AS group_last,
-         SUM(unread) OVER grp AS group_unread
-  FROM group_item
-  WHERE box = ?1 AND (?2 = 0 OR unread = 1) AND (?3 IS NULL OR app_id = ?3)
-    AND (?4 IS NULL OR share_kind = ?4) AND (?5 IS NULL OR group_key = ?5)
-  WINDOW grp AS (PARTITION BY app_id, share_kind, group_key)
-), ranked AS (
-  SELECT *, DENSE_RANK() OVER (ORDER BY group_newest DESC, group_last DESC) AS group_rank
-  FROM items
-  WHERE ?6 = 0 OR (CASE WHEN ?7 THEN oldest_rank ELSE newest_rank END) <= ?6
-)
-SELECT id, app_id, share_kind, group_key, time, friend_id, title, text, param, picture_url, app_name,
-       description, unread, group_unread, group_rank
-FROM ranked
-WHERE ?8 = 0 OR group_rank <= ?8
-ORDER BY group_rank, time, id
-)sql";
 
 // ?1 box, ?2 app id, ?3 share kind or null, ?4 time (0: every group), ?5 1 when
 // the group's first item is its oldest. The groups holding an item of that time,
@@ -598,71 +590,108 @@ DWORD PushRelayStore::SystemList(DWORD limit, bool unreadOnly, SystemMsgRecord**
   return static_cast<DWORD>(records.size());
 }
 
+void PushRelayStore::BindGroupFilter(SqliteStatement& statement, const GroupQuery& query) {
+  statement.Bind(1, BoxNumber(query.box)).Bind(2, query.unreadOnly ? 1 : 0);
+  if (query.appId) statement.Bind(3, *query.appId);
+  if (query.shareKind) statement.Bind(4, *query.shareKind);
+  if (query.groupKey) statement.Bind(5, *query.groupKey);
+}
+
+PushRelayStore::GroupListStatements PushRelayStore::GroupListSql() {
+  return {kGroupsSql, kGroupItemsSql};
+}
+
 template <class Item>
-DWORD PushRelayStore::FillGroups(SqliteStatement& statement, GroupBox box, MsgGroupRecord** out) {
-  struct GroupSpan {
-    MsgGroupRecord header;
-    size_t firstItem;
+DWORD PushRelayStore::FillGroups(const GroupQuery& query, MsgGroupRecord** out) {
+  // Which of a group's items (in time order) the list keeps, and where they go.
+  struct Span {
+    size_t total;
+    size_t skip;
+    size_t kept;
+    size_t firstSlot;
+    size_t seen = 0;
   };
-  std::vector<GroupSpan> groups;
-  std::vector<Item> items;
-  std::int64_t rank = -1;
-  while (statement.Step() == SQLITE_ROW) {
-    if (statement.Int(kColGroupRank) != rank) {
-      rank = statement.Int(kColGroupRank);
-      GroupSpan& span = groups.emplace_back();
-      std::memset(&span.header, 0, sizeof span.header);
-      span.firstItem = items.size();
-      MsgGroupRecord& header = span.header;
-      auto appId = static_cast<DWORD>(statement.Int(kColAppId));
-      if (box == GroupBox::Dynamic) {
-        header.recordKind = ToNumber(RecordKind::Dynamic);
-        header.word1 = appId;
-        header.word2 = static_cast<DWORD>(statement.Int(kColGroupUnread));
-      } else {
-        header.recordKind = ToNumber(RecordKind::Share);
-        header.word1 = static_cast<DWORD>(statement.Int(kColShareKind));
-        header.word2 = appId;
-      }
+  std::vector<MsgGroupRecord> headers;
+  std::vector<Span> spans;
+  std::map<std::tuple<std::int64_t, std::int64_t, std::string>, size_t> positions;
+
+  // Both statements read one snapshot.
+  bool ownTransaction = sqlite3_get_autocommit(db_->Handle()) != 0 && db_->Exec("BEGIN") == SQLITE_OK;
+  struct EndRead {
+    SqliteDb& db;
+    bool active;
+    ~EndRead() {
+      if (active) db.Exec("COMMIT");
     }
-    Item& item = items.emplace_back();
-    std::memset(&item, 0, sizeof item);
-    FillItem(item, statement);
-    ++groups.back().header.itemCount;
+  } endRead{*db_, ownTransaction};
+
+  SqliteStatement select = db_->Prepare(kGroupsSql);
+  BindGroupFilter(select, query);
+  select.Bind(6, query.groupLimit ? std::int64_t{query.groupLimit} : -1);
+  size_t slots = 0;
+  while (select.Step() == SQLITE_ROW) {
+    MsgGroupRecord& header = headers.emplace_back();
+    std::memset(&header, 0, sizeof header);
+    auto appId = static_cast<DWORD>(select.Int(0));
+    if (query.box == GroupBox::Dynamic) {
+      header.recordKind = ToNumber(RecordKind::Dynamic);
+      header.word1 = appId;
+      header.word2 = static_cast<DWORD>(select.Int(3));
+    } else {
+      header.recordKind = ToNumber(RecordKind::Share);
+      header.word1 = static_cast<DWORD>(select.Int(1));
+      header.word2 = appId;
+    }
+    // The item limit keeps what the app's record keeps: the oldest items of a
+    // my-share group, the newest of the others.
+    auto total = static_cast<size_t>(select.Int(4));
+    size_t kept = query.itemLimit ? std::min<size_t>(total, query.itemLimit) : total;
+    spans.push_back({total, FirstIsOldest(query.box) ? 0 : total - kept, kept, slots});
+    slots += kept;
+    header.itemCount = static_cast<DWORD>(kept);
+    positions.emplace(std::make_tuple(select.Int(0), select.Int(1), std::string(select.Text(2))),
+                      headers.size() - 1);
   }
-  if (groups.empty()) return 0;
+  if (headers.empty()) return 0;
+
   // One block: the groups, then every item; each group points at its run of items.
-  size_t headerBytes = groups.size() * sizeof(MsgGroupRecord);
+  size_t headerBytes = headers.size() * sizeof(MsgGroupRecord);
   static_assert(sizeof(MsgGroupRecord) % alignof(Item) == 0);
   auto* block =
-      static_cast<std::byte*>(Allocate(headerBytes + items.size() * sizeof(Item), static_cast<DWORD>(box)));
+      static_cast<std::byte*>(Allocate(headerBytes + slots * sizeof(Item), static_cast<DWORD>(query.box)));
   if (!block) return 0;
   auto* list = reinterpret_cast<MsgGroupRecord*>(block);
-  auto* itemBase = reinterpret_cast<Item*>(block + headerBytes);
-  std::memcpy(itemBase, items.data(), items.size() * sizeof(Item));
-  for (size_t i = 0; i < groups.size(); ++i) {
-    list[i] = groups[i].header;
-    list[i].items = itemBase + groups[i].firstItem;
+  auto* items = reinterpret_cast<Item*>(block + headerBytes);
+  for (size_t g = 0; g < headers.size(); ++g) {
+    list[g] = headers[g];
+    list[g].items = items + spans[g].firstSlot;
+  }
+
+  // The block is zeroed: a slot no row fills stays zero.
+  SqliteStatement rows = db_->Prepare(kGroupItemsSql);
+  BindGroupFilter(rows, query);
+  while (rows.Step() == SQLITE_ROW) {
+    auto it = positions.find(
+        std::make_tuple(rows.Int(kColAppId), rows.Int(kColShareKind), std::string(rows.Text(kColGroupKey))));
+    if (it == positions.end()) continue;  // a group past the group limit
+    Span& span = spans[it->second];
+    size_t ordinal = span.seen++;
+    if (ordinal < span.skip || ordinal >= span.skip + span.kept) continue;
+    FillItem(items[span.firstSlot + ordinal - span.skip], rows);
   }
   *out = list;
-  return static_cast<DWORD>(groups.size());
+  return static_cast<DWORD>(headers.size());
 }
 
 DWORD PushRelayStore::GroupList(const GroupQuery& query, MsgGroupRecord** out) {
   if (!out) return 0;
-  SqliteStatement select = db_->Prepare(kGroupQuery);
-  select.Bind(1, BoxNumber(query.box)).Bind(2, query.unreadOnly ? 1 : 0);
-  if (query.appId) select.Bind(3, *query.appId);
-  if (query.shareKind) select.Bind(4, *query.shareKind);
-  if (query.groupKey) select.Bind(5, *query.groupKey);
-  select.Bind(6, query.itemLimit).Bind(7, FirstIsOldest(query.box) ? 1 : 0).Bind(8, query.groupLimit);
   switch (query.box) {
     case GroupBox::Dynamic:
-      return FillGroups<DynamicItemRecord>(select, query.box, out);
+      return FillGroups<DynamicItemRecord>(query, out);
     case GroupBox::Share:
-      return FillGroups<ShareItemRecord>(select, query.box, out);
+      return FillGroups<ShareItemRecord>(query, out);
     case GroupBox::MyShare:
-      return FillGroups<MyShareItemRecord>(select, query.box, out);
+      return FillGroups<MyShareItemRecord>(query, out);
   }
   return 0;
 }

@@ -133,6 +133,14 @@ class PushRelayStore {
   // Lists; the element count, 0 (and *out untouched) when there is nothing.
   DWORD SystemList(DWORD limit, bool unreadOnly, SystemMsgRecord** out);
   DWORD GroupList(const GroupQuery& query, MsgGroupRecord** out);
+  // The two statements GroupList runs, for measuring them bare. Both take ?1 box,
+  // ?2 unread only, ?3 app id, ?4 share kind, ?5 group key (null for any); the
+  // groups statement ?6 the group limit (-1 for none).
+  struct GroupListStatements {
+    const char* groups;
+    const char* items;
+  };
+  static GroupListStatements GroupListSql();
   // The description of the my-share group a GetMyShareMsgForApp call names.
   DWORD MyShareGroupForApp(DWORD appId, DWORD shareKind, DWORD itemLimit, const char* descriptionKey,
                            MsgGroupRecord** out);
@@ -178,8 +186,9 @@ class PushRelayStore {
   bool JournalPerGroup(GroupBox box, const std::vector<std::pair<DWORD, GroupKeys>>& groups, DWORD events);
   std::vector<std::pair<DWORD, GroupKeys>> AllGroups(GroupBox box, bool unreadOnly);
 
+  static void BindGroupFilter(SqliteStatement& statement, const GroupQuery& query);
   template <class Item>
-  DWORD FillGroups(SqliteStatement& statement, GroupBox box, MsgGroupRecord** out);
+  DWORD FillGroups(const GroupQuery& query, MsgGroupRecord** out);
   void* Allocate(size_t bytes, DWORD listKind);
   bool Release(void* list, DWORD listKind);
 
