@@ -68,6 +68,8 @@ class AppHost final : public IAppHost {
   // Answers: per API name, else the default (an empty result packet).
   void SetResponder(const std::u16string& api, HostResponder responder);
   void SetAnswer(const std::u16string& api, HostAnswer answer);
+  // Back to the default responder for that API.
+  void ClearResponder(const std::u16string& api) { responders_.erase(api); }
   void SetDefaultResponder(HostResponder responder) { defaultResponder_ = std::move(responder); }
   void FailCreateCall(const std::u16string& api, bool fail = true);
   void FailPost(const std::u16string& api, bool fail = true);

@@ -1,17 +1,21 @@
 // zelvo-host: runs a hosted app on the platform.
 //
 //   zelvo-host --app PATH --app-id N --launch TEXT [--root DIR] [--trace]
+//   zelvo-host --app PATH --app-id N --script FILE [--root DIR]
 //
 // The platform root is DIR, else the parent of the folder zelvo-host is in.
 // Loads the app, starts it with the launch text and runs until standard input
 // ends or SIGINT/SIGTERM arrives, then calls Exit and Cleanup. When the app
 // ends by itself (its last window closed), the host calls Cleanup and stops.
+// With --script the host runs a scenario instead, headless on a manual clock,
+// and exits non-zero at the first failed expectation (docs/apphost/scenarios.md).
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +25,7 @@
 #include "apphost/AppHost.h"
 #include "apphost/HostedApp.h"
 #include "apphost/PlatformFileSystems.h"
+#include "apphost/ScenarioRunner.h"
 #include "platform/KVRunLoop.h"
 
 namespace {
@@ -38,6 +43,7 @@ struct Options {
   bool hasAppId = false;
   std::string launch;
   std::string root;
+  std::string script;
   bool trace = false;
 };
 
@@ -56,7 +62,9 @@ std::string RootOfThisProgram() {
 }
 
 void Usage() {
-  std::fprintf(stderr, "usage: zelvo-host --app PATH --app-id N --launch TEXT [--root DIR] [--trace]\n");
+  std::fprintf(stderr,
+               "usage: zelvo-host --app PATH --app-id N --launch TEXT [--root DIR] [--trace]\n"
+               "       zelvo-host --app PATH --app-id N --script FILE [--root DIR]\n");
 }
 
 bool ParseOptions(int argc, char** argv, Options& options) {
@@ -93,6 +101,10 @@ bool ParseOptions(int argc, char** argv, Options& options) {
       const char* v = value("--root");
       if (!v) return false;
       options.root = v;
+    } else if (arg == "--script") {
+      const char* v = value("--script");
+      if (!v) return false;
+      options.script = v;
     } else if (arg == "--trace") {
       options.trace = true;
     } else if (arg == "--help" || arg == "-h") {
@@ -108,6 +120,22 @@ bool ParseOptions(int argc, char** argv, Options& options) {
     return false;
   }
   return true;
+}
+
+int RunScenario(HostedApp& app, AppHost& host, const Options& options) {
+  std::ifstream script(options.script);
+  if (!script) {
+    std::fprintf(stderr, "zelvo-host: cannot read %s\n", options.script.c_str());
+    return 2;
+  }
+  KVRunLoop& loop = KVRunLoop::Instance();
+  loop.UseManualClock();
+  host.SetDelivery([&app](IHostPacket* packet) { return app.OnResult(packet); });
+  host.SetPoster([&loop](std::function<void()> work) { loop.Post(std::move(work)); });
+  ScenarioRunner runner(app, host, options.appId, stdout);
+  const int failedLine = runner.Run(script);
+  std::fflush(stdout);
+  return failedLine == 0 ? 0 : 1;
 }
 
 }  // namespace
@@ -139,6 +167,7 @@ int main(int argc, char** argv) {
 
   KVRunLoop& loop = KVRunLoop::Instance();
   AppHost host;
+  if (!options.script.empty()) return RunScenario(app, host, options);
   if (options.trace) host.Journal().EchoTo(stdout);
   host.SetDelivery([&app](IHostPacket* packet) { return app.OnResult(packet); });
   host.SetPoster([&loop](std::function<void()> work) { loop.Post(std::move(work)); });

@@ -1,0 +1,47 @@
+// Runs a hosted app from a scenario: one command a line, headless, on the run
+// loop's manual clock. It prints a transcript (each command, then what it
+// showed) and stops at the first failed expectation or bad line with a clear
+// message. The line format is in docs/apphost/scenarios.md.
+#pragma once
+
+#include <cstdio>
+#include <istream>
+#include <string>
+#include <vector>
+
+#include "apphost/AppHost.h"
+#include "apphost/HostedApp.h"
+
+class ScenarioRunner {
+ public:
+  ScenarioRunner(HostedApp& app, AppHost& host, DWORD appId, std::FILE* out);
+
+  // 0 when every line ran and every expectation held; otherwise the number of
+  // the line that stopped the run.
+  int Run(std::istream& script);
+
+  // One line; false (with Error() set) when it failed.
+  bool RunLine(const std::string& line);
+  const std::string& Error() const { return error_; }
+
+ private:
+  bool Fail(std::string message);
+  bool Expect(const std::vector<std::string>& words);
+  bool Answer(const std::vector<std::string>& words);
+
+  HostedApp& app_;
+  AppHost& host_;
+  DWORD appId_;
+  std::FILE* out_;
+  std::size_t journalShown_ = 0;
+  std::string error_;
+};
+
+// Splits a line into words at blanks; a double-quoted word may hold blanks and
+// JSON escapes, and keeps its quotes (so that str:"a b" stays one word). False
+// on an unterminated quote.
+bool SplitScenarioWords(const std::string& line, std::vector<std::string>* words);
+
+// A field word as the journal prints it (u32:7 i32:-3 u16:0 u8:0 bool:1
+// str:"text" null-str) as a packet field; false when it is not one.
+bool ParseFieldWord(const std::string& word, PacketField* field);
