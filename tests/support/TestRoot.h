@@ -39,6 +39,14 @@ class TestRoot {
   }
   void RemovePackage() { std::filesystem::remove(PackageFile()); }
 
+  // Links every library and program of the build's platform into bin/, so the
+  // app finds the real platform here.
+  void InstallPlatform() const {
+    for (const auto& entry : std::filesystem::directory_iterator(ZELVO_TEST_BIN)) {
+      std::filesystem::create_symlink(entry.path(), Bin() / entry.path().filename());
+    }
+  }
+
   // Points the app's environment at this root.
   void UseAsBinPath() const { setenv("ZelvoBinPath", Bin().c_str(), 1); }
 
