@@ -1,0 +1,16 @@
+// ZCRunApp: what starting an app means on this platform is, for now, a line in
+// the platform journal and the launch hook (where the window mode shows it).
+#include "ZelvoState.h"
+#include "host/PlatformBlocks.h"
+#include "platform/UtilConvert.h"
+
+extern "C" __attribute__((visibility("default"))) DWORD ZCRunApp(DWORD appId, const WCHAR* launchText) {
+  const std::u16string text = launchText ? launchText : u"";
+  std::string line = "ZCRunApp app=" + std::to_string(appId) +
+                     " text=" + ZelvoState::JournalQuote(Util::Convert::Utf16ToUtf8(text));
+  const std::optional<std::uint32_t> answer = ZelvoState::PlatformJournal::Instance().Ask("ZCRunApp", line);
+  ZelvoState::NotifyLaunch(appId, text);
+  return answer.value_or(1);
+}
+
+static_assert(std::is_same_v<decltype(&ZCRunApp), ZCRunAppFunction>);

@@ -1,0 +1,569 @@
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <ctime>
+#include <map>
+#include <mutex>
+
+#include "PlatformRoot.h"
+#include "SqliteDb.h"
+#include "ZelvoState.h"
+#include "platform/KVLog.h"
+#include "platform/UtilConvert.h"
+
+namespace ZelvoState {
+
+using PushRelay::SqliteDb;
+using PushRelay::SqliteStatement;
+using PushRelay::SqliteTransaction;
+
+namespace {
+
+constexpr char kSchema[] = R"sql(
+CREATE TABLE IF NOT EXISTS apps (
+  id INTEGER PRIMARY KEY,
+  name TEXT NOT NULL DEFAULT '',
+  icon16 TEXT NOT NULL DEFAULT '',
+  icon48 TEXT NOT NULL DEFAULT '',
+  category TEXT NOT NULL DEFAULT '',
+  maker TEXT NOT NULL DEFAULT '',
+  version TEXT NOT NULL DEFAULT '',
+  online_date INTEGER NOT NULL DEFAULT 0,
+  description TEXT NOT NULL DEFAULT '',
+  installed INTEGER NOT NULL DEFAULT 0,
+  install_succeeds INTEGER NOT NULL DEFAULT 1,
+  held_back INTEGER NOT NULL DEFAULT 0);
+CREATE TABLE IF NOT EXISTS friends (
+  id INTEGER PRIMARY KEY,
+  friend_key INTEGER NOT NULL,
+  nickname TEXT NOT NULL DEFAULT '',
+  given_name TEXT NOT NULL DEFAULT '',
+  head_picture INTEGER NOT NULL DEFAULT 0,
+  picture BLOB NOT NULL DEFAULT x'');
+CREATE INDEX IF NOT EXISTS friends_by_key ON friends(friend_key);
+CREATE TABLE IF NOT EXISTS settings (
+  name TEXT PRIMARY KEY,
+  value);
+CREATE TABLE IF NOT EXISTS roam_booleans (
+  app INTEGER NOT NULL,
+  flag INTEGER NOT NULL,
+  value INTEGER NOT NULL,
+  PRIMARY KEY (app, flag));
+CREATE TABLE IF NOT EXISTS roam_numbers (
+  key INTEGER PRIMARY KEY,
+  value INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS web_hosts (
+  position INTEGER PRIMARY KEY,
+  host TEXT NOT NULL);
+)sql";
+
+constexpr char kAppColumns[] =
+    "SELECT id, name, icon16, icon48, category, maker, version, online_date, description, installed, "
+    "install_succeeds, held_back FROM apps";
+constexpr char kFriendColumns[] =
+    "SELECT id, friend_key, nickname, given_name, head_picture, picture FROM friends";
+
+// Settings names.
+constexpr char kAccountNumber[] = "account_number";
+constexpr char kWebSignInKey[] = "web_sign_in_key";
+constexpr char kWidgetLeft[] = "widget_left";
+constexpr char kWidgetTop[] = "widget_top";
+constexpr char kWidgetRight[] = "widget_right";
+constexpr char kWidgetBottom[] = "widget_bottom";
+constexpr char kDesktopPage[] = "desktop_page";
+constexpr char kOnline[] = "online";
+
+void Log(const std::string& line) {
+  std::u16string message = Util::Convert::Utf8ToUtf16(line);
+  KVLog_DoKVLogVW(1, u"world", u"World.cpp", __LINE__, u"World::Open", message.c_str());
+}
+
+bool IsCorruption(int rc) {
+  return rc == SQLITE_CORRUPT || rc == SQLITE_NOTADB;
+}
+
+enum class Prepared { Ready, Corrupt, Failed };
+
+Prepared PrepareDatabase(SqliteDb& db, std::string* error) {
+  auto fail = [&](int rc) {
+    *error = db.LastError();
+    return IsCorruption(rc) ? Prepared::Corrupt : Prepared::Failed;
+  };
+  if (int rc = db.Exec("PRAGMA journal_mode=WAL"); rc != SQLITE_OK) return fail(rc);
+  SqliteStatement check = db.Prepare("PRAGMA quick_check");
+  if (!check) return fail(db.LastErrorCode());
+  if (int rc = check.Step(); rc != SQLITE_ROW) return fail(rc);
+  if (check.Text(0) != "ok") {
+    *error = std::string(check.Text(0));
+    std::replace(error->begin(), error->end(), '\n', ' ');
+    return Prepared::Corrupt;
+  }
+  check = SqliteStatement();
+  if (int rc = db.Exec(kSchema); rc != SQLITE_OK) return fail(rc);
+  db.Exec("PRAGMA synchronous=NORMAL");
+  return Prepared::Ready;
+}
+
+// The damaged file and its companions go to a name of their own, so nothing of
+// it is lost and nothing of it is read again.
+std::optional<std::filesystem::path> SetAside(const std::filesystem::path& file, std::string* error) {
+  namespace fs = std::filesystem;
+  std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
+  const std::string base = file.string() + ".corrupt-" + stamp;
+  fs::path aside = base;
+  for (int n = 2; fs::exists(aside); ++n) aside = base + "-" + std::to_string(n);
+  std::error_code ec;
+  fs::rename(file, aside, ec);
+  if (ec) {
+    *error = "cannot move " + file.string() + " aside: " + ec.message();
+    return std::nullopt;
+  }
+  for (const char* suffix : {"-wal", "-shm"}) {
+    const fs::path companion = file.string() + suffix;
+    if (fs::exists(companion)) fs::rename(companion, aside.string() + suffix, ec);
+  }
+  return aside;
+}
+
+std::string_view AsText(const std::vector<std::uint8_t>& bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+std::vector<std::uint8_t> AsBytes(std::string_view text) {
+  return {text.begin(), text.end()};
+}
+
+AppInfo ReadApp(const SqliteStatement& row) {
+  AppInfo app;
+  app.id = static_cast<std::uint32_t>(row.Int(0));
+  app.name = row.Text(1);
+  app.icon16 = row.Text(2);
+  app.icon48 = row.Text(3);
+  app.category = row.Text(4);
+  app.maker = row.Text(5);
+  app.version = row.Text(6);
+  app.onlineDate = static_cast<std::uint32_t>(row.Int(7));
+  app.description = row.Text(8);
+  app.installed = row.Int(9) != 0;
+  app.installSucceeds = row.Int(10) != 0;
+  app.detailsHeldBack = row.Int(11) != 0;
+  return app;
+}
+
+FriendInfo ReadFriend(const SqliteStatement& row) {
+  FriendInfo person;
+  person.id = static_cast<std::uint32_t>(row.Int(0));
+  person.key = static_cast<std::uint32_t>(row.Int(1));
+  person.nickname = row.Text(2);
+  person.givenName = row.Text(3);
+  person.headPicture = static_cast<std::uint16_t>(row.Int(4));
+  person.picture = AsBytes(row.Text(5));
+  return person;
+}
+
+struct Observers {
+  std::mutex mutex;
+  std::map<ObserverId, ChangeObserver> byId;
+  ObserverId next = 1;
+};
+
+Observers& TheObservers() {
+  static Observers observers;
+  return observers;
+}
+
+void Notify(Change change, std::uint32_t friendId) {
+  std::vector<ChangeObserver> calls;
+  {
+    Observers& observers = TheObservers();
+    std::lock_guard lock(observers.mutex);
+    for (auto& [id, observer] : observers.byId) calls.push_back(observer);
+  }
+  // A copy, so an observer may add or remove observers.
+  for (auto& call : calls) call(change, friendId);
+}
+
+}  // namespace
+
+ObserverId AddChangeObserver(ChangeObserver observer) {
+  if (!observer) return 0;
+  Observers& observers = TheObservers();
+  std::lock_guard lock(observers.mutex);
+  const ObserverId id = observers.next++;
+  observers.byId.emplace(id, std::move(observer));
+  return id;
+}
+
+bool RemoveChangeObserver(ObserverId id) {
+  Observers& observers = TheObservers();
+  std::lock_guard lock(observers.mutex);
+  return observers.byId.erase(id) > 0;
+}
+
+std::unique_ptr<World> World::Open(const std::filesystem::path& root) {
+  const std::filesystem::path dataDir = PushRelay::DataDirOf(root);
+  std::error_code ec;
+  std::filesystem::create_directories(dataDir, ec);
+  const std::filesystem::path file = dataDir / "world.db";
+  std::filesystem::path setAside;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    std::string error;
+    std::unique_ptr<SqliteDb> db = SqliteDb::Open(file, &error);
+    if (!db) {
+      Log("world: cannot open " + file.string() + ": " + error);
+      return nullptr;
+    }
+    const Prepared prepared = PrepareDatabase(*db, &error);
+    if (prepared == Prepared::Ready) {
+      std::unique_ptr<World> world(new World(root, std::move(db)));
+      world->setAside_ = setAside;
+      return world;
+    }
+    if (prepared == Prepared::Failed || attempt > 0) {
+      Log("world: cannot use " + file.string() + ": " + error);
+      return nullptr;
+    }
+    db.reset();
+    const std::string reason = error;
+    std::optional<std::filesystem::path> aside = SetAside(file, &error);
+    if (!aside) {
+      Log("world: " + file.string() + " is damaged (" + reason + ") and " + error);
+      return nullptr;
+    }
+    Log("world: " + file.string() + " is damaged (" + reason + "); kept as " + aside->string() +
+        ", starting an empty world");
+    setAside = *aside;
+  }
+  return nullptr;
+}
+
+World::World(std::filesystem::path root, std::unique_ptr<SqliteDb> db)
+    : root_(std::move(root)), db_(std::move(db)) {}
+
+World::~World() = default;
+
+// ---- apps ----
+
+bool World::PutApp(const AppInfo& app) {
+  SqliteStatement put = db_->Prepare(
+      "INSERT OR REPLACE INTO apps (id, name, icon16, icon48, category, maker, version, online_date, "
+      "description, installed, install_succeeds, held_back) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, "
+      "?11, ?12)");
+  if (!put) return false;
+  put.Bind(1, app.id)
+      .Bind(2, app.name)
+      .Bind(3, app.icon16)
+      .Bind(4, app.icon48)
+      .Bind(5, app.category)
+      .Bind(6, app.maker)
+      .Bind(7, app.version)
+      .Bind(8, app.onlineDate)
+      .Bind(9, app.description)
+      .Bind(10, app.installed ? 1 : 0)
+      .Bind(11, app.installSucceeds ? 1 : 0)
+      .Bind(12, app.detailsHeldBack ? 1 : 0);
+  return put.Run();
+}
+
+std::optional<AppInfo> World::App(std::uint32_t appId) const {
+  SqliteStatement query = db_->Prepare((std::string(kAppColumns) + " WHERE id = ?1").c_str());
+  if (!query) return std::nullopt;
+  query.Bind(1, appId);
+  if (query.Step() != SQLITE_ROW) return std::nullopt;
+  return ReadApp(query);
+}
+
+std::vector<AppInfo> World::Apps() const {
+  std::vector<AppInfo> apps;
+  SqliteStatement query = db_->Prepare((std::string(kAppColumns) + " ORDER BY id").c_str());
+  while (query && query.Step() == SQLITE_ROW) apps.push_back(ReadApp(query));
+  return apps;
+}
+
+bool World::RemoveApp(std::uint32_t appId) {
+  SqliteStatement remove = db_->Prepare("DELETE FROM apps WHERE id = ?1");
+  if (!remove) return false;
+  remove.Bind(1, appId);
+  return remove.Run() && db_->Changes() > 0;
+}
+
+bool World::SetAppFlag(const char* sql, std::uint32_t appId, bool value) {
+  SqliteStatement update = db_->Prepare(sql);
+  if (!update) return false;
+  update.Bind(1, value ? 1 : 0).Bind(2, appId);
+  return update.Run() && db_->Changes() > 0;
+}
+
+bool World::SetInstalled(std::uint32_t appId, bool installed) {
+  return SetAppFlag("UPDATE apps SET installed = ?1 WHERE id = ?2", appId, installed);
+}
+
+bool World::IsInstalled(std::uint32_t appId) const {
+  std::optional<AppInfo> app = App(appId);
+  return app && app->installed;
+}
+
+bool World::SetInstallSucceeds(std::uint32_t appId, bool succeeds) {
+  return SetAppFlag("UPDATE apps SET install_succeeds = ?1 WHERE id = ?2", appId, succeeds);
+}
+
+bool World::SetDetailsHeldBack(std::uint32_t appId, bool heldBack) {
+  return SetAppFlag("UPDATE apps SET held_back = ?1 WHERE id = ?2", appId, heldBack);
+}
+
+std::filesystem::path World::IconPath(const std::string& relative) const {
+  if (relative.empty()) return {};
+  return root_ / std::filesystem::path(relative).relative_path();
+}
+
+// ---- friends ----
+
+bool World::PutFriend(const FriendInfo& person) {
+  SqliteStatement put = db_->Prepare(
+      "INSERT OR REPLACE INTO friends (id, friend_key, nickname, given_name, head_picture, picture) "
+      "VALUES (?1, ?2, ?3, ?4, ?5, CAST(?6 AS BLOB))");
+  if (!put) return false;
+  put.Bind(1, person.id)
+      .Bind(2, person.key)
+      .Bind(3, person.nickname)
+      .Bind(4, person.givenName)
+      .Bind(5, person.headPicture)
+      .Bind(6, AsText(person.picture));
+  if (!put.Run()) return false;
+  Notify(Change::Friends, person.id);
+  return true;
+}
+
+std::vector<FriendInfo> World::QueryFriends(const char* sql, std::optional<std::int64_t> key) const {
+  std::vector<FriendInfo> found;
+  SqliteStatement query = db_->Prepare(sql);
+  if (!query) return found;
+  if (key) query.Bind(1, *key);
+  while (query.Step() == SQLITE_ROW) found.push_back(ReadFriend(query));
+  return found;
+}
+
+std::optional<FriendInfo> World::Friend(std::uint32_t friendId) const {
+  std::vector<FriendInfo> found =
+      QueryFriends((std::string(kFriendColumns) + " WHERE id = ?1").c_str(), friendId);
+  if (found.empty()) return std::nullopt;
+  return std::move(found.front());
+}
+
+std::optional<FriendInfo> World::FriendByKey(std::uint32_t key) const {
+  std::vector<FriendInfo> found =
+      QueryFriends((std::string(kFriendColumns) + " WHERE friend_key = ?1 ORDER BY id LIMIT 1").c_str(), key);
+  if (found.empty()) return std::nullopt;
+  return std::move(found.front());
+}
+
+std::vector<FriendInfo> World::Friends() const {
+  return QueryFriends((std::string(kFriendColumns) + " ORDER BY id").c_str(), std::nullopt);
+}
+
+bool World::RemoveFriend(std::uint32_t friendId) {
+  SqliteStatement remove = db_->Prepare("DELETE FROM friends WHERE id = ?1");
+  if (!remove) return false;
+  remove.Bind(1, friendId);
+  if (!remove.Run() || db_->Changes() == 0) return false;
+  Notify(Change::Friends, friendId);
+  return true;
+}
+
+bool World::SetFriendPicture(std::uint32_t friendId, const std::vector<std::uint8_t>& picture) {
+  SqliteStatement update = db_->Prepare("UPDATE friends SET picture = CAST(?1 AS BLOB) WHERE id = ?2");
+  if (!update) return false;
+  update.Bind(1, AsText(picture)).Bind(2, friendId);
+  if (!update.Run() || db_->Changes() == 0) return false;
+  Notify(Change::Friends, friendId);
+  return true;
+}
+
+// ---- settings ----
+
+bool World::SetSetting(std::string_view name, std::int64_t value) {
+  SqliteStatement put = db_->Prepare("INSERT OR REPLACE INTO settings (name, value) VALUES (?1, ?2)");
+  if (!put) return false;
+  put.Bind(1, name).Bind(2, value);
+  return put.Run();
+}
+
+bool World::SetSettingBytes(std::string_view name, std::string_view bytes) {
+  SqliteStatement put =
+      db_->Prepare("INSERT OR REPLACE INTO settings (name, value) VALUES (?1, CAST(?2 AS BLOB))");
+  if (!put) return false;
+  put.Bind(1, name).Bind(2, bytes);
+  return put.Run();
+}
+
+std::optional<std::int64_t> World::Setting(std::string_view name) const {
+  SqliteStatement query = db_->Prepare("SELECT value FROM settings WHERE name = ?1");
+  if (!query) return std::nullopt;
+  query.Bind(1, name);
+  if (query.Step() != SQLITE_ROW || query.IsNull(0)) return std::nullopt;
+  return query.Int(0);
+}
+
+std::optional<std::string> World::SettingBytes(std::string_view name) const {
+  SqliteStatement query = db_->Prepare("SELECT value FROM settings WHERE name = ?1");
+  if (!query) return std::nullopt;
+  query.Bind(1, name);
+  if (query.Step() != SQLITE_ROW || query.IsNull(0)) return std::nullopt;
+  return std::string(query.Text(0));
+}
+
+bool World::SetAccountNumber(std::uint32_t number) {
+  return SetSetting(kAccountNumber, number);
+}
+
+std::uint32_t World::AccountNumber() const {
+  return static_cast<std::uint32_t>(Setting(kAccountNumber).value_or(0));
+}
+
+bool World::SetWebSignInKey(const std::vector<std::uint8_t>& key) {
+  return SetSettingBytes(kWebSignInKey, AsText(key));
+}
+
+std::vector<std::uint8_t> World::WebSignInKey() const {
+  return AsBytes(SettingBytes(kWebSignInKey).value_or(std::string()));
+}
+
+bool World::SetRoamBoolean(std::uint32_t appId, std::uint32_t flag, bool value) {
+  SqliteStatement put =
+      db_->Prepare("INSERT OR REPLACE INTO roam_booleans (app, flag, value) VALUES (?1, ?2, ?3)");
+  if (!put) return false;
+  put.Bind(1, appId).Bind(2, flag).Bind(3, value ? 1 : 0);
+  return put.Run();
+}
+
+bool World::RoamBoolean(std::uint32_t appId, std::uint32_t flag) const {
+  SqliteStatement query = db_->Prepare("SELECT value FROM roam_booleans WHERE app = ?1 AND flag = ?2");
+  if (!query) return false;
+  query.Bind(1, appId).Bind(2, flag);
+  return query.Step() == SQLITE_ROW && query.Int(0) != 0;
+}
+
+bool World::SetRoamNumber(std::uint32_t key, std::uint32_t value) {
+  SqliteStatement put = db_->Prepare("INSERT OR REPLACE INTO roam_numbers (key, value) VALUES (?1, ?2)");
+  if (!put) return false;
+  put.Bind(1, key).Bind(2, value);
+  return put.Run();
+}
+
+std::optional<std::uint32_t> World::RoamNumber(std::uint32_t key) const {
+  SqliteStatement query = db_->Prepare("SELECT value FROM roam_numbers WHERE key = ?1");
+  if (!query) return std::nullopt;
+  query.Bind(1, key);
+  if (query.Step() != SQLITE_ROW) return std::nullopt;
+  return static_cast<std::uint32_t>(query.Int(0));
+}
+
+bool World::SetWidgetRect(const WidgetRect& rect) {
+  SqliteTransaction transaction(*db_);
+  return transaction.Began() && SetSetting(kWidgetLeft, rect.left) && SetSetting(kWidgetTop, rect.top) &&
+         SetSetting(kWidgetRight, rect.right) && SetSetting(kWidgetBottom, rect.bottom) &&
+         transaction.Commit();
+}
+
+std::optional<WidgetRect> World::Widget() const {
+  auto left = Setting(kWidgetLeft), top = Setting(kWidgetTop);
+  auto right = Setting(kWidgetRight), bottom = Setting(kWidgetBottom);
+  if (!left || !top || !right || !bottom) return std::nullopt;
+  return WidgetRect{static_cast<std::int32_t>(*left), static_cast<std::int32_t>(*top),
+                    static_cast<std::int32_t>(*right), static_cast<std::int32_t>(*bottom)};
+}
+
+bool World::SetDesktopPage(std::uint32_t page) {
+  return SetSetting(kDesktopPage, page);
+}
+
+std::uint32_t World::DesktopPage() const {
+  return static_cast<std::uint32_t>(Setting(kDesktopPage).value_or(0));
+}
+
+bool World::SetOnline(bool online) {
+  return SetSetting(kOnline, online ? 1 : 0);
+}
+
+bool World::Online() const {
+  return Setting(kOnline).value_or(1) != 0;
+}
+
+bool World::SetWebHosts(const std::vector<std::string>& hosts) {
+  SqliteTransaction transaction(*db_);
+  if (!transaction.Began() || db_->Exec("DELETE FROM web_hosts") != SQLITE_OK) return false;
+  for (std::size_t i = 0; i < hosts.size(); ++i) {
+    SqliteStatement put = db_->Prepare("INSERT INTO web_hosts (position, host) VALUES (?1, ?2)");
+    if (!put) return false;
+    put.Bind(1, static_cast<std::int64_t>(i)).Bind(2, hosts[i]);
+    if (!put.Run()) return false;
+  }
+  return transaction.Commit();
+}
+
+std::vector<std::string> World::WebHosts() const {
+  std::vector<std::string> hosts;
+  SqliteStatement query = db_->Prepare("SELECT host FROM web_hosts ORDER BY position");
+  while (query && query.Step() == SQLITE_ROW) hosts.emplace_back(query.Text(0));
+  return hosts;
+}
+
+bool World::IsEmpty() const {
+  return db_->QueryInt("SELECT (SELECT COUNT(*) FROM apps) + (SELECT COUNT(*) FROM friends)").value_or(0) ==
+         0;
+}
+
+// ---- the process's world ----
+
+namespace {
+
+struct Shared {
+  std::mutex mutex;
+  std::unique_ptr<World> world;
+  bool tried = false;
+};
+
+Shared& TheShared() {
+  static Shared shared;
+  return shared;
+}
+
+}  // namespace
+
+World* SharedWorld() {
+  Shared& shared = TheShared();
+  std::lock_guard lock(shared.mutex);
+  if (!shared.world && !shared.tried) {
+    shared.tried = true;
+    if (const char* binPath = std::getenv("ZelvoBinPath")) {
+      if (auto root = RootFromBinPath(binPath)) shared.world = World::Open(*root);
+    }
+  }
+  return shared.world.get();
+}
+
+World* OpenSharedWorld(const std::filesystem::path& root) {
+  Shared& shared = TheShared();
+  std::lock_guard lock(shared.mutex);
+  shared.world.reset();
+  shared.world = World::Open(root);
+  shared.tried = true;
+  return shared.world.get();
+}
+
+void CloseSharedWorld() {
+  Shared& shared = TheShared();
+  std::lock_guard lock(shared.mutex);
+  shared.world.reset();
+  shared.tried = false;
+}
+
+std::optional<std::filesystem::path> RootFromBinPath(std::string_view binPath) {
+  return PushRelay::RootFromBinPath(binPath);
+}
+
+}  // namespace ZelvoState
