@@ -13,13 +13,6 @@ namespace {
 
 class GFKitSample : public GFKitTest {};
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 TEST_F(GFKitSample, RendersHeadlessToAPngThatHasItsParts) {
   GFSetFixedMetrics(0, 0);  // real text
   std::string sample = std::string(ZELVO_SOURCE_DIR) + "/tests/gfkit/data/sample";

@@ -8,6 +8,8 @@
 #include <cairo.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -206,8 +208,16 @@ inline DWORD PixelAt(const std::string& png, int x, int y) {
   return v;
 }
 
+// Test paths and names are ASCII.
 inline std::u16string U16(const std::string& s) {
   return std::u16string(s.begin(), s.end());
+}
+
+inline std::string ReadAll(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
 }
 
 }  // namespace gftest

@@ -227,31 +227,22 @@ void WindowState::UpdateHover(Element* hit, POINT screen) {
   auto next = hit ? ChainOf(hit) : std::vector<ComPtr<Element>>{};
   auto old = hover_;
   hover_ = next;
-  for (auto& e : old) {  // deepest first
-    if (Contains(next, e.Get()) || e->destroyed()) continue;
-    e->SetHover(false);
+  // Enter and leave go to their own element only, not up the chain.
+  auto tell = [&screen](Element* e, DWORD id) {
+    e->SetHover(id == GFMSG_MOUSEENTER);
     GFMessage m;
-    m.id = GFMSG_MOUSELEAVE;
+    m.id = id;
     m.target = e->Public();
     m.param1 = screen.x;
     m.param2 = screen.y;
     BOOL handled = 0;
     e->NotifyMessageListeners(&m, &handled);
     e->Deliver(&m, &handled);
-  }
-  for (size_t i = next.size(); i-- > 0;) {  // outermost first
-    auto& e = next[i];
-    if (Contains(old, e.Get()) || e->destroyed()) continue;
-    e->SetHover(true);
-    GFMessage m;
-    m.id = GFMSG_MOUSEENTER;
-    m.target = e->Public();
-    m.param1 = screen.x;
-    m.param2 = screen.y;
-    BOOL handled = 0;
-    e->NotifyMessageListeners(&m, &handled);
-    e->Deliver(&m, &handled);
-  }
+  };
+  for (auto& e : old)  // deepest first
+    if (!Contains(next, e.Get()) && !e->destroyed()) tell(e.Get(), GFMSG_MOUSELEAVE);
+  for (size_t i = next.size(); i-- > 0;)  // outermost first
+    if (!Contains(old, next[i].Get()) && !next[i]->destroyed()) tell(next[i].Get(), GFMSG_MOUSEENTER);
 }
 
 void WindowState::HideTooltip() {
