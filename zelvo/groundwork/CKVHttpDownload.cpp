@@ -1,5 +1,7 @@
 #include "platform/CKVHttpDownload.h"
 
+#include "Internal.h"
+
 #include <curl/curl.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -46,12 +48,6 @@ CURLSH* CookieShare() {
   return share;
 }
 
-bool IsWebUrl(const std::string& url) {
-  std::string lower;
-  for (char c : url.substr(0, 8)) lower += (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
-  return lower.rfind("http://", 0) == 0 || lower.rfind("https://", 0) == 0;
-}
-
 // One transfer's state, shared by the UI side and its worker.
 struct Transfer {
   // Set on the UI thread before the worker starts; read-only afterwards.
@@ -85,17 +81,9 @@ std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) 
     t->tooLarge = true;
     return 0;  // ends the transfer
   }
-  const char* p = data;
-  std::size_t left = n;
-  while (left > 0) {
-    ssize_t w = ::write(t->fd, p, left);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) {
-      t->writeFailed = true;
-      return 0;
-    }
-    p += w;
-    left -= static_cast<std::size_t>(w);
+  if (!groundwork::WriteFully(t->fd, data, n)) {
+    t->writeFailed = true;
+    return 0;
   }
   t->received += n;
   return n;
@@ -184,7 +172,7 @@ bool MoveFile(const std::string& from, const std::string& to, bool replace) {
   while (ok) {
     ssize_t n = ::read(in, buf, sizeof buf);
     if (n == 0) break;
-    if (n < 0 || ::write(out, buf, static_cast<std::size_t>(n)) != n) ok = false;
+    if (n < 0 || !groundwork::WriteFully(out, buf, static_cast<std::size_t>(n))) ok = false;
   }
   ::close(in);
   if (out >= 0) ::close(out);
@@ -287,7 +275,7 @@ void CKVHttpDownload::SetWithCookie(BOOL withCookie) {
 BOOL CKVHttpDownload::Download(LPCWSTR url, DWORD time, LPCWSTR targetFile, DWORD flag) {
   if (!url || impl_->current) return 0;
   std::string u = Util::Convert::Utf16ToUtf8(url);
-  if (!IsWebUrl(u)) return 0;
+  if (!groundwork::IsWebUrl(u)) return 0;
   auto t = std::make_shared<Transfer>();
   t->url = u;
   t->headers = impl_->headers;

@@ -2,15 +2,13 @@
 
 #include <algorithm>
 
+#include "Internal.h"
 #include "platform/CKVBSTR.h"
 #include "platform/UtilConvert.h"
 
 namespace {
 bool IsTrimSpace(char16_t c) {
   return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\v' || c == u'\f' || c == u'\u3000';
-}
-char16_t AsciiLower(char16_t c) {
-  return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c;
 }
 }  // namespace
 
@@ -63,7 +61,7 @@ int CKVStringW::CompareNoCase(const WCHAR* other) const {
   std::u16string_view o = other ? std::u16string_view(other) : std::u16string_view();
   std::size_t n = std::min(s_.size(), o.size());
   for (std::size_t i = 0; i < n; ++i) {
-    char16_t a = AsciiLower(s_[i]), b = AsciiLower(o[i]);
+    char16_t a = groundwork::AsciiLower(s_[i]), b = groundwork::AsciiLower(o[i]);
     if (a != b) return a < b ? -1 : 1;
   }
   if (s_.size() == o.size()) return 0;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "Internal.h"
 #include "KVDataTree.h"
 #include "platform/UtilConvert.h"
 
@@ -57,9 +58,8 @@ class Reader {
     std::uint32_t n;
     if (!U32(&n) || n > left_) return false;
     std::string_view bytes(reinterpret_cast<const char*>(p_), n);
+    if (!IsValidUtf8(bytes)) return false;
     *out = Util::Convert::Utf8ToUtf16(bytes);
-    if (out->find(u'\uFFFD') != std::u16string::npos && Util::Convert::Utf16ToUtf8(*out) != bytes)
-      return false;
     p_ += n;
     left_ -= n;
     return true;

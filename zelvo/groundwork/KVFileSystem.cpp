@@ -8,6 +8,7 @@
 #include <mutex>
 #include <vector>
 
+#include "Internal.h"
 #include "KVDataTree.h"
 #include "platform/UtilConvert.h"
 
@@ -27,13 +28,10 @@ std::vector<NamedFileSystem>& FileSystems() {
   return *list;
 }
 
-char16_t Lower(char16_t c) {
-  return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c;
-}
 bool SameName(std::u16string_view a, std::u16string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
-    if (Lower(a[i]) != Lower(b[i])) return false;
+    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
   return true;
 }
 
@@ -134,15 +132,8 @@ class KVFile : public ComObject<KVFile, IKVFile> {
     return S_OK;
   }
   HRESULT Write(const void* data, std::size_t length) override {
-    const char* p = static_cast<const char*>(data);
-    while (length > 0) {
-      ssize_t n = ::write(fd_, p, length);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return E_FAIL;
-      p += n;
-      length -= static_cast<std::size_t>(n);
-    }
-    return S_OK;
+    if (!data && length) return E_POINTER;
+    return WriteFully(fd_, data, length) ? S_OK : E_FAIL;
   }
   HRESULT Seek(std::int64_t offset) override {
     return ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0 ? E_FAIL : S_OK;

@@ -1,5 +1,7 @@
 #include "platform/KVLog.h"
 
+#include "Internal.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -47,17 +49,6 @@ int LogFd() {
   ::mkdir(folder.c_str(), 0755);
   gFd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   return gFd;
-}
-
-void WriteAll(int fd, const std::string& s) {
-  const char* p = s.data();
-  std::size_t left = s.size();
-  while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
-    if (n <= 0) return;
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
 }
 
 }  // namespace
@@ -111,6 +102,6 @@ extern "C" void KVLog_DoKVLogVW(int level, LPCWSTR tag, LPCWSTR file, int line, 
                       ": " + flat + "\n";
   std::lock_guard lock(gMutex);
   int fd = LogFd();
-  if (fd >= 0) WriteAll(fd, entry);
-  if (level <= StderrLevel()) WriteAll(2, entry);
+  if (fd >= 0) groundwork::WriteFully(fd, entry.data(), entry.size());
+  if (level <= StderrLevel()) groundwork::WriteFully(2, entry.data(), entry.size());
 }

@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Internal.h"
 #include "platform/KVData.h"
 #include "platform/KVFileSystem.h"
 #include "platform/UtilConvert.h"
@@ -35,11 +36,6 @@ std::string_view TrimBlank(std::string_view s) {
   while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
   while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
   return s;
-}
-
-bool ValidUtf8(std::string_view s) {
-  std::u16string wide = Util::Convert::Utf8ToUtf16(s);
-  return wide.find(u'\uFFFD') == std::u16string::npos || Util::Convert::Utf16ToUtf8(wide) == s;
 }
 
 bool Unescape(std::string_view in, std::string* out) {
@@ -94,7 +90,7 @@ HRESULT Parse(const char* text, std::size_t length, Texts* into, int* errorLine)
     for (char c : key)
       if (IsBlank(c) || c == '\0') keyOk = false;
     std::string value;
-    if (!keyOk || !ValidUtf8(trimmed) || !Unescape(TrimBlank(trimmed.substr(eq + 1)), &value)) {
+    if (!keyOk || !groundwork::IsValidUtf8(trimmed) || !Unescape(TrimBlank(trimmed.substr(eq + 1)), &value)) {
       if (errorLine) *errorLine = line;
       return KV_E_BADFORMAT;
     }

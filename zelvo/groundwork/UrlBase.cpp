@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include "Internal.h"
 #include "platform/UtilConvert.h"
 
 extern char** environ;
@@ -22,9 +23,7 @@ OpenUrlHook& Hook() {
 }
 
 bool HasAllowedScheme(const std::string& url) {
-  std::string lower;
-  for (char c : url.substr(0, 8)) lower += (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
-  return lower.rfind("http://", 0) == 0 || lower.rfind("https://", 0) == 0 || lower.rfind("about:", 0) == 0;
+  return groundwork::IsWebUrl(url) || groundwork::StartsWithNoCase(url, "about:");
 }
 }  // namespace
 

@@ -1,9 +1,68 @@
 #include "platform/UtilConvert.h"
 
+#include "Internal.h"
+
 #include <iconv.h>
 
 #include <cerrno>
 #include <mutex>
+
+namespace {
+constexpr char32_t kInvalid = 0xFFFFFFFF;
+
+// Decodes the sequence at s[i] and moves i past it; kInvalid for a byte that
+// starts no sequence or for the valid prefix of a broken one (i then stops
+// at the first byte that does not belong).
+char32_t DecodeOne(const unsigned char* s, std::size_t n, std::size_t& i) {
+  unsigned char b = s[i];
+  if (b < 0x80) {
+    ++i;
+    return b;
+  }
+  // Expected length and the range of the second byte, which rules out
+  // overlong forms, surrogates and values past U+10FFFF.
+  int len = 0;
+  unsigned char lo = 0x80, hi = 0xBF;
+  char32_t cp = 0;
+  if (b >= 0xC2 && b <= 0xDF) {
+    len = 2;
+    cp = b & 0x1F;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    len = 3;
+    cp = b & 0x0F;
+    if (b == 0xE0) lo = 0xA0;
+    if (b == 0xED) hi = 0x9F;
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    len = 4;
+    cp = b & 0x07;
+    if (b == 0xF0) lo = 0x90;
+    if (b == 0xF4) hi = 0x8F;
+  } else {
+    ++i;
+    return kInvalid;
+  }
+  std::size_t j = i + 1;
+  for (int got = 1; got < len; ++got, ++j) {
+    unsigned char low = got == 1 ? lo : 0x80, high = got == 1 ? hi : 0xBF;
+    if (j >= n || s[j] < low || s[j] > high) {
+      i = j;
+      return kInvalid;
+    }
+    cp = (cp << 6) | (s[j] & 0x3F);
+  }
+  i = j;
+  return cp;
+}
+}  // namespace
+
+namespace groundwork {
+bool IsValidUtf8(std::string_view text) {
+  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+  for (std::size_t i = 0; i < text.size();)
+    if (DecodeOne(s, text.size(), i) == kInvalid) return false;
+  return true;
+}
+}  // namespace groundwork
 
 namespace Util::Convert {
 
@@ -11,67 +70,21 @@ std::u16string Utf8ToUtf16(std::string_view in) {
   std::u16string out;
   out.reserve(in.size());
   const auto* s = reinterpret_cast<const unsigned char*>(in.data());
-  std::size_t n = in.size(), i = 0;
-  while (i < n) {
-    unsigned char b = s[i];
-    if (b < 0x80) {
-      out += static_cast<char16_t>(b);
-      ++i;
+  for (std::size_t i = 0; i < in.size();) {
+    if (s[i] < 0x80) {  // the common case, without the call
+      out += static_cast<char16_t>(s[i++]);
       continue;
     }
-    // Expected length and the range of the second byte, which rules out
-    // overlong forms, surrogates and values past U+10FFFF.
-    int len = 0;
-    unsigned char lo = 0x80, hi = 0xBF;
-    char32_t cp = 0;
-    if (b >= 0xC2 && b <= 0xDF) {
-      len = 2;
-      cp = b & 0x1F;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      len = 3;
-      cp = b & 0x0F;
-      if (b == 0xE0) lo = 0xA0;
-      if (b == 0xED) hi = 0x9F;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      len = 4;
-      cp = b & 0x07;
-      if (b == 0xF0) lo = 0x90;
-      if (b == 0xF4) hi = 0x8F;
-    } else {
-      out += u'\uFFFD';
-      ++i;
-      continue;
-    }
-    std::size_t j = i + 1;
-    int got = 1;
-    bool ok = true;
-    for (; got < len; ++got, ++j) {
-      if (j >= n) {
-        ok = false;
-        break;
-      }
-      unsigned char c = s[j];
-      unsigned char low = got == 1 ? lo : 0x80, high = got == 1 ? hi : 0xBF;
-      if (c < low || c > high) {
-        ok = false;
-        break;
-      }
-      cp = (cp << 6) | (c & 0x3F);
-    }
-    if (!ok) {
-      // The valid prefix of a sequence is one replacement character.
-      out += u'\uFFFD';
-      i = j;
-      continue;
-    }
-    if (cp >= 0x10000) {
+    char32_t cp = DecodeOne(s, in.size(), i);
+    if (cp == kInvalid) {
+      out += u'\uFFFD';  // one for each broken sequence
+    } else if (cp >= 0x10000) {
       cp -= 0x10000;
       out += static_cast<char16_t>(0xD800 + (cp >> 10));
       out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
     } else {
       out += static_cast<char16_t>(cp);
     }
-    i = j;
   }
   return out;
 }
