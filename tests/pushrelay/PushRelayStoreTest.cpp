@@ -8,6 +8,7 @@
 #include <array>
 #include <fstream>
 
+#include "PushRelayProcess.h"
 #include "PushRelayTestSupport.h"
 #include "RecordText.h"
 
@@ -689,13 +690,21 @@ TEST(PushRelayStoreOpenTest, ADamagedDatabaseIsKeptAsideUntouchedAndTheStoreStar
     TempRoot root;
     std::filesystem::path file = root.Data() / PushRelayStore::kFileName;
     std::ofstream(file, std::ios::binary) << c.bytes;
+    // The platform log of this root is <root>/Data/Groundwork.log.
+    ::setenv("ZelvoBinPath", (root.Path() / "bin").c_str(), 1);
     PushRelayStore::OpenResult opened = PushRelayStore::Open(root.Data());
+    ::unsetenv("ZelvoBinPath");
     ASSERT_TRUE(opened.store) << opened.error;
     ASSERT_TRUE(opened.setAside);
     std::ifstream aside(*opened.setAside, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(aside), {}), c.bytes);
     EXPECT_EQ(opened.store->MessageCount(MsgKind::System), 0u);
     EXPECT_TRUE(opened.store->PostSystem({.time = 1, .title = "fresh"}));
+#ifdef PUSHRELAY_LOGS_TO_GROUNDWORK
+    std::string log = PushRelayTest::ReadFile(root.Data() / "Groundwork.log");
+    EXPECT_NE(log.find("is damaged"), std::string::npos) << log;
+    EXPECT_NE(log.find("kept as " + opened.setAside->string()), std::string::npos) << log;
+#endif
   }
 }
 

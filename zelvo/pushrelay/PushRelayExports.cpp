@@ -27,9 +27,26 @@ void ChangeStore(Fn&& fn) {
   if (PushRelayService* service = PushRelayService::Get()) fn(service->Store());
 }
 
-DWORD Groups(GroupQuery query, MsgGroupRecord** out) {
+DWORD Groups(const GroupQuery& query, MsgGroupRecord** out) {
   if (!out) return 0;
   return WithStore([&](PushRelayStore& store) { return store.GroupList(query, out); });
+}
+
+DWORD EveryGroup(GroupBox box, DWORD groupLimit, DWORD itemLimit, DWORD unreadOnly, MsgGroupRecord** out) {
+  return Groups({.box = box, .groupLimit = groupLimit, .itemLimit = itemLimit, .unreadOnly = unreadOnly != 0},
+                out);
+}
+
+// The one group of an app (and share kind): the newest.
+DWORD AppGroup(GroupBox box, DWORD appId, std::optional<DWORD> shareKind, DWORD itemLimit, DWORD unreadOnly,
+               MsgGroupRecord** out) {
+  return Groups({.box = box,
+                 .groupLimit = 1,
+                 .itemLimit = itemLimit,
+                 .unreadOnly = unreadOnly != 0,
+                 .appId = appId,
+                 .shareKind = shareKind},
+                out);
 }
 
 DWORD ByKind(DWORD number, DWORD (PushRelayStore::*count)(MsgKind)) {
@@ -94,41 +111,26 @@ PUSHRELAY_EXPORT DWORD PushGetSystemMsg(DWORD limit, SystemMsgRecord** out, DWOR
 
 PUSHRELAY_EXPORT DWORD PushGetDynamicMsg(DWORD groupLimit, DWORD itemLimit, MsgGroupRecord** out,
                                          DWORD unreadOnly) {
-  return Groups({.box = GroupBox::Dynamic,
-                 .groupLimit = groupLimit,
-                 .itemLimit = itemLimit,
-                 .unreadOnly = unreadOnly != 0},
-                out);
+  return EveryGroup(GroupBox::Dynamic, groupLimit, itemLimit, unreadOnly, out);
 }
 
 PUSHRELAY_EXPORT DWORD PushGetDynamicMsgForApp(DWORD appId, DWORD itemLimit, MsgGroupRecord** out,
                                                DWORD unreadOnly) {
-  GroupQuery query{
-      .box = GroupBox::Dynamic, .groupLimit = 1, .itemLimit = itemLimit, .unreadOnly = unreadOnly != 0};
-  query.appId = appId;
-  return Groups(query, out);
+  return AppGroup(GroupBox::Dynamic, appId, std::nullopt, itemLimit, unreadOnly, out);
 }
 
 PUSHRELAY_EXPORT DWORD PushGetShareMsg(DWORD groupLimit, DWORD itemLimit, MsgGroupRecord** out,
                                        DWORD unreadOnly) {
-  return Groups({.box = GroupBox::Share,
-                 .groupLimit = groupLimit,
-                 .itemLimit = itemLimit,
-                 .unreadOnly = unreadOnly != 0},
-                out);
+  return EveryGroup(GroupBox::Share, groupLimit, itemLimit, unreadOnly, out);
 }
 
 PUSHRELAY_EXPORT DWORD PushGetShareMsgForApp(DWORD appId, DWORD shareKind, DWORD itemLimit,
                                              MsgGroupRecord** out, DWORD unreadOnly) {
-  GroupQuery query{
-      .box = GroupBox::Share, .groupLimit = 1, .itemLimit = itemLimit, .unreadOnly = unreadOnly != 0};
-  query.appId = appId;
-  query.shareKind = shareKind;
-  return Groups(query, out);
+  return AppGroup(GroupBox::Share, appId, shareKind, itemLimit, unreadOnly, out);
 }
 
 PUSHRELAY_EXPORT DWORD GetMyShareMsg(DWORD groupLimit, DWORD itemLimit, MsgGroupRecord** out) {
-  return Groups({.box = GroupBox::MyShare, .groupLimit = groupLimit, .itemLimit = itemLimit}, out);
+  return EveryGroup(GroupBox::MyShare, groupLimit, itemLimit, 0, out);
 }
 
 PUSHRELAY_EXPORT DWORD GetMyShareMsgForApp(DWORD appId, DWORD shareKind, DWORD itemLimit,

@@ -144,72 +144,6 @@ bool FirstIsOldest(GroupBox box) {
   return box == GroupBox::MyShare;
 }
 
-bool IsCorruption(int rc) {
-  return rc == SQLITE_CORRUPT || rc == SQLITE_NOTADB;
-}
-
-enum class Prepared { Ready, Corrupt, Failed };
-
-Prepared PrepareDatabase(SqliteDb& db, std::string* error) {
-  auto fail = [&](int rc) {
-    *error = db.LastError();
-    return IsCorruption(rc) ? Prepared::Corrupt : Prepared::Failed;
-  };
-  if (int rc = db.Exec("PRAGMA journal_mode=WAL"); rc != SQLITE_OK) return fail(rc);
-  SqliteStatement check = db.Prepare("PRAGMA quick_check");
-  if (!check) return fail(db.LastErrorCode());
-  int rc = check.Step();
-  if (rc != SQLITE_ROW) return fail(rc);
-  if (check.Text(0) != "ok") {
-    // The check's findings on one line, for the log.
-    *error = std::string(check.Text(0));
-    std::replace(error->begin(), error->end(), '\n', ' ');
-    return Prepared::Corrupt;
-  }
-  check = SqliteStatement();
-  std::optional<std::int64_t> version = db.QueryInt("PRAGMA user_version");
-  if (!version) return fail(db.LastErrorCode());
-  if (*version > kSchemaVersion) {
-    *error = "the database was written by a newer store (schema " + std::to_string(*version) + ")";
-    return Prepared::Failed;
-  }
-  if (int schemaRc = db.Exec(kSchema); schemaRc != SQLITE_OK) return fail(schemaRc);
-  if (*version < kSchemaVersion) {
-    if (int versionRc = db.Exec("PRAGMA user_version = 1"); versionRc != SQLITE_OK) return fail(versionRc);
-  }
-  db.Exec("PRAGMA synchronous=NORMAL");
-  return Prepared::Ready;
-}
-
-std::string UtcStamp() {
-  std::time_t now = std::time(nullptr);
-  std::tm utc{};
-  gmtime_r(&now, &utc);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &utc);
-  return text;
-}
-
-// Moves the database and its WAL and shared-memory files to a name of their own,
-// so that nothing of the damaged file is lost or read again.
-std::optional<std::filesystem::path> SetAside(const std::filesystem::path& file, std::string* error) {
-  namespace fs = std::filesystem;
-  std::string base = file.string() + ".corrupt-" + UtcStamp();
-  fs::path aside = base;
-  for (int n = 2; fs::exists(aside); ++n) aside = base + "-" + std::to_string(n);
-  std::error_code ec;
-  fs::rename(file, aside, ec);
-  if (ec) {
-    *error = "cannot move " + file.string() + " aside: " + ec.message();
-    return std::nullopt;
-  }
-  for (const char* suffix : {"-wal", "-shm"}) {
-    fs::path companion = file.string() + suffix;
-    if (fs::exists(companion)) fs::rename(companion, aside.string() + suffix, ec);
-  }
-  return aside;
-}
-
 void FillItem(DynamicItemRecord& item, const SqliteStatement& row) {
   item.itemId = static_cast<DWORD>(row.Int(kColId));
   item.appId = static_cast<DWORD>(row.Int(kColAppId));
@@ -253,26 +187,18 @@ PushRelayStore::OpenResult PushRelayStore::Open(const std::filesystem::path& dat
     return result;
   }
   std::filesystem::path file = dataDir / kFileName;
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    std::unique_ptr<SqliteDb> db = SqliteDb::Open(file, &result.error);
-    if (!db) return result;
-    Prepared prepared = PrepareDatabase(*db, &result.error);
-    if (prepared == Prepared::Ready) {
-      result.store.reset(new PushRelayStore(dataDir, std::move(db)));
-      return result;
-    }
-    if (prepared == Prepared::Failed || attempt > 0) return result;
-    db.reset();
-    std::string reason = result.error;
-    std::optional<std::filesystem::path> aside = SetAside(file, &result.error);
-    if (!aside) {
-      RelayLog("push store: " + file.string() + " is damaged (" + reason + ") and " + result.error);
-      return result;
-    }
-    RelayLog("push store: " + file.string() + " is damaged (" + reason + "); kept as " + aside->string() +
-             ", starting an empty store");
-    result.setAside = aside;
+  SqliteOpenResult opened = OpenCheckedDatabase(file, kSchema, kSchemaVersion);
+  if (opened.setAside)
+    RelayLog("push store: " + file.string() + " is damaged (" + opened.damage + "); kept as " +
+             opened.setAside->string() + ", starting an empty store");
+  else if (!opened.damage.empty())
+    RelayLog("push store: " + file.string() + " is damaged (" + opened.damage + ") and " + opened.error);
+  if (!opened.db) {
+    result.error = opened.error;
+    return result;
   }
+  result.setAside = opened.setAside;
+  result.store.reset(new PushRelayStore(dataDir, std::move(opened.db)));
   return result;
 }
 
@@ -860,7 +786,10 @@ std::optional<bool> PushRelayStore::SetShielded(DWORD appId, bool shielded) {
 bool PushRelayStore::MarkShareRead(DWORD appId, DWORD shareKind, bool read, DWORD time) {
   return Change([&] {
     bool any = false;
-    for (const GroupKeys& group : GroupsHolding(GroupBox::Share, appId, shareKind, time)) {
+    std::vector<GroupKeys> groups = GroupsHolding(GroupBox::Share, appId, shareKind, time);
+    // A time names one group, the best match first; time 0 names them all.
+    if (time != 0 && groups.size() > 1) groups.resize(1);
+    for (const GroupKeys& group : groups) {
       SqliteStatement update = db_->Prepare(
           "UPDATE group_item SET unread = ?5 WHERE box = ?1 AND app_id = ?2 AND share_kind = ?3 "
           "AND group_key = ?4 AND unread <> ?5");
@@ -874,8 +803,6 @@ bool PushRelayStore::MarkShareRead(DWORD appId, DWORD shareKind, bool read, DWOR
       Journal(PushKindBit::Share, ToNumber(PushEventBit::UnreadChanged), appId, group.shareKind,
               group.firstTime);
       any = true;
-      // A time names one group; time 0 names them all.
-      if (time != 0) break;
     }
     return any;
   });

@@ -1,6 +1,81 @@
 #include "SqliteDb.h"
 
+#include <algorithm>
+#include <ctime>
+
 namespace PushRelay {
+
+namespace {
+
+bool IsCorruption(int rc) {
+  return rc == SQLITE_CORRUPT || rc == SQLITE_NOTADB;
+}
+
+enum class Prepared { Ready, Corrupt, Failed };
+
+Prepared PrepareDatabase(SqliteDb& db, const char* schemaSql, int schemaVersion, std::string* error) {
+  auto fail = [&](int rc) {
+    *error = db.LastError();
+    return IsCorruption(rc) ? Prepared::Corrupt : Prepared::Failed;
+  };
+  if (int rc = db.Exec("PRAGMA journal_mode=WAL"); rc != SQLITE_OK) return fail(rc);
+  SqliteStatement check = db.Prepare("PRAGMA quick_check");
+  if (!check) return fail(db.LastErrorCode());
+  int rc = check.Step();
+  if (rc != SQLITE_ROW) return fail(rc);
+  if (check.Text(0) != "ok") {
+    // The check's findings on one line, for the log.
+    *error = std::string(check.Text(0));
+    std::replace(error->begin(), error->end(), '\n', ' ');
+    return Prepared::Corrupt;
+  }
+  check = SqliteStatement();
+  std::optional<std::int64_t> version = db.QueryInt("PRAGMA user_version");
+  if (!version) return fail(db.LastErrorCode());
+  if (*version > schemaVersion) {
+    *error = "the database was written by a newer program (schema " + std::to_string(*version) + ")";
+    return Prepared::Failed;
+  }
+  if (int schemaRc = db.Exec(schemaSql); schemaRc != SQLITE_OK) return fail(schemaRc);
+  if (*version < schemaVersion) {
+    // A pragma takes no parameters; the version is this program's own number.
+    std::string stamp = "PRAGMA user_version = " + std::to_string(schemaVersion);
+    if (int versionRc = db.Exec(stamp.c_str()); versionRc != SQLITE_OK) return fail(versionRc);
+  }
+  db.Exec("PRAGMA synchronous=NORMAL");
+  return Prepared::Ready;
+}
+
+std::string UtcStamp() {
+  std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &utc);
+  return text;
+}
+
+// Moves the database and its WAL and shared-memory files to a name of their own,
+// so that nothing of the damaged file is lost or read again.
+std::optional<std::filesystem::path> SetAside(const std::filesystem::path& file, std::string* error) {
+  namespace fs = std::filesystem;
+  std::string base = file.string() + ".corrupt-" + UtcStamp();
+  fs::path aside = base;
+  for (int n = 2; fs::exists(aside); ++n) aside = base + "-" + std::to_string(n);
+  std::error_code ec;
+  fs::rename(file, aside, ec);
+  if (ec) {
+    *error = "cannot move " + file.string() + " aside: " + ec.message();
+    return std::nullopt;
+  }
+  for (const char* suffix : {"-wal", "-shm"}) {
+    fs::path companion = file.string() + suffix;
+    if (fs::exists(companion)) fs::rename(companion, aside.string() + suffix, ec);
+  }
+  return aside;
+}
+
+}  // namespace
 
 SqliteStatement& SqliteStatement::operator=(SqliteStatement&& other) noexcept {
   if (this != &other) {
@@ -124,6 +199,27 @@ bool SqliteTransaction::Commit() {
   if (db_.Exec("COMMIT") == SQLITE_OK) return true;
   db_.Exec("ROLLBACK");
   return false;
+}
+
+SqliteOpenResult OpenCheckedDatabase(const std::filesystem::path& file, const char* schemaSql,
+                                     int schemaVersion) {
+  SqliteOpenResult result;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    result.db = SqliteDb::Open(file, &result.error);
+    if (!result.db) return result;
+    std::string reason;
+    Prepared prepared = PrepareDatabase(*result.db, schemaSql, schemaVersion, &reason);
+    if (prepared == Prepared::Ready) return result;
+    result.db.reset();
+    if (prepared == Prepared::Failed || attempt > 0) {
+      result.error = reason;
+      return result;
+    }
+    result.damage = reason;
+    result.setAside = SetAside(file, &result.error);
+    if (!result.setAside) return result;
+  }
+  return result;
 }
 
 }  // namespace PushRelay

@@ -90,4 +90,17 @@ class SqliteTransaction {
   bool done_ = false;
 };
 
+// A database file that must hold one database: opened in WAL mode, checked
+// (quick check), its schema made and stamped with its version. A damaged file is
+// moved aside, untouched and with its WAL and shared-memory files, under a name of
+// its own ("<file>.corrupt-<UTC time>"), and an empty database is made in its place.
+struct SqliteOpenResult {
+  std::unique_ptr<SqliteDb> db;                   // null when nothing could be opened
+  std::optional<std::filesystem::path> setAside;  // where a damaged file went
+  std::string damage;                             // what was wrong with it, on one line
+  std::string error;                              // why db is null
+};
+SqliteOpenResult OpenCheckedDatabase(const std::filesystem::path& file, const char* schemaSql,
+                                     int schemaVersion);
+
 }  // namespace PushRelay
