@@ -31,21 +31,21 @@ constexpr DWORD GFMSG_PAINT = 901;         // param1: the GFCanvas*
 constexpr DWORD GFMSG_SIZECHANGED = 1101;  // param1: new width, param2: new height
 
 // The message block. Its words are laid out as on the product's 32-bit home
-// platform (id first, the two parameters fifth and sixth); on 64-bit Linux the
-// target, the source and the parameters are pointer-sized so that the paint
-// message's canvas fits in a parameter. Pointer coordinates are screen
-// coordinates: param1 is x, param2 is y.
+// platform (the id first, the two parameters fifth and sixth); on 64-bit Linux
+// the words after the id are pointer-sized, so that the paint message's canvas
+// fits in a parameter. Pointer coordinates are screen coordinates: param1 is x,
+// param2 is y (for the wheel: param1 the steps, flags and extra the point).
 struct GFMessage {
   DWORD id = 0;
-  DWORD time = 0;                // the run loop's clock in milliseconds, truncated
   IGFElement* target = nullptr;  // the element the message is for
-  IGFElement* source = nullptr;  // for 803: the third word, 32 (see GF_PRESSTEST_WORD3)
+  std::uintptr_t flags = 0;      // the press test's third word, GF_PRESSTEST_FLAGS
+  std::uintptr_t extra = 0;      // the fourth word, 0 for the press test
   std::intptr_t param1 = 0;
   std::intptr_t param2 = 0;
 };
 
-// The press test's third and fourth words, as the widget's drag logic sends them.
-constexpr std::uintptr_t GF_PRESSTEST_WORD3 = 32;
+// The press test's third word, as the widget's drag logic sends it.
+constexpr std::uintptr_t GF_PRESSTEST_FLAGS = 32;
 
 // Event ids.
 constexpr DWORD GFEVT_CLICK = 0x1003;

@@ -98,7 +98,7 @@ TEST_F(GFKitInput, PressTestIsHandledWhereSomethingTakesThePress) {
   for (auto& c : cases) {
     GFMessage m;
     m.id = GFMSG_PRESSTEST;
-    m.source = reinterpret_cast<IGFElement*>(GF_PRESSTEST_WORD3);
+    m.flags = GF_PRESSTEST_FLAGS;
     BOOL handled = 7;
     ASSERT_EQ(ComPtr<IGFElement>(c.element).As<IGFMessageHandler>()->HandleMessage(&m, &handled), S_OK);
     EXPECT_EQ(handled, c.handled);

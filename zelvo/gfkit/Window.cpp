@@ -209,11 +209,13 @@ void WindowState::Dispatch(Element* from, DWORD id, POINT screen, LONG wheel, BO
   auto chain = ChainOf(from);
   GFMessage m;
   m.id = id;
-  m.time = static_cast<DWORD>(Loop::Get().NowMs());
   m.target = from->Public();
   m.param1 = id == GFMSG_WHEEL ? wheel : screen.x;
   m.param2 = id == GFMSG_WHEEL ? 0 : screen.y;
-  if (id == GFMSG_WHEEL) m.source = reinterpret_cast<IGFElement*>(static_cast<std::intptr_t>(screen.x));
+  if (id == GFMSG_WHEEL) {
+    m.flags = static_cast<std::uintptr_t>(screen.x);
+    m.extra = static_cast<std::uintptr_t>(screen.y);
+  }
   from->NotifyMessageListeners(&m, handled);
   *handled = 0;
   for (auto& e : chain) {
