@@ -87,12 +87,19 @@ Arg MakeArg(const T& v) {
   } else if constexpr (std::is_pointer_v<U> || std::is_null_pointer_v<U>) {
     a.kind = Arg::Kind::Pointer;
     a.p = static_cast<const void*>(v);
-  } else {
+  } else if constexpr (requires { std::u16string_view(v.View()); }) {
     // CKVStringW and anything else that offers a UTF-16 view.
     std::u16string_view s = v.View();
     a.kind = Arg::Kind::Text16;
     a.p = s.data();
     a.length = s.size();
+  } else if constexpr (std::is_convertible_v<const U&, const char16_t*>) {
+    // Holders of zero-terminated UTF-16 text, such as CKVBSTR.
+    a.kind = Arg::Kind::Text16;
+    a.p = static_cast<const char16_t*>(v);
+    a.length = SIZE_MAX;
+  } else {
+    static_assert(sizeof(U) == 0, "this type cannot be a formatting argument");
   }
   return a;
 }

@@ -73,6 +73,9 @@ TEST(GroundworkString, FormatMember) {
   EXPECT_EQ(s, u"(12345)");
   s.AppendFormat(u"-%s", CKVStringW(u"x"));
   EXPECT_EQ(s, u"(12345)-x");
+  CKVBSTR b(u"bstr");
+  s.Format(u"%s|%5s", b, CKVStringW(u"ab"));
+  EXPECT_EQ(s, u"bstr|   ab");
 }
 
 TEST(GroundworkBSTR, HoldsLengthPrefixedCopies) {
