@@ -58,6 +58,13 @@ GW_API HRESULT CreateFileW(LPCWSTR path, DWORD mode, IKVFile** file);
 
 // Reads a whole file into a new buffer.
 GW_API HRESULT ReadWholeFile(LPCWSTR path, IKVBuffer** buffer);
+
+// Makes the folder and any missing folders above it (within the file
+// system); S_FALSE when it existed already. Needs a writable file system.
+GW_API HRESULT CreateDirectoryW(LPCWSTR path);
+// Deletes a file (not a folder); KV_E_NOTFOUND when there is none. Needs a
+// writable file system.
+GW_API HRESULT DeleteFileW(LPCWSTR path);
 }  // namespace FS
 
 namespace Util::FS {

@@ -98,6 +98,21 @@ TEST_F(GroundworkFileSystem, WritingNeedsAWritableFileSystem) {
   FS::RemoveFileSystem(u"scratch");
 }
 
+TEST_F(GroundworkFileSystem, FoldersAreMadeLevelByLevelAndFilesDeleted) {
+  CKVStringW folder = dir.FsPath() + u"\\Halcot\\Zelvo\\Temp\\MessageCenter\\";
+  EXPECT_EQ(FS::CreateDirectoryW(folder), S_OK);
+  EXPECT_EQ(FS::CreateDirectoryW(folder), S_FALSE);
+  EXPECT_TRUE(FS::IsFileExist(folder + u"..\\..\\Temp"));
+  dir.Write("Halcot/Zelvo/Temp/MessageCenter/1.jpg", "x");
+  EXPECT_EQ(FS::DeleteFileW(folder + u"1.jpg"), S_OK);
+  EXPECT_EQ(FS::DeleteFileW(folder + u"1.jpg"), KV_E_NOTFOUND);
+  EXPECT_FALSE(FS::IsFileExist(folder + u"1.jpg"));
+  // A read-only file system changes nothing.
+  EXPECT_LT(FS::CreateDirectoryW(u"messagecenter:NewFolder"), 0);
+  EXPECT_LT(FS::DeleteFileW(u"messagecenter:Xtml\\MessageCenter.xml"), 0);
+  EXPECT_TRUE(FS::IsFileExist(u"messagecenter:Xtml\\MessageCenter.xml"));
+}
+
 TEST_F(GroundworkFileSystem, AddingAndRemoving) {
   EXPECT_EQ(FS::AddFileSystem(0, dir.FsPath(), u"messagecenter:", 1, 0, 1), E_INVALIDARG);  // taken
   EXPECT_EQ(FS::AddFileSystem(0, dir.FsPath(), u"OSRoot:", 1, 0, 1), E_INVALIDARG);

@@ -250,6 +250,28 @@ HRESULT ReadWholeFile(LPCWSTR path, IKVBuffer** buffer) {
   if (FAILED(hr)) return hr;
   return file->ReadAll(buffer);
 }
+HRESULT CreateDirectoryW(LPCWSTR path) {
+  Resolved r;
+  if (!Resolve(path, &r)) return KV_E_NOTFOUND;
+  if (!r.writable) return E_FAIL;
+  struct stat st;
+  if (::stat(r.native.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? S_FALSE : E_FAIL;
+  // Each missing level from the top down.
+  for (std::size_t slash = r.native.find('/', 1);; slash = r.native.find('/', slash + 1)) {
+    std::string level = r.native.substr(0, slash);
+    if (::mkdir(level.c_str(), 0755) != 0 && errno != EEXIST) return E_FAIL;
+    if (slash == std::string::npos) break;
+  }
+  return S_OK;
+}
+
+HRESULT DeleteFileW(LPCWSTR path) {
+  Resolved r;
+  if (!Resolve(path, &r)) return KV_E_NOTFOUND;
+  if (!r.writable) return E_FAIL;
+  if (::unlink(r.native.c_str()) == 0) return S_OK;
+  return errno == ENOENT ? KV_E_NOTFOUND : E_FAIL;
+}
 }  // namespace FS
 
 namespace Util::FS {
