@@ -90,8 +90,8 @@ class GroundworkHttp : public ::testing::Test {
     KVRunLoop::Instance().RunPending();
   }
 
+  Gate gate;  // outlives the server, whose threads may still be leaving it
   LoopbackHttpServer server;
-  Gate gate;
   RecordingSink sink;
   TempDir dir;
 };
