@@ -55,6 +55,22 @@ TEST_F(GFKitInput, ClickOnAButtonRaisesTheClickEventOnceWithScreenCoordinates) {
   EXPECT_EQ(pos->y, 115);
 }
 
+TEST_F(GFKitInput, RemovedListenersHearNothingAndALateAddIsNotCalledTwice) {
+  auto supporter = button.As<IGFEventSupporter>();
+  auto other = MakeComObject<EventRecorder>();
+  EXPECT_EQ(supporter->AddEventListener(GFEVT_CLICK, other.Get()), S_OK);
+  EXPECT_EQ(supporter->AddEventListener(GFEVT_CLICK, other.Get()), S_FALSE);  // once per id
+  EXPECT_EQ(supporter->AddEventListener(GFEVT_TABCLICK, clicks.Get()), S_OK);
+  EXPECT_EQ(supporter->RemoveEventListener(GFEVT_ALL, clicks.Get()), S_OK);
+  // A listener that removes another one in the same round: the other is not called.
+  other->hook = [&](const GFEvent*) { supporter->RemoveEventListener(GFEVT_CLICK, other.Get()); };
+  Click(win.Get(), 65, 65);
+  Click(win.Get(), 65, 65);
+  EXPECT_TRUE(clicks->entries.empty());
+  EXPECT_EQ(other->entries.size(), 1u);
+  EXPECT_EQ(supporter->RemoveEventListener(GFEVT_CLICK, other.Get()), S_FALSE);
+}
+
 TEST_F(GFKitInput, PressAndReleaseOnDifferentElementsIsNoButtonClick) {
   Move(win.Get(), 65, 65);
   GFInjectPointer(win.Get(), GFMSG_LBUTTONDOWN, 165, 115, 0);

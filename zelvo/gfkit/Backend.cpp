@@ -8,9 +8,11 @@
 namespace gf {
 namespace {
 
+// Never destroyed at exit: the SDL2 backend is the run loop's waiter, and the
+// loop may outlive this library's statics. ResetBackend drops it on purpose.
 std::unique_ptr<Backend>& Current() {
-  static std::unique_ptr<Backend> backend;
-  return backend;
+  static auto* backend = new std::unique_ptr<Backend>;
+  return *backend;
 }
 
 std::string& Wanted() {

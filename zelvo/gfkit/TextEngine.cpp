@@ -229,7 +229,8 @@ bool TextEngine::FixedMetrics() {
 }
 
 SIZE TextEngine::Measure(const std::u16string& text, const TextStyle& style, LONG maxWidth, LONG maxHeight) {
-  if (text.empty()) return SIZE{0, FixedMetrics() ? g_lineHeight : 0};
+  // Empty text is one empty line high, as Pango measures it.
+  if (text.empty() && FixedMetrics()) return SIZE{0, g_lineHeight};
   if (FixedMetrics()) {
     long underlined = -1;
     auto lines =
