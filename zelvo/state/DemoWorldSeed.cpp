@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "SqliteDb.h"
+#include "WorldTransaction.h"
 #include "ZelvoState.h"
 #include "tools/DemoWorld.h"
 
@@ -95,7 +96,7 @@ constexpr std::uint32_t kDemoNewestDate = 1767225600;
 }  // namespace
 
 bool World::SeedDemoWorld() {
-  PushRelay::SqliteTransaction transaction(*db_);
+  WorldTransaction transaction(*db_);
   if (!transaction.Began()) return false;
   for (const char* table :
        {"DELETE FROM apps", "DELETE FROM friends", "DELETE FROM settings", "DELETE FROM roam_booleans",

@@ -7,6 +7,7 @@
 
 #include "PlatformRoot.h"
 #include "SqliteDb.h"
+#include "WorldTransaction.h"
 #include "ZelvoState.h"
 #include "platform/KVLog.h"
 #include "platform/UtilConvert.h"
@@ -15,7 +16,6 @@ namespace ZelvoState {
 
 using PushRelay::SqliteDb;
 using PushRelay::SqliteStatement;
-using PushRelay::SqliteTransaction;
 
 namespace {
 
@@ -463,7 +463,7 @@ std::optional<std::uint32_t> World::RoamNumber(std::uint32_t key) const {
 }
 
 bool World::SetWidgetRect(const WidgetRect& rect) {
-  SqliteTransaction transaction(*db_);
+  WorldTransaction transaction(*db_);
   return transaction.Began() && SetSetting(kWidgetLeft, rect.left) && SetSetting(kWidgetTop, rect.top) &&
          SetSetting(kWidgetRight, rect.right) && SetSetting(kWidgetBottom, rect.bottom) &&
          transaction.Commit();
@@ -494,7 +494,7 @@ bool World::Online() const {
 }
 
 bool World::SetWebHosts(const std::vector<std::string>& hosts) {
-  SqliteTransaction transaction(*db_);
+  WorldTransaction transaction(*db_);
   if (!transaction.Began() || db_->Exec("DELETE FROM web_hosts") != SQLITE_OK) return false;
   for (std::size_t i = 0; i < hosts.size(); ++i) {
     SqliteStatement put = db_->Prepare("INSERT INTO web_hosts (position, host) VALUES (?1, ?2)");

@@ -35,14 +35,14 @@ namespace ZelvoState {
 // platform root ("Data/AppIcons/2001_48.png"); IconPath makes them whole.
 struct AppInfo {
   std::uint32_t id = 0;
-  std::string name;
-  std::string icon16;
-  std::string icon48;
-  std::string category;
-  std::string maker;
-  std::string version;
+  std::string name{};
+  std::string icon16{};
+  std::string icon48{};
+  std::string category{};
+  std::string maker{};
+  std::string version{};
   std::uint32_t onlineDate = 0;  // publish date, seconds since 1970 (UTC)
-  std::string description;
+  std::string description{};
   bool installed = false;
   bool installSucceeds = true;   // what an install of this app ends with
   bool detailsHeldBack = false;  // details answer empty until the platform is asked to update them
@@ -51,10 +51,10 @@ struct AppInfo {
 struct FriendInfo {
   std::uint32_t id = 0;   // the friend's account number
   std::uint32_t key = 0;  // what the friend's own picture is found by
-  std::string nickname;
-  std::string givenName;              // the name the user gave the friend; may be empty
-  std::uint16_t headPicture = 0;      // built-in head picture number (0 is Data/Head/1.png)
-  std::vector<std::uint8_t> picture;  // the friend's own picture; empty when none
+  std::string nickname{};
+  std::string givenName{};              // the name the user gave the friend; may be empty
+  std::uint16_t headPicture = 0;        // built-in head picture number (0 is Data/Head/1.png)
+  std::vector<std::uint8_t> picture{};  // the friend's own picture; empty when none
 };
 
 struct WidgetRect {

@@ -1,0 +1,221 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+
+#include "ZelvoState.h"
+#include "state/WorldTestRoot.h"
+#include "tools/DemoWorld.h"
+
+namespace {
+
+using ZelvoState::AppInfo;
+using ZelvoState::FriendInfo;
+using ZelvoState::World;
+
+// Texts that would change a statement if they ever reached SQL as text.
+const std::string kHostileTexts[] = {
+    "'; DROP TABLE apps; --",
+    "Robert\"); DELETE FROM friends WHERE (\"1\"=\"1",
+    "?1 ?2 :name @x $y",
+    std::string("nul\0inside", 10),
+    "中文 and 'quotes' \\ backslash",
+};
+
+TEST(ZelvoStateWorld, MissingDatabaseIsCreatedEmpty) {
+  WorldTestRoot root;
+  std::filesystem::remove_all(root.Data());
+  std::unique_ptr<World> world = World::Open(root.Path());
+  ASSERT_TRUE(world);
+  EXPECT_TRUE(std::filesystem::exists(root.Database()));
+  EXPECT_TRUE(world->IsEmpty());
+  EXPECT_TRUE(world->SetAsidePath().empty());
+  EXPECT_FALSE(world->App(1));
+  EXPECT_FALSE(world->IsInstalled(1));
+  EXPECT_EQ(world->AccountNumber(), 0u);
+  EXPECT_TRUE(world->WebSignInKey().empty());
+  EXPECT_FALSE(world->Widget());
+  EXPECT_TRUE(world->Online());
+}
+
+TEST(ZelvoStateWorld, HostileTextsAreStoredAsTheyAre) {
+  WorldTestRoot root;
+  std::uint32_t id = 1;
+  {
+    std::unique_ptr<World> world = World::Open(root.Path());
+    ASSERT_TRUE(world);
+    for (const std::string& text : kHostileTexts) {
+      AppInfo app{id, text, text, text, text, text, text, 20260101, text, true, false, true};
+      ASSERT_TRUE(world->PutApp(app));
+      ASSERT_TRUE(world->PutFriend(
+          {id, id + 100, text, text, 3, std::vector<std::uint8_t>(text.begin(), text.end())}));
+      ++id;
+    }
+    ASSERT_TRUE(world->SetWebHosts({kHostileTexts[0], kHostileTexts[3]}));
+  }
+  std::unique_ptr<World> world = World::Open(root.Path());  // read back from the file
+  ASSERT_TRUE(world);
+  ASSERT_EQ(world->Apps().size(), std::size(kHostileTexts));
+  ASSERT_EQ(world->Friends().size(), std::size(kHostileTexts));
+  id = 1;
+  for (const std::string& text : kHostileTexts) {
+    SCOPED_TRACE(text);
+    std::optional<AppInfo> app = world->App(id);
+    ASSERT_TRUE(app);
+    EXPECT_EQ(app->name, text);
+    EXPECT_EQ(app->icon16, text);
+    EXPECT_EQ(app->icon48, text);
+    EXPECT_EQ(app->category, text);
+    EXPECT_EQ(app->maker, text);
+    EXPECT_EQ(app->version, text);
+    EXPECT_EQ(app->description, text);
+    EXPECT_EQ(app->onlineDate, 20260101u);
+    EXPECT_TRUE(app->installed);
+    EXPECT_FALSE(app->installSucceeds);
+    EXPECT_TRUE(app->detailsHeldBack);
+    std::optional<FriendInfo> person = world->FriendByKey(id + 100);
+    ASSERT_TRUE(person);
+    EXPECT_EQ(person->id, id);
+    EXPECT_EQ(person->nickname, text);
+    EXPECT_EQ(person->givenName, text);
+    EXPECT_EQ(std::string(person->picture.begin(), person->picture.end()), text);
+    ++id;
+  }
+  EXPECT_EQ(world->WebHosts(), (std::vector<std::string>{kHostileTexts[0], kHostileTexts[3]}));
+}
+
+TEST(ZelvoStateWorld, AppFlagsChangeOnlyKnownApps) {
+  WorldTestRoot root;
+  std::unique_ptr<World> world = World::Open(root.Path());
+  ASSERT_TRUE(world);
+  ASSERT_TRUE(world->PutApp({.id = 7, .name = "Seven"}));
+  EXPECT_TRUE(world->SetInstalled(7, true));
+  EXPECT_TRUE(world->IsInstalled(7));
+  EXPECT_TRUE(world->SetInstallSucceeds(7, false));
+  EXPECT_TRUE(world->SetDetailsHeldBack(7, true));
+  EXPECT_FALSE(world->App(7)->installSucceeds);
+  EXPECT_TRUE(world->App(7)->detailsHeldBack);
+  EXPECT_FALSE(world->SetInstalled(8, true));
+  EXPECT_FALSE(world->App(8));
+  EXPECT_TRUE(world->RemoveApp(7));
+  EXPECT_FALSE(world->RemoveApp(7));
+  EXPECT_FALSE(world->IsInstalled(7));
+  EXPECT_EQ(world->IconPath("Data/AppIcons/7_16.png"), root.Path() / "Data/AppIcons/7_16.png");
+  EXPECT_EQ(world->IconPath(""), std::filesystem::path());
+}
+
+TEST(ZelvoStateWorld, FriendChangesReachTheObservers) {
+  WorldTestRoot root;
+  std::unique_ptr<World> world = World::Open(root.Path());
+  ASSERT_TRUE(world);
+  std::vector<std::uint32_t> heard;
+  const ZelvoState::ObserverId id =
+      ZelvoState::AddChangeObserver([&](ZelvoState::Change change, std::uint32_t friendId) {
+        EXPECT_EQ(change, ZelvoState::Change::Friends);
+        heard.push_back(friendId);
+      });
+  ASSERT_NE(id, 0u);
+  world->PutFriend({.id = 5, .key = 50, .nickname = "Bob"});
+  world->SetFriendPicture(5, {0, 1, 0, 255});
+  world->SetFriendPicture(6, {1});  // nobody: no change
+  world->RemoveFriend(5);
+  world->RemoveFriend(5);  // gone already: no change
+  EXPECT_EQ(heard, (std::vector<std::uint32_t>{5, 5, 5}));
+  EXPECT_TRUE(ZelvoState::RemoveChangeObserver(id));
+  EXPECT_FALSE(ZelvoState::RemoveChangeObserver(id));
+  world->PutFriend({.id = 9, .key = 90});
+  EXPECT_EQ(heard.size(), 3u);
+}
+
+TEST(ZelvoStateWorld, AccountRoamingAndPlacementKeepTheirValues) {
+  WorldTestRoot root;
+  const std::vector<std::uint8_t> key{0x00, 0xff, 0x00, 0x27, 0x5c};
+  {
+    std::unique_ptr<World> world = World::Open(root.Path());
+    ASSERT_TRUE(world);
+    ASSERT_TRUE(world->SetAccountNumber(4000000001u));
+    ASSERT_TRUE(world->SetWebSignInKey(key));
+    ASSERT_TRUE(world->SetRoamBoolean(2001, 6, true));
+    ASSERT_TRUE(world->SetRoamBoolean(2001, 7, false));
+    ASSERT_TRUE(world->SetRoamNumber(11, 2));
+    ASSERT_TRUE(world->SetWidgetRect({-10, 20, 230, 206}));
+    ASSERT_TRUE(world->SetDesktopPage(1024));
+    ASSERT_TRUE(world->SetOnline(false));
+  }
+  std::unique_ptr<World> world = World::Open(root.Path());
+  ASSERT_TRUE(world);
+  EXPECT_EQ(world->AccountNumber(), 4000000001u);
+  EXPECT_EQ(world->WebSignInKey(), key);
+  EXPECT_TRUE(world->RoamBoolean(2001, 6));
+  EXPECT_FALSE(world->RoamBoolean(2001, 7));
+  EXPECT_FALSE(world->RoamBoolean(2002, 6));  // never set
+  EXPECT_EQ(world->RoamNumber(11), 2u);
+  EXPECT_FALSE(world->RoamNumber(12));
+  EXPECT_EQ(world->Widget(), (ZelvoState::WidgetRect{-10, 20, 230, 206}));
+  EXPECT_EQ(world->DesktopPage(), 1024u);
+  EXPECT_FALSE(world->Online());
+}
+
+TEST(ZelvoStateWorld, CorruptDatabaseIsKeptAsideAndLogged) {
+  WorldTestRoot root;
+  const std::string garbage(8192, 'x');
+  std::ofstream(root.Database(), std::ios::binary) << garbage;
+  setenv("ZelvoBinPath", root.Bin().c_str(), 1);
+  std::unique_ptr<World> world = World::Open(root.Path());
+  unsetenv("ZelvoBinPath");
+  ASSERT_TRUE(world);
+  EXPECT_TRUE(world->IsEmpty());
+  ASSERT_FALSE(world->SetAsidePath().empty());
+  EXPECT_EQ(world->SetAsidePath().parent_path(), root.Data());
+  EXPECT_EQ(WorldTestRoot::ReadAll(world->SetAsidePath()), garbage);
+  EXPECT_TRUE(world->PutApp({.id = 1, .name = "after"}));
+  EXPECT_NE(WorldTestRoot::ReadAll(root.Data() / "Groundwork.log").find("damaged"), std::string::npos);
+}
+
+TEST(ZelvoStateWorld, DemoWorldCarriesTheDemoTables) {
+  WorldTestRoot root;
+  std::unique_ptr<World> world = World::Open(root.Path());
+  ASSERT_TRUE(world);
+  ASSERT_TRUE(world->PutApp({.id = 99, .name = "left over"}));
+  ASSERT_TRUE(world->SeedDemoWorld());
+  ASSERT_TRUE(world->SeedDemoWorld());  // seeding again replaces, not adds
+  const std::vector<AppInfo> apps = world->Apps();
+  ASSERT_EQ(apps.size(), DemoWorld::kApps.size());
+  for (std::size_t i = 0; i < apps.size(); ++i) {
+    EXPECT_EQ(apps[i].id, DemoWorld::kApps[i].id);
+    EXPECT_EQ(apps[i].name, DemoWorld::kApps[i].name);
+    for (const std::string* icon : {&apps[i].icon16, &apps[i].icon48}) {
+      EXPECT_EQ(WorldTestRoot::ReadAll(world->IconPath(*icon)).substr(0, 4), "\x89PNG") << *icon;
+    }
+  }
+  const std::vector<FriendInfo> friends = world->Friends();
+  ASSERT_EQ(friends.size(), DemoWorld::kFriends.size());
+  for (std::size_t i = 0; i < friends.size(); ++i) {
+    EXPECT_EQ(friends[i].id, DemoWorld::kFriends[i].number);
+    EXPECT_EQ(friends[i].givenName, DemoWorld::kFriends[i].givenName);
+    EXPECT_EQ(world->FriendByKey(friends[i].key)->id, friends[i].id);
+  }
+  auto count = [&](auto predicate) { return std::count_if(apps.begin(), apps.end(), predicate); };
+  EXPECT_GT(count([](const AppInfo& a) { return a.installed; }), 0);
+  EXPECT_GT(count([](const AppInfo& a) { return !a.installed; }), 0);
+  EXPECT_EQ(count([](const AppInfo& a) { return a.detailsHeldBack; }), 1);
+  EXPECT_EQ(count([](const AppInfo& a) { return !a.installSucceeds; }), 1);
+  EXPECT_NE(world->AccountNumber(), 0u);
+  EXPECT_FALSE(world->WebSignInKey().empty());
+  EXPECT_FALSE(world->WebHosts().empty());
+}
+
+TEST(ZelvoStateWorld, SharedWorldFollowsTheBinPath) {
+  WorldTestRoot root;
+  ZelvoState::CloseSharedWorld();
+  setenv("ZelvoBinPath", (root.Bin().string() + "/").c_str(), 1);
+  World* world = ZelvoState::SharedWorld();
+  unsetenv("ZelvoBinPath");
+  ASSERT_TRUE(world);
+  EXPECT_EQ(world->Root(), root.Path());
+  EXPECT_EQ(ZelvoState::SharedWorld(), world);
+  ZelvoState::CloseSharedWorld();
+  EXPECT_EQ(ZelvoState::SharedWorld(), nullptr);  // no ZelvoBinPath now
+}
+
+}  // namespace

@@ -1,0 +1,131 @@
+#include "apphost/WorldResponder.h"
+
+#include <string>
+#include <vector>
+
+#include "platform/UtilConvert.h"
+
+namespace {
+
+// A call's fields in write order.
+std::vector<packet_layout::FieldBytes> FieldsOf(const std::vector<BYTE>& buffer) {
+  std::vector<packet_layout::FieldBytes> fields;
+  packet_layout::FieldCursor cursor(buffer.data(), static_cast<DWORD>(buffer.size()));
+  while (auto field = cursor.Next()) fields.insert(fields.begin(), *field);
+  return fields;
+}
+
+// A field of the wrong width reads 0, as the app's own reader does.
+DWORD U32At(const std::vector<packet_layout::FieldBytes>& fields, std::size_t i) {
+  if (i >= fields.size() || fields[i].length != 4) return 0;
+  return packet_layout::GetU32(fields[i].data);
+}
+
+bool BoolAt(const std::vector<packet_layout::FieldBytes>& fields, std::size_t i) {
+  return i < fields.size() && fields[i].length == 1 && fields[i].data[0] != 0;
+}
+
+std::u16string StrAt(const std::vector<packet_layout::FieldBytes>& fields, std::size_t i) {
+  return i < fields.size() ? packet_layout::DecodeString(fields[i]) : std::u16string();
+}
+
+HostAnswer Text(const std::string& utf8) {
+  return HostAnswer::With({PacketField::Str(Util::Convert::Utf8ToUtf16(utf8))});
+}
+
+}  // namespace
+
+WorldResponder::WorldResponder(AppHost& host, ZelvoState::World& world) : host_(host), world_(world) {
+  host_.SetDefaultResponder([this](const HostCallInfo& call) { return Answer(call); });
+}
+
+WorldResponder::~WorldResponder() {
+  for (KVRunLoop::TimerId id : timers_) KVRunLoop::Instance().CancelTimer(id);
+  host_.SetDefaultResponder(nullptr);
+}
+
+HostAnswer WorldResponder::Answer(const HostCallInfo& call) {
+  const std::vector<packet_layout::FieldBytes> fields = FieldsOf(call.buffer);
+  const std::u16string& api = call.api;
+  if (api == u"QueryAppInfo") return QueryAppInfo(U32At(fields, 0), StrAt(fields, 1));
+  if (api == u"CheckAppInstalled") {
+    return HostAnswer::With({PacketField::U32(world_.IsInstalled(U32At(fields, 0)) ? 1 : 0)});
+  }
+  if (api == u"UpdateAppInfo") return UpdateAppInfo(U32At(fields, 0));
+  if (api == u"InstallApp") return InstallApp(U32At(fields, 0), U32At(fields, 1));
+  if (api == u"GetAppRoamBoolean") {
+    return HostAnswer::With({PacketField::Bool(world_.RoamBoolean(U32At(fields, 0), U32At(fields, 1)))});
+  }
+  if (api == u"SetAppRoamBoolean") {
+    world_.SetRoamBoolean(U32At(fields, 0), U32At(fields, 1), BoolAt(fields, 2));
+    return HostAnswer::Empty();
+  }
+  if (api == u"RunApp") {
+    // Only an installed app starts; the result says which app and whether it did.
+    const DWORD appId = U32At(fields, 0);
+    return HostAnswer::With({PacketField::U32(appId), PacketField::Bool(world_.IsInstalled(appId))});
+  }
+  if (api == u"GetWidgetLayoutRect") {
+    std::optional<ZelvoState::WidgetRect> rect = world_.Widget();
+    if (!rect) return HostAnswer::Empty();
+    return HostAnswer::With({PacketField::U32(static_cast<DWORD>(rect->left)),
+                             PacketField::U32(static_cast<DWORD>(rect->top)),
+                             PacketField::U32(static_cast<DWORD>(rect->right)),
+                             PacketField::U32(static_cast<DWORD>(rect->bottom))});
+  }
+  if (api == u"SetWidgetLayoutRect") {
+    world_.SetWidgetRect(
+        {static_cast<std::int32_t>(U32At(fields, 1)), static_cast<std::int32_t>(U32At(fields, 2)),
+         static_cast<std::int32_t>(U32At(fields, 3)), static_cast<std::int32_t>(U32At(fields, 4))});
+    return HostAnswer::Empty();
+  }
+  if (api == u"GetZelvoDesktopPage") return HostAnswer::With({PacketField::U32(world_.DesktopPage())});
+  return HostAnswer::Empty();
+}
+
+HostAnswer WorldResponder::QueryAppInfo(std::uint32_t appId, const std::u16string& key) {
+  std::optional<ZelvoState::AppInfo> app = world_.App(appId);
+  // Details held back answer empty until an update releases them.
+  if (!app || app->detailsHeldBack) return Text({});
+  if (key == u"name") return Text(app->name);
+  if (key == u"logo_16_url") return Text(world_.IconPath(app->icon16).string());
+  if (key == u"logo_48_url") return Text(world_.IconPath(app->icon48).string());
+  if (key == u"class_name") return Text(app->category);
+  if (key == u"company_name") return Text(app->maker);
+  if (key == u"version") return Text(app->version);
+  if (key == u"online_date") return Text(std::to_string(app->onlineDate));
+  if (key == u"desc") return Text(app->description);
+  return Text({});
+}
+
+HostAnswer WorldResponder::UpdateAppInfo(std::uint32_t appId) {
+  std::optional<ZelvoState::AppInfo> app = world_.App(appId);
+  if (app && app->detailsHeldBack && updating_.insert(appId).second) {
+    Later(kUpdateDelayMs, [this, appId] {
+      updating_.erase(appId);
+      world_.SetDetailsHeldBack(appId, false);
+      host_.SendEvent(u"AppUpdate", {PacketField::U32(appId), PacketField::Bool(true)});
+    });
+  }
+  return HostAnswer::Empty();
+}
+
+HostAnswer WorldResponder::InstallApp(std::uint32_t appId, std::uint32_t source) {
+  Later(kInstallDelayMs, [this, appId, source] {
+    std::optional<ZelvoState::AppInfo> app = world_.App(appId);
+    const bool success = app && app->installSucceeds;
+    if (success) world_.SetInstalled(appId, true);
+    host_.SendEvent(u"AppInstall",
+                    {PacketField::U32(appId), PacketField::U32(source), PacketField::Bool(success)});
+  });
+  return HostAnswer::Empty();
+}
+
+void WorldResponder::Later(std::uint32_t delayMs, std::function<void()> work) {
+  auto id = std::make_shared<KVRunLoop::TimerId>(0);
+  *id = KVRunLoop::Instance().AddTimer(delayMs, 0, [this, id, work = std::move(work)] {
+    timers_.erase(*id);
+    work();
+  });
+  timers_.insert(*id);
+}
