@@ -1,0 +1,39 @@
+#include "model/DynamicMsg.h"
+
+#include "model/AppInfo.h"
+#include "model/RelativeTimeText.h"
+#include "model/StoreText.h"
+
+DynamicMsg::DynamicMsg()
+    : MsgBase(RecordKind::Dynamic),
+      smallIconPath_(AppInfo::DefaultSmallIcon()),
+      largeIconPath_(AppInfo::DefaultLargeIcon()) {}
+
+bool DynamicMsg::Build(const MsgGroupRecord* group) {
+  if (!group || group->itemCount == 0 || !group->items) return false;
+  appId_ = DynamicGroupAppId(*group);
+  unreadCount_ = DynamicGroupUnreadCount(*group);
+  CompleteAppDetails();
+  // Only the last items stay; the ones before them would be dropped again.
+  const DynamicItemRecord* items = DynamicItems(*group);
+  const DWORD first = group->itemCount > kEntryLimit ? group->itemCount - kEntryLimit : 0;
+  for (DWORD i = first; i < group->itemCount; ++i) {
+    const DynamicItemRecord& item = items[i];
+    AddEntry(std::make_unique<DynamicEntry>(WithoutLineBreaks(StoreText(item.text)),
+                                            RelativeTimeText(item.time), StoreText(item.pushParam),
+                                            item.state));
+  }
+  return true;
+}
+
+void DynamicMsg::CompleteAppDetails() {
+  if (auto name = AppInfo::Answer(appId_, AppInfo::kName)) appName_ = std::move(*name);
+  AppInfo::TakeIcon(appId_, AppInfo::kLogo16, &smallIconPath_);
+  AppInfo::TakeIcon(appId_, AppInfo::kLogo48, &largeIconPath_);
+}
+
+void DynamicMsg::AddEntry(std::unique_ptr<DynamicEntry> entry) {
+  if (!entry) return;
+  entries_.push_front(std::move(entry));
+  if (entries_.size() > kEntryLimit) entries_.pop_back();
+}

@@ -1,0 +1,42 @@
+// The messages one app posted to the user: the app, its unread count and its
+// last three messages, the last first.
+#pragma once
+
+#include <deque>
+#include <memory>
+#include <string>
+
+#include "model/DynamicEntry.h"
+#include "model/MsgBase.h"
+
+class DynamicMsg : public MsgBase {
+ public:
+  static constexpr DWORD kEntryLimit = 3;
+
+  DynamicMsg();
+
+  // False when given no group, or a group without items.
+  bool Build(const MsgGroupRecord* group);
+  // Reads the app's name and icons again.
+  void CompleteAppDetails();
+  // Puts the entry first; the last one goes when the limit is passed.
+  void AddEntry(std::unique_ptr<DynamicEntry> entry);
+
+  DWORD EntryLimit() const { return kEntryLimit; }
+  DWORD AppId() const { return appId_; }
+  const std::u16string& AppName() const { return appName_; }
+  // The message center's default icons until the platform names existing files.
+  const std::u16string& SmallIconPath() const { return smallIconPath_; }
+  const std::u16string& LargeIconPath() const { return largeIconPath_; }
+  DWORD UnreadCount() const { return unreadCount_; }
+  void SetUnreadCount(DWORD count) { unreadCount_ = count; }
+  const std::deque<std::unique_ptr<DynamicEntry>>& Entries() const { return entries_; }
+
+ private:
+  DWORD appId_ = 0;
+  std::u16string appName_;
+  std::u16string smallIconPath_;
+  std::u16string largeIconPath_;
+  DWORD unreadCount_ = 0;
+  std::deque<std::unique_ptr<DynamicEntry>> entries_;
+};

@@ -1,0 +1,103 @@
+#include "model/FriendAvatar.h"
+
+#include <cstdlib>
+
+#include "host/PlatformAccess.h"
+#include "model/FriendDetails.h"
+#include "platform/CKVStringW.h"
+#include "platform/GFClassIds.h"
+#include "platform/KVData.h"
+#include "platform/KVFileSystem.h"
+#include "platform/PlatformCore.h"
+#include "platform/UtilConvert.h"
+
+namespace FriendAvatar {
+namespace {
+
+// The data center's question "has this friend a picture of its own?" carries
+// this number.
+constexpr DWORD kOwnPictureQuestion = 12;
+
+std::u16string HeadFileName(DWORD fileNumber, HeadPictureSize size) {
+  switch (size) {
+    case HeadPictureSize::Small:
+      return KVFormatW(u"%u_16.bmp", fileNumber);
+    case HeadPictureSize::Large:
+      return KVFormatW(u"%u_100.gif", fileNumber);
+    case HeadPictureSize::Normal:
+      break;
+  }
+  return KVFormatW(u"%u.png", fileNumber);
+}
+
+// Loads the friend's own picture into image; false when the platform has none.
+bool LoadOwnPicture(IGFElement* image, DWORD friendKey) {
+  auto* dataCenter = zelvo_datacenter_wrapper::Instance();
+  auto hasPicture = dataCenter->Entry<FriendHasPictureFunction>(DataCenterEntry::kFriendHasPicture);
+  auto picture = dataCenter->Entry<FriendPictureFunction>(DataCenterEntry::kFriendPicture);
+  if (!hasPicture || !picture || !hasPicture(friendKey, kOwnPictureQuestion)) return false;
+  BYTE* block = nullptr;
+  DWORD length = 0;
+  picture(friendKey, &block, &length);
+  ComPtr<IKVBuffer> buffer;
+  const bool copied = block && length != 0 && SUCCEEDED(Util::Data::CreateKVBuffer(buffer.Put())) &&
+                      SUCCEEDED(buffer->Write(block, length));
+  std::free(block);
+  if (!copied) return false;
+  image->SetImageData(buffer->GetData(), static_cast<DWORD>(buffer->GetLength()));
+  return true;
+}
+
+}  // namespace
+
+std::u16string HeadFolder() {
+  return Util::FS::GetParentDir(BinPath().c_str()).Str() + u"Data\\Head\\";
+}
+
+std::u16string HeadPicturePath(WORD number, HeadPictureSize size) {
+  const std::u16string folder = HeadFolder();
+  std::u16string path = folder + HeadFileName(static_cast<DWORD>(number) + 1, size);
+  if (FS::IsFileExist(path.c_str())) return path;
+  return folder + HeadFileName(1, size);
+}
+
+ComPtr<IGFElement> MakeAvatar(DWORD friendId) {
+  if (friendId == 0) return nullptr;
+  ComPtr<IGFElement> image;
+  IKVPlatformCore* core = Util::Core::GetPlatformCore();
+  if (!core || FAILED(core->CreateObject(CLSID_GFImage, IGFElement::iid, image.PutVoid())) || !image)
+    return nullptr;
+
+  const std::optional<FriendDetails> details = FriendDetails::Lookup(friendId);
+  if (!details) {
+    image->SetImageFile(HeadPicturePath(0, HeadPictureSize::Normal).c_str());
+    return image;
+  }
+  if (!LoadOwnPicture(image.Get(), details->FriendKey()))
+    image->SetImageFile(HeadPicturePath(details->HeadNumber(), HeadPictureSize::Normal).c_str());
+  return image;
+}
+
+void CompleteFriendEntry(FriendEntry& entry, NameFallback fallback) {
+  CKVStringW name;
+  if (const std::optional<FriendDetails> details = FriendDetails::Lookup(entry.FriendId())) {
+    entry.SetFriendDetailWord(details->FriendKey());
+    name = CKVStringW(details->GivenName()).Trim();
+    if (name.IsEmpty()) name = CKVStringW(details->Nickname()).Trim();
+  }
+  if (name.IsEmpty()) {
+    name = fallback == NameFallback::NumberInBrackets ? CKVStringW(KVFormatW(u"(%lu)", entry.FriendId()))
+                                                      : Util::Convert::NumberToText(entry.FriendId());
+  }
+  entry.SetDisplayName(name.Str());
+
+  entry.SetAvatar(nullptr);
+  ComPtr<IGFElement> avatar = MakeAvatar(entry.FriendId());
+  if (avatar) {
+    avatar->SetDrawMode(GF_IMAGE_STRETCH);
+    avatar->SetDrawQuality(GF_QUALITY_BEST);
+  }
+  entry.SetAvatar(std::move(avatar));
+}
+
+}  // namespace FriendAvatar

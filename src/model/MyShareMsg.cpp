@@ -1,0 +1,43 @@
+#include "model/MyShareMsg.h"
+
+#include <algorithm>
+
+#include "model/AppInfo.h"
+#include "model/RelativeTimeText.h"
+
+bool MyShareMsg::Build(const MsgGroupRecord* group) {
+  return BuildFromGroup<MyShareItemRecord>(group);
+}
+
+void MyShareMsg::CompleteAppDetails() {
+  AppInfo::TakeIcon(appId_, AppInfo::kLogo48, &appIconPath_);
+  if (shareKind_ != kShareOfApp) return;
+  if (auto name = AppInfo::Answer(appId_, AppInfo::kName)) appName_ = std::move(*name);
+  appDetailLine_ = AppInfo::DetailLine(appId_, AppInfo::DetailLineKind::MyShare);
+  if (auto desc = AppInfo::Answer(appId_, AppInfo::kDesc)) description_ = std::move(*desc);
+}
+
+void MyShareMsg::AddEntry(std::unique_ptr<FriendEntry> entry) {
+  if (!entry) return;
+  entries_.push_back(std::move(entry));
+  if (entries_.size() > entryLimit_) entries_.pop_back();
+}
+
+// Share kind 2 reaches this only without a picture of its own.
+bool MyShareMsg::WantsDetailRefresh() const {
+  return shareKind_ != kShareOfApp || appName_.empty();
+}
+
+// The first items of the group: later entries would be dropped at once.
+void MyShareMsg::KeptItems(DWORD count, DWORD* first, DWORD* end) const {
+  *first = 0;
+  *end = std::min(count, entryLimit_);
+}
+
+void MyShareMsg::SawItemTime(DWORD time) {
+  latestTime_ = std::max(latestTime_, time);
+}
+
+void MyShareMsg::FinishBuild() {
+  latestShareTimeText_ = RelativeTimeText(latestTime_);
+}

@@ -1,0 +1,22 @@
+// How long ago a message arrived, in the user's language: "just now", seconds,
+// minutes, hours, days, then calendar months and years in local time. The words
+// come from the string bundle ("Time_Item_Now", "Time_Item_Second" with {SEC},
+// ...); only the number is computed here. Made once when a record is built.
+#pragma once
+
+#include <string>
+
+#include "platform/KVTypes.h"
+
+// time and now: seconds since 1970-01-01 UTC. now 0 asks the platform engine
+// for the current time; without an engine (or its clock) now stays 0 and every
+// time reads as just now.
+std::u16string RelativeTimeText(DWORD time, DWORD now = 0);
+
+// The engine's current time, 0 when the engine or its clock cannot be had.
+DWORD PlatformNow();
+
+// Whole calendar months from `from` to `to` in local time: the difference of
+// the months, one less when the day of the month of `to` comes before that of
+// `from`. May be 0 or negative.
+int CalendarMonthsBetween(DWORD from, DWORD to);

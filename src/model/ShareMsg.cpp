@@ -1,0 +1,37 @@
+#include "model/ShareMsg.h"
+
+#include "model/AppInfo.h"
+#include "platform/KVFileSystem.h"
+
+bool ShareMsg::Build(const MsgGroupRecord* group) {
+  return BuildFromGroup<ShareItemRecord>(group);
+}
+
+void ShareMsg::CompleteAppDetails() {
+  if (shareKind_ != kShareOfApp) {
+    if (HasDefaultIcon() || !FS::IsFileExist(appIconPath_.c_str()))
+      AppInfo::TakeIcon(appId_, AppInfo::kLogo48, &appIconPath_);
+    return;
+  }
+  AppInfo::TakeIcon(appId_, AppInfo::kLogo48, &appIconPath_);
+  if (auto name = AppInfo::Answer(appId_, AppInfo::kName)) appName_ = std::move(*name);
+  appDetailLine_ = AppInfo::DetailLine(appId_, AppInfo::DetailLineKind::SystemOrShare);
+  if (auto desc = AppInfo::Answer(appId_, AppInfo::kDesc)) description_ = std::move(*desc);
+}
+
+void ShareMsg::AddEntry(std::unique_ptr<FriendEntry> entry) {
+  if (!entry) return;
+  entries_.push_front(std::move(entry));
+  if (entries_.size() > entryLimit_) entries_.pop_back();
+}
+
+bool ShareMsg::WantsDetailRefresh() const {
+  if (shareKind_ == kShareOfApp) return appName_.empty() || HasDefaultIcon();
+  return HasDefaultIcon();
+}
+
+// The last items of the group: entries go in at the front, so those are kept.
+void ShareMsg::KeptItems(DWORD count, DWORD* first, DWORD* end) const {
+  *first = count > entryLimit_ ? count - entryLimit_ : 0;
+  *end = count;
+}

@@ -1,0 +1,52 @@
+#include "model/ShareMsgBase.h"
+
+#include "model/AppInfo.h"
+#include "model/RelativeTimeText.h"
+#include "model/StoreText.h"
+
+ShareMsgBase::ShareMsgBase(DWORD entryLimit, FriendAvatar::NameFallback nameFallback)
+    : MsgBase(RecordKind::Share),
+      entryLimit_(entryLimit),
+      appIconPath_(AppInfo::DefaultLargeIcon()),
+      nameFallback_(nameFallback) {}
+
+bool ShareMsgBase::HasDefaultIcon() const {
+  return appIconPath_ == AppInfo::DefaultLargeIcon();
+}
+
+template <class Item>
+bool ShareMsgBase::BuildFromGroup(const MsgGroupRecord* group) {
+  if (!group || group->itemCount == 0 || !group->items) return false;
+  const Item* items = static_cast<const Item*>(group->items);
+  appId_ = ShareGroupAppId(*group);
+  shareKind_ = ShareGroupShareKind(*group);
+
+  bool complete = shareKind_ == kShareOfApp;
+  if (shareKind_ == kShareWithOwnPicture) {
+    pictureUrl_ = StoreText(items[0].pictureUrl);
+    appName_ = StoreText(items[0].appName);
+    description_ = StoreText(items[0].description);
+    complete = pictureUrl_.empty();
+  }
+  if (complete) {
+    CompleteAppDetails();
+    if (WantsDetailRefresh()) AppInfo::RequestAppDetailRefresh(appId_);
+  }
+
+  DWORD first = 0, end = 0;
+  KeptItems(group->itemCount, &first, &end);
+  for (DWORD i = 0; i < group->itemCount; ++i) {
+    const Item& item = items[i];
+    SawItemTime(item.time);
+    if (i < first || i >= end) continue;
+    auto entry = std::make_unique<FriendEntry>(item.friendId, StoreText(item.words), item.time,
+                                               RelativeTimeText(item.time), StoreText(item.shareParam));
+    FriendAvatar::CompleteFriendEntry(*entry, nameFallback_);
+    AddEntry(std::move(entry));
+  }
+  FinishBuild();
+  return true;
+}
+
+template bool ShareMsgBase::BuildFromGroup<ShareItemRecord>(const MsgGroupRecord*);
+template bool ShareMsgBase::BuildFromGroup<MyShareItemRecord>(const MsgGroupRecord*);
