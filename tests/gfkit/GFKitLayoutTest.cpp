@@ -71,6 +71,17 @@ TEST_F(GFKitLayout, StackScrollsByWheelWhenChildrenOverflow) {
   GFInjectPointer(win.Get(), GFMSG_WHEEL, 150, 100, 10);
   stack->GetScrollPos(&y);
   EXPECT_EQ(y, 0);
+  // The scroll bar along the right edge: press at its bottom, drag to its middle.
+  GFInjectPointer(win.Get(), GFMSG_LBUTTONDOWN, 100 + 96, 50 + 99, 0);
+  stack->GetScrollPos(&y);
+  EXPECT_EQ(y, 100);
+  GFInjectPointer(win.Get(), GFMSG_MOUSEMOVE, 100 + 96, 50 + 50, 0);
+  stack->GetScrollPos(&y);
+  EXPECT_EQ(y, 50);
+  GFInjectPointer(win.Get(), GFMSG_LBUTTONUP, 100 + 96, 50 + 50, 0);
+  GFInjectPointer(win.Get(), GFMSG_MOUSEMOVE, 100 + 96, 50 + 90, 0);  // released: no more dragging
+  stack->GetScrollPos(&y);
+  EXPECT_EQ(y, 50);
 }
 
 TEST_F(GFKitLayout, LineLayoutFillsBetweenLeftAndRightAnchoredTexts) {

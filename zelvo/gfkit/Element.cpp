@@ -1,7 +1,9 @@
 #include "Element.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <unordered_map>
 
 #include "Font.h"
 #include "Loop.h"
@@ -65,8 +67,8 @@ constexpr LONG kScrollBarWidth = 8;
 constexpr LONG kWheelStep = 40;
 
 // Outer objects of custom elements, found from the interface the app passes.
-std::vector<std::pair<IGFElement*, Element*>>& OuterMap() {
-  static std::vector<std::pair<IGFElement*, Element*>> map;
+std::unordered_map<IGFElement*, Element*>& OuterMap() {
+  static std::unordered_map<IGFElement*, Element*> map;
   return map;
 }
 
@@ -147,8 +149,7 @@ Element::Element(Kind kind) : kind_(kind) {
 Element::~Element() {
   if (frameTimer_) Loop::Get().Cancel(frameTimer_);
   for (auto& c : children_) c.element->parent_ = nullptr;
-  auto& map = OuterMap();
-  map.erase(std::remove_if(map.begin(), map.end(), [this](auto& p) { return p.second == this; }), map.end());
+  if (outerElement_) OuterMap().erase(outerElement_);
   --LiveCount();
 }
 
@@ -162,9 +163,8 @@ Element* Element::FromInterface(IUnknown* unknown) {
   }
   ComPtr<IGFElement> el;
   unknown->QueryInterface(IGFElement::iid, el.PutVoid());
-  for (auto& [outer, inner] : OuterMap())
-    if (outer == el.Get()) return inner;
-  return nullptr;
+  auto it = OuterMap().find(el.Get());
+  return it == OuterMap().end() ? nullptr : it->second;
 }
 
 // IUnknown
@@ -211,10 +211,7 @@ std::uint32_t Element::Release() {
 // Identity
 
 IGFElement* Element::OuterElement() const {
-  if (!outer_) return nullptr;
-  for (auto& [outer, inner] : OuterMap())
-    if (inner == this) return outer;
-  return nullptr;
+  return outerElement_;
 }
 
 IGFElement* Element::Public() {
@@ -260,9 +257,11 @@ bool Element::ShownInTree() const {
 // Tree
 
 HRESULT Element::SetOuter(IUnknown* outer) {
-  if (destroyed_) return E_FAIL;
-  auto& map = OuterMap();
-  map.erase(std::remove_if(map.begin(), map.end(), [this](auto& p) { return p.second == this; }), map.end());
+  // Letting go of the outer object is allowed after Destroy: the outer does it
+  // as it goes.
+  if (destroyed_ && outer) return E_FAIL;
+  if (outerElement_) OuterMap().erase(outerElement_);
+  outerElement_ = nullptr;
   outer_ = outer;
   if (outer) {
     // The outer is the app's object; its element interface is the one the app
@@ -273,7 +272,8 @@ HRESULT Element::SetOuter(IUnknown* outer) {
       return E_NOINTERFACE;
     }
     el->Release();  // not counted: the outer owns this object
-    map.emplace_back(el, this);
+    outerElement_ = el;
+    OuterMap()[el] = this;
   }
   return S_OK;
 }
@@ -1220,6 +1220,24 @@ HRESULT Element::HandleMessage(GFMessage* message, BOOL* handled) {
       for (Element* e = this; e && !e->IsWindowKind(); e = e->parent_)
         if (e->TakesClicks()) *handled = 1;
       break;
+    case GFMSG_LBUTTONDOWN:
+    case GFMSG_MOUSEMOVE:
+    case GFMSG_LBUTTONUP: {
+      if (layoutMode_ != GF_LAYOUT_VSTACK || !scrollable_ || scrollRange() <= 0) break;
+      POINT p{static_cast<LONG>(message->param1), static_cast<LONG>(message->param2)};
+      ScreenPoint2ClientPoint(&p);
+      bool onBar = p.x >= rect_.Width() - kScrollBarWidth && p.x < rect_.Width();
+      if (message->id == GFMSG_LBUTTONDOWN && onBar) barDrag_ = true;
+      if (!barDrag_) break;
+      if (message->id == GFMSG_LBUTTONUP) barDrag_ = false;
+      // The thumb's centre follows the pointer along the track.
+      LONG h = rect_.Height();
+      double thumb = std::max(16.0, double(h) * h / contentHeight_);
+      double k = std::clamp((p.y - thumb / 2) / std::max(1.0, h - thumb), 0.0, 1.0);
+      SetScrollPos(static_cast<LONG>(std::lround(k * scrollRange())));
+      *handled = 1;
+      break;
+    }
     case GFMSG_WHEEL:
       if (layoutMode_ == GF_LAYOUT_VSTACK && scrollable_ && scrollRange() > 0) {
         SetScrollPos(scrollY_ - static_cast<LONG>(message->param1) * kWheelStep);
@@ -1276,7 +1294,7 @@ void Element::Paint(cairo_t* cr) {
 void Element::PaintScrollBar(cairo_t* cr) {
   LONG h = rect_.Height(), w = rect_.Width();
   double thumb = std::max(16.0, double(h) * h / contentHeight_);
-  double top = (h - thumb) * scrollY_ / scrollRange();
+  double top = (h - thumb) * scrollY_ / scrollRange();  // the inverse of the drag in HandleMessage
   cairo_set_source_rgba(cr, 0, 0, 0, 0.08);
   cairo_rectangle(cr, w - kScrollBarWidth, 0, kScrollBarWidth, h);
   cairo_fill(cr);

@@ -232,7 +232,8 @@ class Element : public IGFPopupWin,
 
   std::atomic<std::uint32_t> refs_{1};
   Kind kind_;
-  IUnknown* outer_ = nullptr;  // not counted: the outer object owns this one
+  IUnknown* outer_ = nullptr;           // not counted: the outer object owns this one
+  IGFElement* outerElement_ = nullptr;  // the outer's element interface, as the app passes it
   Element* parent_ = nullptr;
   std::vector<Child> children_;
   std::u16string name_;
@@ -278,6 +279,7 @@ class Element : public IGFPopupWin,
   LONG scrollY_ = 0;
   LONG spacing_ = 0;
   LONG contentHeight_ = 0;
+  bool barDrag_ = false;  // the scroll bar's thumb follows the pointer
   Element* pageArea_ = nullptr;
   // Listeners.
   std::vector<EventEntry> events_;
