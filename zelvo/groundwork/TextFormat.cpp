@@ -9,24 +9,24 @@
 namespace kv_format {
 namespace {
 
-struct Spec {
+struct Directive {
   bool left = false, plus = false, space = false, zero = false, alt = false;
   int width = -1;
   int precision = -1;
   char16_t conv = 0;
 };
 
-void Pad(std::u16string& out, std::u16string_view body, const Spec& spec, bool numeric) {
-  std::size_t width = spec.width > 0 ? static_cast<std::size_t>(spec.width) : 0;
+void Pad(std::u16string& out, std::u16string_view body, const Directive& directive, bool numeric) {
+  std::size_t width = directive.width > 0 ? static_cast<std::size_t>(directive.width) : 0;
   if (body.size() >= width) {
     out += body;
     return;
   }
   std::size_t fill = width - body.size();
-  if (spec.left) {
+  if (directive.left) {
     out += body;
     out.append(fill, u' ');
-  } else if (spec.zero && numeric) {
+  } else if (directive.zero && numeric) {
     // Zeros go after a sign or a "0x" prefix.
     std::size_t prefix = 0;
     if (!body.empty() && (body[0] == u'-' || body[0] == u'+' || body[0] == u' ')) prefix = 1;
@@ -59,11 +59,12 @@ std::u16string Digits(std::uint64_t v, unsigned base, bool upper) {
   return s;
 }
 
-void FormatInteger(std::u16string& out, const Spec& spec, const Arg& a) {
+void FormatInteger(std::u16string& out, const Directive& directive, const Arg& a) {
   bool negative = false;
   std::uint64_t magnitude = 0;
   bool isSigned = a.kind == Arg::Kind::Signed;
-  bool unsignedConv = spec.conv == u'u' || spec.conv == u'x' || spec.conv == u'X' || spec.conv == u'o';
+  bool unsignedConv =
+      directive.conv == u'u' || directive.conv == u'x' || directive.conv == u'X' || directive.conv == u'o';
   if (isSigned && !unsignedConv) {
     negative = a.i < 0;
     magnitude = negative ? (0 - static_cast<std::uint64_t>(a.i)) : static_cast<std::uint64_t>(a.i);
@@ -76,47 +77,47 @@ void FormatInteger(std::u16string& out, const Spec& spec, const Arg& a) {
     magnitude = a.u;
   }
   unsigned base = 10;
-  if (spec.conv == u'x' || spec.conv == u'X') base = 16;
-  if (spec.conv == u'o') base = 8;
+  if (directive.conv == u'x' || directive.conv == u'X') base = 16;
+  if (directive.conv == u'o') base = 8;
   std::u16string digits =
-      (spec.precision == 0 && magnitude == 0) ? u"" : Digits(magnitude, base, spec.conv == u'X');
-  if (spec.precision > 0 && digits.size() < static_cast<std::size_t>(spec.precision))
-    digits.insert(0, static_cast<std::size_t>(spec.precision) - digits.size(), u'0');
+      (directive.precision == 0 && magnitude == 0) ? u"" : Digits(magnitude, base, directive.conv == u'X');
+  if (directive.precision > 0 && digits.size() < static_cast<std::size_t>(directive.precision))
+    digits.insert(0, static_cast<std::size_t>(directive.precision) - digits.size(), u'0');
   std::u16string body;
   if (negative)
     body = u"-";
-  else if (spec.plus && !unsignedConv)
+  else if (directive.plus && !unsignedConv)
     body = u"+";
-  else if (spec.space && !unsignedConv)
+  else if (directive.space && !unsignedConv)
     body = u" ";
-  if (spec.alt && magnitude != 0 && base == 16) body += spec.conv == u'X' ? u"0X" : u"0x";
-  if (spec.alt && base == 8 && (digits.empty() || digits[0] != u'0')) body += u"0";
+  if (directive.alt && magnitude != 0 && base == 16) body += directive.conv == u'X' ? u"0X" : u"0x";
+  if (directive.alt && base == 8 && (digits.empty() || digits[0] != u'0')) body += u"0";
   body += digits;
-  Spec padSpec = spec;
-  if (spec.precision >= 0) padSpec.zero = false;
-  Pad(out, body, padSpec, true);
+  Directive padDirective = directive;
+  if (directive.precision >= 0) padDirective.zero = false;
+  Pad(out, body, padDirective, true);
 }
 
-void FormatFloat(std::u16string& out, const Spec& spec, double v) {
+void FormatFloat(std::u16string& out, const Directive& directive, double v) {
   char fmt[16];
   int n = 0;
   fmt[n++] = '%';
-  if (spec.plus) fmt[n++] = '+';
-  if (spec.space) fmt[n++] = ' ';
-  if (spec.alt) fmt[n++] = '#';
+  if (directive.plus) fmt[n++] = '+';
+  if (directive.space) fmt[n++] = ' ';
+  if (directive.alt) fmt[n++] = '#';
   fmt[n++] = '.';
   fmt[n++] = '*';
-  char c = static_cast<char>(spec.conv);
+  char c = static_cast<char>(directive.conv);
   if (!std::strchr("fFeEgGaA", c)) c = 'f';
   fmt[n++] = c;
   fmt[n] = 0;
-  int precision = spec.precision >= 0 ? (spec.precision > 60 ? 60 : spec.precision) : 6;
+  int precision = directive.precision >= 0 ? (directive.precision > 60 ? 60 : directive.precision) : 6;
   char buf[512];
   std::snprintf(buf, sizeof buf, fmt, precision, v);
-  Pad(out, Ascii(buf), spec, std::isfinite(v));
+  Pad(out, Ascii(buf), directive, std::isfinite(v));
 }
 
-void AppendText(std::u16string& out, const Spec& spec, const Arg& a) {
+void AppendText(std::u16string& out, const Directive& directive, const Arg& a) {
   std::u16string text;
   if (!a.p) {
     text = u"(null)";
@@ -128,12 +129,12 @@ void AppendText(std::u16string& out, const Spec& spec, const Arg& a) {
     text = Util::Convert::Utf8ToUtf16(a.length == SIZE_MAX ? std::string_view(p)
                                                            : std::string_view(p, a.length));
   }
-  if (spec.precision >= 0 && text.size() > static_cast<std::size_t>(spec.precision))
-    text.resize(static_cast<std::size_t>(spec.precision));
-  Pad(out, text, spec, false);
+  if (directive.precision >= 0 && text.size() > static_cast<std::size_t>(directive.precision))
+    text.resize(static_cast<std::size_t>(directive.precision));
+  Pad(out, text, directive, false);
 }
 
-void AppendChar(std::u16string& out, const Spec& spec, std::uint64_t code) {
+void AppendChar(std::u16string& out, const Directive& directive, std::uint64_t code) {
   std::u16string text;
   if (code >= 0x10000 && code <= 0x10FFFF) {
     code -= 0x10000;
@@ -144,25 +145,25 @@ void AppendChar(std::u16string& out, const Spec& spec, std::uint64_t code) {
   } else {
     text += static_cast<char16_t>(code);
   }
-  Pad(out, text, spec, false);
+  Pad(out, text, directive, false);
 }
 
-void FormatOne(std::u16string& out, const Spec& spec, const Arg& a) {
+void FormatOne(std::u16string& out, const Directive& directive, const Arg& a) {
   bool text = a.kind == Arg::Kind::Text16 || a.kind == Arg::Kind::Text8;
-  switch (spec.conv) {
+  switch (directive.conv) {
     case u's':
     case u'S':
-      if (text) return AppendText(out, spec, a);
-      if (a.kind == Arg::Kind::Char) return AppendChar(out, spec, a.u);
-      if (a.kind == Arg::Kind::Float) return FormatFloat(out, Spec{.conv = u'g'}, a.f);
+      if (text) return AppendText(out, directive, a);
+      if (a.kind == Arg::Kind::Char) return AppendChar(out, directive, a.u);
+      if (a.kind == Arg::Kind::Float) return FormatFloat(out, Directive{.conv = u'g'}, a.f);
       if (a.kind == Arg::Kind::Pointer) break;
-      return FormatInteger(out, Spec{.conv = u'd'}, a);
+      return FormatInteger(out, Directive{.conv = u'd'}, a);
     case u'c':
     case u'C':
-      if (text) return AppendText(out, spec, a);
-      if (a.kind == Arg::Kind::Float) return FormatFloat(out, Spec{.conv = u'g'}, a.f);
+      if (text) return AppendText(out, directive, a);
+      if (a.kind == Arg::Kind::Float) return FormatFloat(out, Directive{.conv = u'g'}, a.f);
       if (a.kind == Arg::Kind::Pointer) break;
-      return AppendChar(out, spec, a.u);
+      return AppendChar(out, directive, a.u);
     case u'f':
     case u'F':
     case u'e':
@@ -171,28 +172,28 @@ void FormatOne(std::u16string& out, const Spec& spec, const Arg& a) {
     case u'G':
     case u'a':
     case u'A':
-      if (text) return AppendText(out, Spec{}, a);
-      if (a.kind == Arg::Kind::Float) return FormatFloat(out, spec, a.f);
-      if (a.kind == Arg::Kind::Signed) return FormatFloat(out, spec, static_cast<double>(a.i));
+      if (text) return AppendText(out, Directive{}, a);
+      if (a.kind == Arg::Kind::Float) return FormatFloat(out, directive, a.f);
+      if (a.kind == Arg::Kind::Signed) return FormatFloat(out, directive, static_cast<double>(a.i));
       if (a.kind == Arg::Kind::Pointer) break;
-      return FormatFloat(out, spec, static_cast<double>(a.u));
+      return FormatFloat(out, directive, static_cast<double>(a.u));
     case u'p':
       break;
     default:  // d i u x X o
-      if (text) return AppendText(out, Spec{}, a);
-      if (a.kind == Arg::Kind::Float) return FormatFloat(out, Spec{.conv = u'g'}, a.f);
+      if (text) return AppendText(out, Directive{}, a);
+      if (a.kind == Arg::Kind::Float) return FormatFloat(out, Directive{.conv = u'g'}, a.f);
       if (a.kind == Arg::Kind::Pointer) break;
-      return FormatInteger(out, spec, a);
+      return FormatInteger(out, directive, a);
   }
   // Pointers, and %p with anything.
   Arg p;
   p.kind = Arg::Kind::Unsigned;
   p.bits = 64;
   p.u = (a.kind == Arg::Kind::Pointer || text) ? reinterpret_cast<std::uintptr_t>(a.p) : a.u;
-  Spec ps = spec;
-  ps.conv = u'x';
-  ps.alt = true;
-  FormatInteger(out, ps, p);
+  Directive pointerDirective = directive;
+  pointerDirective.conv = u'x';
+  pointerDirective.alt = true;
+  FormatInteger(out, pointerDirective, p);
 }
 
 }  // namespace
@@ -217,19 +218,19 @@ void FormatInto(std::u16string& out, std::u16string_view fmt, const Arg* args, s
       ++i;
       continue;
     }
-    Spec spec;
+    Directive directive;
     for (; i < fmt.size(); ++i) {
       char16_t f = fmt[i];
       if (f == u'-')
-        spec.left = true;
+        directive.left = true;
       else if (f == u'+')
-        spec.plus = true;
+        directive.plus = true;
       else if (f == u' ')
-        spec.space = true;
+        directive.space = true;
       else if (f == u'0')
-        spec.zero = true;
+        directive.zero = true;
       else if (f == u'#')
-        spec.alt = true;
+        directive.alt = true;
       else
         break;
     }
@@ -241,10 +242,10 @@ void FormatInto(std::u16string& out, std::u16string_view fmt, const Arg* args, s
       }
       if (into > 4096) into = 4096;  // a width cannot make an absurd string
     };
-    if (i < fmt.size() && fmt[i] >= u'1' && fmt[i] <= u'9') number(spec.width);
+    if (i < fmt.size() && fmt[i] >= u'1' && fmt[i] <= u'9') number(directive.width);
     if (i < fmt.size() && fmt[i] == u'.') {
       ++i;
-      number(spec.precision);
+      number(directive.precision);
     }
     while (i < fmt.size() && std::u16string_view(u"hlLqjzt").find(fmt[i]) != std::u16string_view::npos) ++i;
     if (i >= fmt.size() ||
@@ -254,12 +255,12 @@ void FormatInto(std::u16string& out, std::u16string_view fmt, const Arg* args, s
       out += fmt.substr(start, i - start);
       continue;
     }
-    spec.conv = fmt[i++];
+    directive.conv = fmt[i++];
     if (next >= count) {
       out += fmt.substr(start, i - start);
       continue;
     }
-    FormatOne(out, spec, args[next++]);
+    FormatOne(out, directive, args[next++]);
   }
 }
 
