@@ -261,6 +261,24 @@ TEST_F(GroundworkHttp, RequestCarriesHeadersFormAndCondition) {
   EXPECT_EQ(head.find("X-Test"), std::string::npos) << head;
 }
 
+TEST_F(GroundworkHttp, CookiesAreKeptForTransfersThatAskForThem) {
+  server.Add("/login", [](int fd) {
+    LoopbackHttpServer::Send(fd,
+                             LoopbackHttpServer::Answer(200, "in", "Set-Cookie: session=abc; Path=/\r\n"));
+  });
+  auto fetch = [&](const char* path, BOOL withCookie) {
+    RecordingSink one;
+    CKVHttpDownload transfer(&one);
+    transfer.SetWithCookie(withCookie);
+    EXPECT_TRUE(transfer.Download(CKVStringW::FromUtf8(server.Url(path)), 0, nullptr, 0));
+    EXPECT_TRUE(RunUntil([&] { return !one.finished.empty(); }));
+    return server.Requests().back();
+  };
+  fetch("/login", 1);
+  EXPECT_NE(fetch("/ok", 1).find("Cookie: session=abc"), std::string::npos);
+  EXPECT_EQ(fetch("/ok", 0).find("Cookie:"), std::string::npos);
+}
+
 TEST_F(GroundworkHttp, RefusesWhatItCannotStart) {
   CKVHttpDownload transfer(&sink);
   EXPECT_FALSE(transfer.Download(u"file:///etc/passwd", 0, nullptr, 0));
