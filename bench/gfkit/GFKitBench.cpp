@@ -39,6 +39,8 @@ ComPtr<IGFElement> BuildSample() {
   return root;
 }
 
+// Each turn a new width (64 in a cycle, more texts than the layout cache
+// holds) lays out the anchored frame, the stack and its wrapped rows anew.
 void BM_GFKitSampleLayoutAndPaint(benchmark::State& state) {
   ComPtr<IGFElement> root = BuildSample();
   if (!root) {
@@ -47,19 +49,31 @@ void BM_GFKitSampleLayoutAndPaint(benchmark::State& state) {
   }
   root->Show(GF_SW_SHOW);
   gf::WindowState* window = gf::Element::FromInterface(root.Get())->window();
-  LONG width = 420;
+  LONG step = 0;
   for (auto _ : state) {
-    // A width change lays out the anchored frame, the stack and its wrapped rows.
-    width = width == 420 ? 421 : 420;
-    root->SetSize(width, 520);
+    root->SetSize(420 + (step++ % 64), 520);
     window->PaintNow(true);
   }
   root->Destroy();
 }
 BENCHMARK(BM_GFKitSampleLayoutAndPaint)->Unit(benchmark::kMicrosecond);
 
-// The floor: every text of the sample through Pango at its width, drawn at the
-// same places, with the same backgrounds filled.
+// Painting alone: the layouts of the last layout pass are reused.
+void BM_GFKitSampleRepaint(benchmark::State& state) {
+  ComPtr<IGFElement> root = BuildSample();
+  if (!root) {
+    state.SkipWithError("the sample did not build");
+    return;
+  }
+  root->Show(GF_SW_SHOW);
+  gf::WindowState* window = gf::Element::FromInterface(root.Get())->window();
+  for (auto _ : state) window->PaintNow(true);
+  root->Destroy();
+}
+BENCHMARK(BM_GFKitSampleRepaint)->Unit(benchmark::kMicrosecond);
+
+// The floor: every text of the sample laid out anew by Pango at its width and
+// drawn at the same places, with the same backgrounds filled.
 void BM_FloorPangoOnCairo(benchmark::State& state) {
   pugi::xml_document doc;
   doc.load_file((kSample + "/Sample.xml").c_str());

@@ -3,7 +3,10 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <list>
+#include <unordered_map>
 #include <vector>
 
 #include "Utf.h"
@@ -161,7 +164,7 @@ PangoContext* SharedContext() {
   return context;
 }
 
-PangoLayout* BuildLayout(const std::u16string& raw, const TextStyle& style, LONG maxWidth, LONG maxHeight) {
+PangoLayout* MakeLayout(const std::u16string& raw, const TextStyle& style, LONG maxWidth, LONG maxHeight) {
   long underlined = -1;
   std::u16string text = Prepare(raw, style.format, &underlined);
   std::string utf8 = ToUtf8(text);
@@ -209,6 +212,45 @@ PangoLayout* BuildLayout(const std::u16string& raw, const TextStyle& style, LONG
   else if (f & GF_DT_RIGHT)
     pango_layout_set_alignment(layout, PANGO_ALIGN_RIGHT);
   return layout;
+}
+
+// Layouts are kept for reuse: a layout pass measures a text and the next paint
+// draws it at the same width, so the drawing finds the measured layout.
+class LayoutCache {
+ public:
+  // A counted reference; the caller unrefs it.
+  PangoLayout* Get(const std::u16string& text, const TextStyle& style, LONG maxWidth, LONG maxHeight) {
+    std::string key = ToUtf8(text);
+    char tail[160];
+    std::snprintf(tail, sizeof tail, "\x01%s\x01%.3f,%d,%d,%d,%u,%d,%d", style.font.face.c_str(),
+                  style.font.size, style.font.weight, style.font.italic, style.font.underline, style.format,
+                  maxWidth, maxHeight);
+    key += tail;
+    auto it = index_.find(key);
+    if (it != index_.end()) {
+      order_.splice(order_.begin(), order_, it->second);
+      return PANGO_LAYOUT(g_object_ref(it->second->second));
+    }
+    PangoLayout* layout = MakeLayout(text, style, maxWidth, maxHeight);
+    order_.emplace_front(key, layout);
+    index_[key] = order_.begin();
+    if (order_.size() > kEntries) {
+      index_.erase(order_.back().first);
+      g_object_unref(order_.back().second);
+      order_.pop_back();
+    }
+    return PANGO_LAYOUT(g_object_ref(layout));
+  }
+
+ private:
+  static constexpr size_t kEntries = 512;
+  std::list<std::pair<std::string, PangoLayout*>> order_;
+  std::unordered_map<std::string, std::list<std::pair<std::string, PangoLayout*>>::iterator> index_;
+};
+
+PangoLayout* BuildLayout(const std::u16string& text, const TextStyle& style, LONG maxWidth, LONG maxHeight) {
+  static auto* cache = new LayoutCache;  // kept past exit, as the font map is
+  return cache->Get(text, style, maxWidth, maxHeight);
 }
 
 }  // namespace
