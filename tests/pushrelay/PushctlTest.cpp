@@ -55,6 +55,7 @@ TEST(PushctlArgumentsTest, BadArgumentsGiveOneLineAndANonZeroExitAndWriteNothing
       {"seed-demo", "--now"},
       {"--root"},
       {"--root", "", "counts"},
+      {"--root", "/nonexistent/pushctl-root", "post", "system", "--title", "x"},
   };
   for (const auto& args : cases) {
     std::string shown;

@@ -38,6 +38,11 @@ int main(int argc, char** argv) {
     std::cerr << "pushctl: no platform root: give --root DIR or set ZelvoBinPath\n";
     return Pushctl::kBadArguments;
   }
+  // A mistyped root must not grow a new platform folder.
+  if (std::error_code ec; !std::filesystem::is_directory(*root, ec)) {
+    std::cerr << "pushctl: no platform root at " << root->string() << "\n";
+    return Pushctl::kBadArguments;
+  }
   PushRelay::PushRelayStore::OpenResult opened = PushRelay::PushRelayStore::Open(PushRelay::DataDirOf(*root));
   if (!opened.store) {
     std::cerr << "pushctl: cannot open the push store in " << PushRelay::DataDirOf(*root).string() << ": "
