@@ -22,7 +22,7 @@ class CKVHttpDownload;
 // Result codes of a finished transfer; each failure has its own.
 enum KVHttpResult : int {
   KV_HTTP_OK = 0,
-  KV_HTTP_E_STATUS = 1,     // the server answered with a status outside 200-299
+  KV_HTTP_E_STATUS = 1,     // a status outside 200-299, or nothing newer than the asked time
   KV_HTTP_E_NETWORK = 2,    // connect, resolve, protocol or time-out error
   KV_HTTP_E_TOO_LARGE = 3,  // the body passed the size cap
   KV_HTTP_E_CANCELLED = 4,  // CancelDownload; never delivered to a sink
