@@ -233,12 +233,13 @@ bool PushRelayStore::InBatch(const std::function<bool()>& body) {
 bool PushRelayStore::Change(const std::function<bool()>& change) {
   changeJournaled_ = false;
   if (batchDepth_ > 0) {
-    // Inside a batch a failed step fails the batch; the batch rolls back whole.
+    // Inside a batch each change is a savepoint: one that changes nothing, fails or
+    // cannot be journaled is undone alone; the batch commits or rolls back whole.
     bool ok = db_->Exec("SAVEPOINT change") == SQLITE_OK;
-    if (ok && change()) {
+    if (ok && change() && changeJournaled_) {
       db_->Exec("RELEASE change");
-      batchChanged_ = batchChanged_ || changeJournaled_;
-      return changeJournaled_;
+      batchChanged_ = true;
+      return true;
     }
     if (ok) db_->Exec("ROLLBACK TO change; RELEASE change");
     return false;

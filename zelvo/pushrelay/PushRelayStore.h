@@ -109,7 +109,6 @@ class PushRelayStore {
   PushRelayStore& operator=(const PushRelayStore&) = delete;
 
   const std::filesystem::path& DataDir() const { return dataDir_; }
-  std::filesystem::path DatabasePath() const { return dataDir_ / kFileName; }
 
   // Called after every change this store commits (not for changes that changed
   // nothing).
@@ -141,7 +140,8 @@ class PushRelayStore {
     const char* items;
   };
   static GroupListStatements GroupListSql();
-  // The description of the my-share group a GetMyShareMsgForApp call names.
+  // The one my-share group of an app and share kind: for share kind 2 with a
+  // description key, the group of that description; otherwise the newest.
   DWORD MyShareGroupForApp(DWORD appId, DWORD shareKind, DWORD itemLimit, const char* descriptionKey,
                            MsgGroupRecord** out);
   // False (and the list kept) when the list did not come from the matching filler.
