@@ -688,53 +688,44 @@ bool PushRelayStore::JournalPerGroup(GroupBox box, const std::vector<std::pair<D
   return any;
 }
 
-bool PushRelayStore::MarkKindRead(MsgKind kind) {
+bool PushRelayStore::ChangeKind(MsgKind kind, bool unreadOnly, const char* systemSql, const char* groupSql,
+                                PushEventBit event) {
   return Change([&] {
     if (kind == MsgKind::System) {
-      SqliteStatement select = db_->Prepare("SELECT id, time FROM system_msg WHERE unread = 1 ORDER BY id");
-      std::vector<std::pair<DWORD, DWORD>> messages;
-      while (select.Step() == SQLITE_ROW)
-        messages.emplace_back(static_cast<DWORD>(select.Int(0)), static_cast<DWORD>(select.Int(1)));
-      if (messages.empty() || db_->Exec("UPDATE system_msg SET unread = 0 WHERE unread = 1") != SQLITE_OK)
-        return false;
-      for (auto [id, time] : messages)
-        Journal(PushKindBit::System, ToNumber(PushEventBit::UnreadChanged), 0, 0, time, id);
-      return true;
-    }
-    std::optional<GroupBox> box = KindBox(kind);
-    if (!box) return false;
-    auto groups = AllGroups(*box, true);
-    if (groups.empty()) return false;
-    SqliteStatement update = db_->Prepare("UPDATE group_item SET unread = 0 WHERE box = ?1 AND unread = 1");
-    if (!update.Bind(1, BoxNumber(*box)).Run()) return false;
-    return JournalPerGroup(*box, groups, ToNumber(PushEventBit::UnreadChanged));
-  });
-}
-
-bool PushRelayStore::Clear(MsgKind kind) {
-  return Change([&] {
-    if (kind == MsgKind::System) {
-      SqliteStatement select = db_->Prepare("SELECT id, time, app_id FROM system_msg ORDER BY id");
-      struct Gone {
+      SqliteStatement select =
+          db_->Prepare("SELECT id, time, app_id FROM system_msg WHERE ?1 = 0 OR unread = 1 ORDER BY id");
+      select.Bind(1, unreadOnly ? 1 : 0);
+      struct Touched {
         DWORD id, time, appId;
       };
-      std::vector<Gone> messages;
+      std::vector<Touched> messages;
       while (select.Step() == SQLITE_ROW)
         messages.push_back({static_cast<DWORD>(select.Int(0)), static_cast<DWORD>(select.Int(1)),
                             static_cast<DWORD>(select.Int(2))});
-      if (messages.empty() || db_->Exec("DELETE FROM system_msg") != SQLITE_OK) return false;
-      for (const Gone& gone : messages)
-        Journal(PushKindBit::System, ToNumber(PushEventBit::Removed), gone.appId, 0, gone.time, gone.id);
+      if (messages.empty() || db_->Exec(systemSql) != SQLITE_OK) return false;
+      for (const Touched& m : messages)
+        Journal(PushKindBit::System, ToNumber(event), m.appId, 0, m.time, m.id);
       return true;
     }
     std::optional<GroupBox> box = KindBox(kind);
     if (!box) return false;
-    auto groups = AllGroups(*box, false);
+    auto groups = AllGroups(*box, unreadOnly);
     if (groups.empty()) return false;
-    SqliteStatement remove = db_->Prepare("DELETE FROM group_item WHERE box = ?1");
-    if (!remove.Bind(1, BoxNumber(*box)).Run()) return false;
-    return JournalPerGroup(*box, groups, ToNumber(PushEventBit::Removed));
+    SqliteStatement statement = db_->Prepare(groupSql);
+    if (!statement.Bind(1, BoxNumber(*box)).Run()) return false;
+    return JournalPerGroup(*box, groups, ToNumber(event));
   });
+}
+
+bool PushRelayStore::MarkKindRead(MsgKind kind) {
+  return ChangeKind(kind, true, "UPDATE system_msg SET unread = 0 WHERE unread = 1",
+                    "UPDATE group_item SET unread = 0 WHERE box = ?1 AND unread = 1",
+                    PushEventBit::UnreadChanged);
+}
+
+bool PushRelayStore::Clear(MsgKind kind) {
+  return ChangeKind(kind, false, "DELETE FROM system_msg", "DELETE FROM group_item WHERE box = ?1",
+                    PushEventBit::Removed);
 }
 
 bool PushRelayStore::MarkDynamicRead(DWORD appId, bool read, bool all) {

@@ -173,6 +173,10 @@ class PushRelayStore {
   void Journal(PushKindBit kind, DWORD events, DWORD appId = 0, DWORD shareKind = 0, DWORD thirdKey = 0,
                DWORD msgId = 0, std::string_view description = {});
   void Committed();
+  // Runs systemSql, or groupSql with ?1 the box, over the kind (its unread part
+  // when unreadOnly), journaling one row per message or group it touches.
+  bool ChangeKind(MsgKind kind, bool unreadOnly, const char* systemSql, const char* groupSql,
+                  PushEventBit event);
   DWORD Now() const;
   DWORD CountOf(const char* sql, std::int64_t box);
 
