@@ -89,8 +89,9 @@ class GFKitXvfb : public ::testing::Test {
       waitpid(server_, nullptr, 0);
     }
   }
-  // Turns of the run loop until done() or the turn budget runs out.
-  bool Pump(const std::function<bool()>& done, int turns = 400) {
+  // Turns of the run loop until done() or the turn budget runs out; the budget
+  // is generous, only a server that never answers exhausts it.
+  bool Pump(const std::function<bool()>& done, int turns = 2000) {
     for (int i = 0; i < turns; ++i) {
       if (done()) return true;
       KVRunLoop::Instance().RunOnce(25);

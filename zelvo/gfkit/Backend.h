@@ -25,6 +25,7 @@ class Backend {
   virtual void SetCursor(WindowState& window, const std::string& cursor) = 0;
   virtual void Raise(WindowState& window) = 0;
   virtual void SetTitle(WindowState& window) = 0;
+  virtual void SetIcon(WindowState& window) = 0;
   virtual GFNativeWindow Foreground() = 0;
   virtual void SetForeground(GFNativeWindow window) = 0;
   virtual POINT CursorPos() = 0;

@@ -64,6 +64,7 @@ HRESULT Element::SetSmallIcon(LPCWSTR path) {
   if (!IsWindowKind()) return E_NOTIMPL;
   if (destroyed_) return E_FAIL;
   window_->smallIcon = path ? ToUtf8(path) : std::string();
+  if (window_->native) CurrentBackend().SetIcon(*window_);
   return S_OK;
 }
 
@@ -71,6 +72,7 @@ HRESULT Element::SetLargeIcon(LPCWSTR path) {
   if (!IsWindowKind()) return E_NOTIMPL;
   if (destroyed_) return E_FAIL;
   window_->largeIcon = path ? ToUtf8(path) : std::string();
+  if (window_->native) CurrentBackend().SetIcon(*window_);
   return S_OK;
 }
 

@@ -22,6 +22,7 @@ class HeadlessBackend : public Backend {
   void SetCursor(WindowState&, const std::string&) override {}
   void Raise(WindowState&) override {}
   void SetTitle(WindowState&) override {}
+  void SetIcon(WindowState&) override {}
   GFNativeWindow Foreground() override { return foreground_; }
   void SetForeground(GFNativeWindow window) override { foreground_ = window; }
   POINT CursorPos() override { return cursor_; }

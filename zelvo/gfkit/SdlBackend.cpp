@@ -88,7 +88,8 @@ class SdlBackend : public Backend, public IKVLoopWaiter {
       XFlush(display_);
       w.owner = owner;
     }
-    SetIcon(w, win);
+    w.backendData = win;
+    SetIcon(w);
     return xid ? xid : reinterpret_cast<GFNativeWindow>(win);
   }
 
@@ -259,7 +260,9 @@ class SdlBackend : public Backend, public IKVLoopWaiter {
     }
   }
 
-  void SetIcon(WindowState& w, SDL_Window* win) {
+  void SetIcon(WindowState& w) override {
+    SDL_Window* win = SdlOf(w);
+    if (!win) return;
     std::string path = w.smallIcon.empty() ? w.largeIcon : w.smallIcon;
     if (path.empty()) return;
     auto image = Image::LoadFile(ResolvePath(path), false);
