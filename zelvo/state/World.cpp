@@ -1,7 +1,5 @@
 #include <sqlite3.h>
 
-#include <algorithm>
-#include <ctime>
 #include <map>
 #include <mutex>
 
@@ -57,6 +55,8 @@ CREATE TABLE IF NOT EXISTS web_hosts (
   host TEXT NOT NULL);
 )sql";
 
+constexpr int kSchemaVersion = 1;
+
 constexpr char kAppColumns[] =
     "SELECT id, name, icon16, icon48, category, maker, version, online_date, description, installed, "
     "install_succeeds, held_back FROM apps";
@@ -76,57 +76,6 @@ constexpr char kOnline[] = "online";
 void Log(const std::string& line) {
   std::u16string message = Util::Convert::Utf8ToUtf16(line);
   KVLog_DoKVLogVW(1, u"world", u"World.cpp", __LINE__, u"World::Open", message.c_str());
-}
-
-bool IsCorruption(int rc) {
-  return rc == SQLITE_CORRUPT || rc == SQLITE_NOTADB;
-}
-
-enum class Prepared { Ready, Corrupt, Failed };
-
-Prepared PrepareDatabase(SqliteDb& db, std::string* error) {
-  auto fail = [&](int rc) {
-    *error = db.LastError();
-    return IsCorruption(rc) ? Prepared::Corrupt : Prepared::Failed;
-  };
-  if (int rc = db.Exec("PRAGMA journal_mode=WAL"); rc != SQLITE_OK) return fail(rc);
-  SqliteStatement check = db.Prepare("PRAGMA quick_check");
-  if (!check) return fail(db.LastErrorCode());
-  if (int rc = check.Step(); rc != SQLITE_ROW) return fail(rc);
-  if (check.Text(0) != "ok") {
-    *error = std::string(check.Text(0));
-    std::replace(error->begin(), error->end(), '\n', ' ');
-    return Prepared::Corrupt;
-  }
-  check = SqliteStatement();
-  if (int rc = db.Exec(kSchema); rc != SQLITE_OK) return fail(rc);
-  db.Exec("PRAGMA synchronous=NORMAL");
-  return Prepared::Ready;
-}
-
-// The damaged file and its companions go to a name of their own, so nothing of
-// it is lost and nothing of it is read again.
-std::optional<std::filesystem::path> SetAside(const std::filesystem::path& file, std::string* error) {
-  namespace fs = std::filesystem;
-  std::time_t now = std::time(nullptr);
-  std::tm utc{};
-  gmtime_r(&now, &utc);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
-  const std::string base = file.string() + ".corrupt-" + stamp;
-  fs::path aside = base;
-  for (int n = 2; fs::exists(aside); ++n) aside = base + "-" + std::to_string(n);
-  std::error_code ec;
-  fs::rename(file, aside, ec);
-  if (ec) {
-    *error = "cannot move " + file.string() + " aside: " + ec.message();
-    return std::nullopt;
-  }
-  for (const char* suffix : {"-wal", "-shm"}) {
-    const fs::path companion = file.string() + suffix;
-    if (fs::exists(companion)) fs::rename(companion, aside.string() + suffix, ec);
-  }
-  return aside;
 }
 
 std::string_view AsText(const std::vector<std::uint8_t>& bytes) {
@@ -209,36 +158,20 @@ std::unique_ptr<World> World::Open(const std::filesystem::path& root) {
   std::error_code ec;
   std::filesystem::create_directories(dataDir, ec);
   const std::filesystem::path file = dataDir / "world.db";
-  std::filesystem::path setAside;
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    std::string error;
-    std::unique_ptr<SqliteDb> db = SqliteDb::Open(file, &error);
-    if (!db) {
-      Log("world: cannot open " + file.string() + ": " + error);
-      return nullptr;
-    }
-    const Prepared prepared = PrepareDatabase(*db, &error);
-    if (prepared == Prepared::Ready) {
-      std::unique_ptr<World> world(new World(root, std::move(db)));
-      world->setAside_ = setAside;
-      return world;
-    }
-    if (prepared == Prepared::Failed || attempt > 0) {
-      Log("world: cannot use " + file.string() + ": " + error);
-      return nullptr;
-    }
-    db.reset();
-    const std::string reason = error;
-    std::optional<std::filesystem::path> aside = SetAside(file, &error);
-    if (!aside) {
-      Log("world: " + file.string() + " is damaged (" + reason + ") and " + error);
-      return nullptr;
-    }
-    Log("world: " + file.string() + " is damaged (" + reason + "); kept as " + aside->string() +
-        ", starting an empty world");
-    setAside = *aside;
+  PushRelay::SqliteOpenResult opened = PushRelay::OpenCheckedDatabase(file, kSchema, kSchemaVersion);
+  if (opened.setAside) {
+    Log("world: " + file.string() + " is damaged (" + opened.damage + "); kept as " +
+        opened.setAside->string() + ", starting an empty world");
+  } else if (!opened.damage.empty()) {
+    Log("world: " + file.string() + " is damaged (" + opened.damage + ") and " + opened.error);
   }
-  return nullptr;
+  if (!opened.db) {
+    Log("world: cannot open " + file.string() + ": " + opened.error);
+    return nullptr;
+  }
+  std::unique_ptr<World> world(new World(root, std::move(opened.db)));
+  if (opened.setAside) world->setAside_ = *opened.setAside;
+  return world;
 }
 
 World::World(std::filesystem::path root, std::unique_ptr<SqliteDb> db)
