@@ -114,6 +114,15 @@ FriendInfo ReadFriend(const SqliteStatement& row) {
   return person;
 }
 
+// The statement stands on the setting's row; empty when it is not set.
+SqliteStatement SettingRow(SqliteDb& db, std::string_view name) {
+  SqliteStatement query = db.Prepare("SELECT value FROM settings WHERE name = ?1");
+  if (!query) return query;
+  query.Bind(1, name);
+  if (query.Step() != SQLITE_ROW || query.IsNull(0)) return SqliteStatement();
+  return query;
+}
+
 struct Observers {
   std::mutex mutex;
   std::map<ObserverId, ChangeObserver> byId;
@@ -334,19 +343,15 @@ bool World::SetSettingBytes(std::string_view name, std::string_view bytes) {
 }
 
 std::optional<std::int64_t> World::Setting(std::string_view name) const {
-  SqliteStatement query = db_->Prepare("SELECT value FROM settings WHERE name = ?1");
-  if (!query) return std::nullopt;
-  query.Bind(1, name);
-  if (query.Step() != SQLITE_ROW || query.IsNull(0)) return std::nullopt;
-  return query.Int(0);
+  SqliteStatement row = SettingRow(*db_, name);
+  if (!row) return std::nullopt;
+  return row.Int(0);
 }
 
 std::optional<std::string> World::SettingBytes(std::string_view name) const {
-  SqliteStatement query = db_->Prepare("SELECT value FROM settings WHERE name = ?1");
-  if (!query) return std::nullopt;
-  query.Bind(1, name);
-  if (query.Step() != SQLITE_ROW || query.IsNull(0)) return std::nullopt;
-  return std::string(query.Text(0));
+  SqliteStatement row = SettingRow(*db_, name);
+  if (!row) return std::nullopt;
+  return std::string(row.Text(0));
 }
 
 bool World::SetAccountNumber(std::uint32_t number) {
