@@ -625,11 +625,15 @@ DWORD PushRelayStore::GroupList(const GroupQuery& query, MsgGroupRecord** out) {
 
 DWORD PushRelayStore::MyShareGroupForApp(DWORD appId, DWORD shareKind, DWORD itemLimit,
                                          const char* descriptionKey, MsgGroupRecord** out) {
-  GroupQuery query{.box = GroupBox::MyShare, .groupLimit = 1, .itemLimit = itemLimit};
-  query.appId = appId;
-  query.shareKind = shareKind;
-  if (shareKind == 2 && descriptionKey && *descriptionKey) query.groupKey = descriptionKey;
-  return GroupList(query, out);
+  std::optional<std::string> groupKey;
+  if (shareKind == 2 && descriptionKey && *descriptionKey) groupKey.emplace(descriptionKey);
+  return GroupList({.box = GroupBox::MyShare,
+                    .groupLimit = 1,
+                    .itemLimit = itemLimit,
+                    .appId = appId,
+                    .shareKind = shareKind,
+                    .groupKey = std::move(groupKey)},
+                   out);
 }
 
 // ---- changes ----
