@@ -163,6 +163,20 @@ TEST_F(PushctlVerbTest, ReadDeleteClearAndShieldChangeTheStore) {
   EXPECT_EQ(Run({"post", "dynamic", "--app", "7", "--text", "y"}), 0);
 }
 
+TEST_F(PushctlVerbTest, ListShowsOneLinePerRecordAndItem) {
+  ASSERT_EQ(Run({"post", "share", "--app", "7", "--friend", "1", "--time", "20", "--words", "two\nlines"}),
+            0);
+  ASSERT_EQ(Run({"post", "share", "--app", "7", "--friend", "2", "--time", "10", "--read"}), 0);
+  ASSERT_EQ(Run({"list", "share"}), 0);
+  EXPECT_EQ(out_.str(),
+            "share app=7 share-kind=1 items=2\n"
+            "  time=10 read friend=2 words=\tparam=\n"
+            "  time=20 unread friend=1 words=two\\nlines\tparam=\n");
+  ASSERT_EQ(Run({"list", "share", "--unread"}), 0);
+  std::string unread = out_.str();
+  EXPECT_EQ(std::count(unread.begin(), unread.end(), '\n'), 2);  // the group and its unread item
+}
+
 TEST_F(PushctlVerbTest, CountsInJson) {
   ASSERT_EQ(Run({"post", "system", "--title", "a"}), 0);
   ASSERT_EQ(Run({"post", "myshare", "--app", "7", "--friend", "1"}), 0);
