@@ -28,6 +28,14 @@ TEST(ZelvoStateWorld, MissingDatabaseIsCreatedEmpty) {
   std::unique_ptr<World> world = World::Open(root.Path());
   ASSERT_TRUE(world);
   EXPECT_TRUE(std::filesystem::exists(root.Database()));
+  // It will hold the web sign-in key.
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    const std::filesystem::path file = root.Database().string() + suffix;
+    if (!std::filesystem::exists(file)) continue;
+    EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+        << file;
+  }
   EXPECT_TRUE(world->IsEmpty());
   EXPECT_TRUE(world->SetAsidePath().empty());
   EXPECT_FALSE(world->App(1));

@@ -178,6 +178,14 @@ std::unique_ptr<World> World::Open(const std::filesystem::path& root) {
     Log("world: cannot open " + file.string() + ": " + opened.error);
     return nullptr;
   }
+  // The file holds the web sign-in key: for the user alone. SQLite gives WAL and
+  // shared-memory files it makes later the database's permissions; these two it
+  // made while opening.
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    std::filesystem::permissions(file.string() + suffix,
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::replace, ec);
+  }
   std::unique_ptr<World> world(new World(root, std::move(opened.db)));
   if (opened.setAside) world->setAside_ = *opened.setAside;
   return world;
