@@ -216,8 +216,10 @@ TEST(ZelvoStateWorld, DemoWorldCarriesTheDemoTables) {
 TEST(ZelvoStateWorld, SharedWorldFollowsTheBinPath) {
   WorldTestRoot root;
   ZelvoState::CloseSharedWorld();
+  unsetenv("ZelvoBinPath");
+  EXPECT_EQ(ZelvoState::SharedWorld(), nullptr);
   setenv("ZelvoBinPath", (root.Bin().string() + "/").c_str(), 1);
-  World* world = ZelvoState::SharedWorld();
+  World* world = ZelvoState::SharedWorld();  // set later: found now
   unsetenv("ZelvoBinPath");
   ASSERT_TRUE(world);
   EXPECT_EQ(world->Root(), root.Path());

@@ -483,10 +483,14 @@ Shared& TheShared() {
 World* SharedWorld() {
   Shared& shared = TheShared();
   std::lock_guard lock(shared.mutex);
+  // A root that would not open is not tried again (each try would log); without
+  // ZelvoBinPath there is nothing to try yet.
   if (!shared.world && !shared.tried) {
-    shared.tried = true;
-    if (const char* binPath = std::getenv("ZelvoBinPath")) {
-      if (auto root = RootFromBinPath(binPath)) shared.world = World::Open(*root);
+    const char* binPath = std::getenv("ZelvoBinPath");
+    std::optional<std::filesystem::path> root = binPath ? RootFromBinPath(binPath) : std::nullopt;
+    if (root) {
+      shared.tried = true;
+      shared.world = World::Open(*root);
     }
   }
   return shared.world.get();
