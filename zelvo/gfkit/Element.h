@@ -42,12 +42,12 @@ struct CanvasImpl {
 
 enum AnchorBits : unsigned { kAnchorLeft = 1, kAnchorTop = 2, kAnchorRight = 4, kAnchorBottom = 8 };
 
-class Element : public IGFPopupWin,
-                public IGFEventSupporter,
-                public IGFMessageSupporter,
-                public IGFMessageHandler,
-                public IGFCalcSizeSupporter,
-                public IGFTabPanel {
+class Element final : public IGFPopupWin,
+                      public IGFEventSupporter,
+                      public IGFMessageSupporter,
+                      public IGFMessageHandler,
+                      public IGFCalcSizeSupporter,
+                      public IGFTabPanel {
  public:
   explicit Element(Kind kind);
   static Element* FromInterface(IUnknown* unknown);  // null for foreign objects

@@ -70,8 +70,8 @@ std::vector<Image::Frame> FramesOf(GdkPixbufAnimation* animation, size_t count) 
     return frames;
   }
   // Walk the animation on a clock of our own, one frame delay at a time.
-  GTimeVal t{0, 0};
   G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  GTimeVal t{0, 0};
   GdkPixbufAnimationIter* it = gdk_pixbuf_animation_get_iter(animation, &t);
   for (size_t k = 0; k < count; ++k) {
     int delay = gdk_pixbuf_animation_iter_get_delay_time(it);
