@@ -50,6 +50,21 @@ TEST_F(GFKitLayout, StackPlacesShownChildrenTopToBottomInChildOrder) {
   EXPECT_EQ(RectOf(c.Get()).top, 0);
 }
 
+TEST_F(GFKitLayout, AutoSizedTextsInAStackTakeTheirTextsSize) {
+  auto stack = Make<IGFFrame>(CLSID_GFStack);
+  RECT r = R(0, 0, 60, 100);
+  stack->SetRect(&r);
+  auto narrow = Child(CLSID_GFText, stack.Get(), R(0, 0, 0, 0));
+  narrow->SetAutoSize(1);
+  narrow->SetText(u"......");
+  auto wide = Child(CLSID_GFText, stack.Get(), R(0, 0, 0, 0));
+  wide->SetAnchor(u"TOPLEFT,RIGHT");
+  wide->SetAutoSize(1);
+  wide->SetText(u"one two three four");  // 60 pixels hold ten characters a line
+  EXPECT_EQ(RectOf(narrow.Get()), R(0, 0, 36, 12));
+  EXPECT_EQ(RectOf(wide.Get()), R(0, 12, 60, 36));
+}
+
 TEST_F(GFKitLayout, StackScrollsByWheelWhenChildrenOverflow) {
   auto win = Window(100, 100);
   auto stack = Make<IGFFrame>(CLSID_GFStack);

@@ -651,7 +651,10 @@ void Element::LayoutChildren() {
                    : e->rect_.Width();
       LONG h = e->rect_.Height();
       if (e->autoSize_) {
-        h = e->MeasureContent(w, -1).cy;
+        bool stretched = (e->anchor_ & kAnchorLeft) && (e->anchor_ & kAnchorRight);
+        SIZE s = e->MeasureContent(stretched ? w : W - e->margins_.left - e->margins_.right, -1);
+        if (!stretched) w = s.cx;
+        h = s.cy;
       } else if (e->outer_) {
         // A custom element says how tall it is for the width it gets.
         SIZE s{w, -1};
