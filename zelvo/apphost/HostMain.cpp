@@ -26,6 +26,7 @@
 #include "apphost/HostedApp.h"
 #include "apphost/PlatformFileSystems.h"
 #include "apphost/ScenarioRunner.h"
+#include "apphost/WorldResponder.h"
 #include "platform/KVRunLoop.h"
 
 namespace {
@@ -122,6 +123,25 @@ bool ParseOptions(int argc, char** argv, Options& options) {
   return true;
 }
 
+// The platform's world and journal behind the host: answers from the world, and
+// what the platform libraries were asked in the host's journal. Engine clock
+// reads are left out of it: they come with every relative time the app shows.
+class PlatformConnection {
+ public:
+  PlatformConnection(AppHost& host, const std::string& root) : world_(ZelvoState::World::Open(root)) {
+    if (world_) responder_ = std::make_unique<WorldResponder>(host, *world_);
+    ZelvoState::PlatformJournal::Instance().SetSink([&host](const std::string& line) {
+      if (line.rfind("CurrentTime", 0) == 0) return;
+      host.Journal().Add("platform " + line);
+    });
+  }
+  ~PlatformConnection() { ZelvoState::PlatformJournal::Instance().SetSink(nullptr); }
+
+ private:
+  std::unique_ptr<ZelvoState::World> world_;
+  std::unique_ptr<WorldResponder> responder_;
+};
+
 int RunScenario(HostedApp& app, AppHost& host, const Options& options) {
   std::ifstream script(options.script);
   if (!script) {
@@ -167,6 +187,7 @@ int main(int argc, char** argv) {
 
   KVRunLoop& loop = KVRunLoop::Instance();
   AppHost host;
+  PlatformConnection platform(host, root);
   if (!options.script.empty()) return RunScenario(app, host, options);
   if (options.trace) host.Journal().EchoTo(stdout);
   host.SetDelivery([&app](IHostPacket* packet) { return app.OnResult(packet); });

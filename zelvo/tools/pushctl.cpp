@@ -8,6 +8,7 @@
 #include "PlatformRoot.h"
 #include "PushRelayStore.h"
 #include "PushctlCommand.h"
+#include "ZelvoState.h"
 
 namespace {
 
@@ -49,5 +50,16 @@ int main(int argc, char** argv) {
               << opened.error << "\n";
     return Pushctl::kNotDone;
   }
-  return Pushctl::Run(command.verb, *opened.store, std::cout, std::cerr);
+  const int status = Pushctl::Run(command.verb, *opened.store, std::cout, std::cerr);
+  // The demo's apps and friends live in the platform's world: seeded with the
+  // messages that speak of them.
+  if (status == Pushctl::kOk && std::holds_alternative<Pushctl::SeedDemoCommand>(command.verb)) {
+    std::unique_ptr<ZelvoState::World> world = ZelvoState::World::Open(*root);
+    if (!world || !world->SeedDemoWorld()) {
+      std::cerr << "pushctl: the demo world was not stored\n";
+      return Pushctl::kNotDone;
+    }
+    std::cout << "seeded the world's apps and friends\n";
+  }
+  return status;
 }
