@@ -11,10 +11,7 @@ bool MyShareMsg::Build(const MsgGroupRecord* group) {
 
 void MyShareMsg::CompleteAppDetails() {
   AppInfo::TakeIcon(appId_, AppInfo::kLogo48, &appIconPath_);
-  if (shareKind_ != kShareOfApp) return;
-  if (auto name = AppInfo::Answer(appId_, AppInfo::kName)) appName_ = std::move(*name);
-  appDetailLine_ = AppInfo::DetailLine(appId_, AppInfo::DetailLineKind::MyShare);
-  if (auto desc = AppInfo::Answer(appId_, AppInfo::kDesc)) description_ = std::move(*desc);
+  if (shareKind_ == kShareOfApp) CompleteSharedAppTexts(AppInfo::DetailLineKind::MyShare);
 }
 
 void MyShareMsg::AddEntry(std::unique_ptr<FriendEntry> entry) {

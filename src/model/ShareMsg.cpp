@@ -14,9 +14,7 @@ void ShareMsg::CompleteAppDetails() {
     return;
   }
   AppInfo::TakeIcon(appId_, AppInfo::kLogo48, &appIconPath_);
-  if (auto name = AppInfo::Answer(appId_, AppInfo::kName)) appName_ = std::move(*name);
-  appDetailLine_ = AppInfo::DetailLine(appId_, AppInfo::DetailLineKind::SystemOrShare);
-  if (auto desc = AppInfo::Answer(appId_, AppInfo::kDesc)) description_ = std::move(*desc);
+  CompleteSharedAppTexts(AppInfo::DetailLineKind::SystemOrShare);
 }
 
 void ShareMsg::AddEntry(std::unique_ptr<FriendEntry> entry) {

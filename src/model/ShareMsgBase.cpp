@@ -14,6 +14,12 @@ bool ShareMsgBase::HasDefaultIcon() const {
   return appIconPath_ == AppInfo::DefaultLargeIcon();
 }
 
+void ShareMsgBase::CompleteSharedAppTexts(AppInfo::DetailLineKind lineKind) {
+  if (auto name = AppInfo::Answer(appId_, AppInfo::kName)) appName_ = std::move(*name);
+  appDetailLine_ = AppInfo::DetailLine(appId_, lineKind);
+  if (auto desc = AppInfo::Answer(appId_, AppInfo::kDesc)) description_ = std::move(*desc);
+}
+
 template <class Item>
 bool ShareMsgBase::BuildFromGroup(const MsgGroupRecord* group) {
   if (!group || group->itemCount == 0 || !group->items) return false;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "model/AppInfo.h"
 #include "model/FriendAvatar.h"
 #include "model/FriendEntry.h"
 #include "model/MsgBase.h"
@@ -57,6 +58,9 @@ class ShareMsgBase : public MsgBase {
   // Sees the time of every item of the group.
   virtual void SawItemTime(DWORD time) {}
   virtual void FinishBuild() {}
+
+  // A share of an app: its name, its detail line and its description.
+  void CompleteSharedAppTexts(AppInfo::DetailLineKind lineKind);
 
   DWORD entryLimit_;
   DWORD shareKind_ = 0;
