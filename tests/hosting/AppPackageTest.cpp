@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "host/PlatformLibrary.h"
@@ -10,6 +11,7 @@
 #include "hosting/AppPackage.h"
 #include "platform/KVData.h"
 #include "platform/KVFileSystem.h"
+#include "platform/KVStringBundle.h"
 #include "platform/UtilConvert.h"
 #include "support/TestRoot.h"
 #include "support/UiConfigStandIn.h"
@@ -107,6 +109,28 @@ TEST_F(AppPackageTest, BundleFileSystemIsRegisteredOnceAcrossLoads) {
   ASSERT_TRUE(FS::ResolvePath(u"messagecenter:I18N\\2052.txt", &native));
   EXPECT_EQ(native, (root_.AppFolder() / "Bundle" / "I18N" / "2052.txt").string());
   EXPECT_TRUE(FS::IsFileExist(u"messagecenter:I18N\\1033.txt"));
+}
+
+TEST(AppPackageTexts, EveryLocaleHasEveryKey) {
+  // A key missing from one translation would show the user an empty text there.
+  auto keysOf = [](const std::string& file) {
+    std::set<std::string> keys;
+    std::istringstream lines(ReadFile(std::filesystem::path(ZELVO_SOURCE_DIR) / "package" / "messagecenter" /
+                                      "Bundle" / "I18N" / file));
+    for (std::string line; std::getline(lines, line);) {
+      if (line.empty() || line[0] == '#') continue;
+      keys.insert(line.substr(0, line.find('=')));
+    }
+    return keys;
+  };
+  const std::set<std::string> chinese = keysOf("2052.txt"), english = keysOf("1033.txt");
+  EXPECT_FALSE(chinese.empty());
+  EXPECT_EQ(chinese, english);
+  for (const char* file : {"2052.txt", "1033.txt"}) {
+    const std::string text =
+        ReadFile(std::filesystem::path(ZELVO_SOURCE_DIR) / "package" / "messagecenter" / "Bundle" / "I18N" / file);
+    EXPECT_TRUE(SUCCEEDED(KVStringBundle::ParseBundleText(text.data(), text.size()))) << file;
+  }
 }
 
 TEST_F(AppPackageTest, MissingPackageFails) {
