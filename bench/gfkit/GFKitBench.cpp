@@ -27,7 +27,7 @@ std::string ReadAll(const std::string& path) {
   return s.str();
 }
 
-ComPtr<IGFElement> BuildSample() {
+ComPtr<IGFElement> BuildSampleOnly() {
   GFSetBackend("headless");
   ComPtr<IGFConfig> config;
   GFCreateObject(&CLSID_GFConfig, &CLSID_GFConfig, config.PutVoid());
@@ -39,16 +39,23 @@ ComPtr<IGFElement> BuildSample() {
   return root;
 }
 
+// The sample shown, and its window's state for painting; null when it does not build.
+gf::WindowState* ShowSample(benchmark::State& state, ComPtr<IGFElement>* root) {
+  *root = BuildSampleOnly();
+  if (!*root) {
+    state.SkipWithError("the sample did not build");
+    return nullptr;
+  }
+  (*root)->Show(GF_SW_SHOW);
+  return gf::Element::FromInterface(root->Get())->window();
+}
+
 // Each turn a new width (64 in a cycle, more texts than the layout cache
 // holds) lays out the anchored frame, the stack and its wrapped rows anew.
 void BM_GFKitSampleLayoutAndPaint(benchmark::State& state) {
-  ComPtr<IGFElement> root = BuildSample();
-  if (!root) {
-    state.SkipWithError("the sample did not build");
-    return;
-  }
-  root->Show(GF_SW_SHOW);
-  gf::WindowState* window = gf::Element::FromInterface(root.Get())->window();
+  ComPtr<IGFElement> root;
+  gf::WindowState* window = ShowSample(state, &root);
+  if (!window) return;
   LONG step = 0;
   for (auto _ : state) {
     root->SetSize(420 + (step++ % 64), 520);
@@ -60,13 +67,9 @@ BENCHMARK(BM_GFKitSampleLayoutAndPaint)->Unit(benchmark::kMicrosecond);
 
 // Painting alone: the layouts of the last layout pass are reused.
 void BM_GFKitSampleRepaint(benchmark::State& state) {
-  ComPtr<IGFElement> root = BuildSample();
-  if (!root) {
-    state.SkipWithError("the sample did not build");
-    return;
-  }
-  root->Show(GF_SW_SHOW);
-  gf::WindowState* window = gf::Element::FromInterface(root.Get())->window();
+  ComPtr<IGFElement> root;
+  gf::WindowState* window = ShowSample(state, &root);
+  if (!window) return;
   for (auto _ : state) window->PaintNow(true);
   root->Destroy();
 }

@@ -220,4 +220,16 @@ inline std::string ReadAll(const std::string& path) {
   return s.str();
 }
 
+// The sample window of tests/gfkit/data/sample with its UI configuration; null
+// when it does not build.
+inline ComPtr<IGFElement> BuildSampleWindow() {
+  std::string sample = std::string(ZELVO_SOURCE_DIR) + "/tests/gfkit/data/sample";
+  auto config = Make<IGFConfig>(CLSID_GFConfig);
+  if (!config || FAILED(config->SetConfigXml(U16(sample).c_str(), ReadAll(sample + "/ui.xml").c_str())))
+    return nullptr;
+  ComPtr<IGFElement> root;
+  RawCreateGFElementByXtml(U16(sample + "/Sample.xml|SampleWnd").c_str(), nullptr, root.Put());
+  return root;
+}
+
 }  // namespace gftest

@@ -103,12 +103,8 @@ class GFKitXvfb : public ::testing::Test {
 };
 
 TEST_F(GFKitXvfb, SampleWindowShowsAndItsButtonTakesARealClick) {
-  std::string sample = std::string(ZELVO_SOURCE_DIR) + "/tests/gfkit/data/sample";
-  auto config = Make<IGFConfig>(CLSID_GFConfig);
-  ASSERT_EQ(config->SetConfigXml(U16(sample).c_str(), ReadAll(sample + "/ui.xml").c_str()), S_OK);
-  ComPtr<IGFElement> root;
-  ASSERT_EQ(RawCreateGFElementByXtml(U16(sample + "/Sample.xml|SampleWnd").c_str(), nullptr, root.Put()),
-            S_OK);
+  ComPtr<IGFElement> root = BuildSampleWindow();
+  ASSERT_TRUE(root);
   auto win = root.As<IGFWin>();
   win->SetPosition(20, 20);
   win->Show(GF_SW_SHOW);
