@@ -16,11 +16,10 @@ std::vector<ComPtr<Element>>& Registry() {
   return windows;
 }
 
-bool g_paintPosted = false;
-
+// Every invalidation posts a paint; the later ones find nothing left to paint.
+// A single "paint pending" flag would stay set for good when a test drops the
+// loop's pending tasks between cases.
 void PostPaint() {
-  if (g_paintPosted) return;
-  g_paintPosted = true;
   Loop::Get().Post([] { WindowState::PaintAllPending(); });
 }
 
@@ -61,7 +60,6 @@ Element* WindowState::FindByNative(GFNativeWindow native) {
 }
 
 void WindowState::PaintAllPending() {
-  g_paintPosted = false;
   for (auto& w : All()) {
     WindowState* s = w->window();
     if (!w->destroyed() && s->visible && !cairo_region_is_empty(s->dirty)) s->PaintNow(false);
