@@ -110,6 +110,8 @@ class SdlBackend : public Backend, public IKVLoopWaiter {
   }
 
   void Present(WindowState& w) override {
+    // Again at every present: a loop reset (between test cases) drops the waiter.
+    KVRunLoop::Instance().SetWaiter(this);
     SDL_Window* win = SdlOf(w);
     if (!win || !w.surface) return;
     SDL_Surface* target = SDL_GetWindowSurface(win);
