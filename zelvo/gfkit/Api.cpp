@@ -39,7 +39,7 @@ ComPtr<IUnknown> MakeObject(const CLSID& clsid) {
   auto it = ElementClasses().find(clsid);
   if (it != ElementClasses().end())
     return ComPtr<IUnknown>(static_cast<IGFElement*>(MakeElement(it->second).Get()));
-  if (clsid == CLSID_GFFont) return ComPtr<IUnknown>(MakeFont(FontSpec{}).Get());
+  if (clsid == CLSID_GFFont) return ComPtr<IUnknown>(MakeFont(FontDesc{}).Get());
   if (clsid == CLSID_GFSlideAnimation) return ComPtr<IUnknown>(MakeSlideAnimation().Get());
   if (clsid == CLSID_GFConfig) return ComPtr<IUnknown>(MakeConfig().Get());
   if (clsid == CLSID_GFDesktop) return ComPtr<IUnknown>(MakeDesktop().Get());

@@ -939,7 +939,7 @@ HRESULT Element::GetFont(IGFFont** font) {
 HRESULT Element::SetFont(IGFFont* font) {
   if (destroyed_) return E_FAIL;
   if (!font) return E_POINTER;
-  text_.font = SpecOf(font);
+  text_.font = DescOf(font);
   if (autoSize_) SetRectInternal(rect_, false);
   InvalidateSelf();
   return S_OK;

@@ -5,6 +5,6 @@
 #include "platform/GFInterfaces.h"
 
 namespace gf {
-ComPtr<IGFFont> MakeFont(const FontSpec& spec);
-FontSpec SpecOf(IGFFont* font);
+ComPtr<IGFFont> MakeFont(const FontDesc& desc);
+FontDesc DescOf(IGFFont* font);
 }  // namespace gf

@@ -11,7 +11,7 @@
 
 namespace gf {
 
-struct FontSpec {
+struct FontDesc {
   std::string face = "Sans";
   float size = 9.0f;  // points at 96 dots an inch
   int weight = 400;
@@ -20,7 +20,7 @@ struct FontSpec {
 };
 
 struct TextStyle {
-  FontSpec font;
+  FontDesc font;
   DWORD format = 0;  // GF_DT_* bits
   DWORD color = 0xFF000000;
 };
