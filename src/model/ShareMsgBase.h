@@ -45,8 +45,7 @@ class ShareMsgBase : public MsgBase {
  protected:
   ShareMsgBase(DWORD entryLimit, FriendAvatar::NameFallback nameFallback);
 
-  // Both item layouts carry the same named fields.
-  // Item: the group's item layout.
+  // Item: the group's item layout; both layouts carry the same named fields.
   template <class Item>
   bool BuildFromGroup(const MsgGroupRecord* group);
 
