@@ -62,6 +62,7 @@ TEST_F(AppLibraryTest, StartupAfterCleanupMakesANewModule) {
   // The hub made during the first run hands the new host its handler.
   EXPECT_EQ(next.Journal().Lines(),
             (Lines{"post RegisterEvent caller=6 str:\"AppRoamSetting\"", "notify NotifyAppExit app=6"}));
+  App().Cleanup();  // while `next`, the app's host, is still there
 }
 
 TEST_F(AppLibraryTest, EachHostHoldsTheHubsHandlerOnlyWhileItRunsTheApp) {
@@ -77,6 +78,7 @@ TEST_F(AppLibraryTest, EachHostHoldsTheHubsHandlerOnlyWhileItRunsTheApp) {
   ASSERT_TRUE(App().Startup(&next, 6));
   EXPECT_EQ(next.EventTable()->count(u"AppRoamSetting"), 1u);
   EXPECT_TRUE(next.SendEvent(u"AppRoamSetting", {F::U32(1234), F::U32(6)}));
+  App().Cleanup();
 }
 
 TEST_F(AppLibraryTest, RunWritesTheRoamingFlagUnlessAutorun) {
@@ -105,6 +107,7 @@ TEST_F(AppLibraryTest, RunWritesTheRoamingFlagUnlessAutorun) {
   ASSERT_TRUE(App().Startup(&host, 1001));
   EXPECT_FALSE(App().RunWithNull(42));
   EXPECT_TRUE(host.Journal().Lines().empty());
+  App().Cleanup();
 }
 
 TEST_F(AppLibraryTest, ExitWithNoWindowOnlyTellsTheHost) {
