@@ -33,6 +33,11 @@ GF_EXPORT HRESULT GFSetBackend(const char* name);
 // GFMSG_MOUSEMOVE, GFMSG_LBUTTONDOWN, GFMSG_LBUTTONUP or GFMSG_WHEEL (wheel steps).
 GF_EXPORT HRESULT GFInjectPointer(IGFWin* window, DWORD msg, LONG screenX, LONG screenY, LONG wheel);
 
+// The windows that exist, in the order they were made: up to `capacity` are
+// written to `windows`, each with a reference the caller releases; the result
+// is how many there are.
+GF_EXPORT DWORD GFGetWindows(IGFWin** windows, DWORD capacity);
+
 // Paints every window with a dirty region now (the run loop does it on its own).
 GF_EXPORT void GFPaintPending();
 

@@ -27,6 +27,7 @@
 #include "apphost/PlatformFileSystems.h"
 #include "apphost/ScenarioRunner.h"
 #include "apphost/WorldResponder.h"
+#include "platform/GFApi.h"
 #include "platform/KVRunLoop.h"
 
 namespace {
@@ -136,13 +137,15 @@ class PlatformConnection {
     });
   }
   ~PlatformConnection() { ZelvoState::PlatformJournal::Instance().SetSink(nullptr); }
+  ZelvoState::World* World() const { return world_.get(); }
 
  private:
   std::unique_ptr<ZelvoState::World> world_;
   std::unique_ptr<WorldResponder> responder_;
 };
 
-int RunScenario(HostedApp& app, AppHost& host, const Options& options) {
+int RunScenario(HostedApp& app, AppHost& host, const Options& options, ZelvoState::World* world,
+                const std::string& root) {
   std::ifstream script(options.script);
   if (!script) {
     std::fprintf(stderr, "zelvo-host: cannot read %s\n", options.script.c_str());
@@ -150,9 +153,10 @@ int RunScenario(HostedApp& app, AppHost& host, const Options& options) {
   }
   KVRunLoop& loop = KVRunLoop::Instance();
   loop.UseManualClock();
+  GFSetBackend("headless");
   host.SetDelivery([&app](IHostPacket* packet) { return app.OnResult(packet); });
   host.SetPoster([&loop](std::function<void()> work) { loop.Post(std::move(work)); });
-  ScenarioRunner runner(app, host, options.appId, stdout);
+  ScenarioRunner runner(app, host, options.appId, stdout, world, root);
   const int failedLine = runner.Run(script);
   std::fflush(stdout);
   return failedLine == 0 ? 0 : 1;
@@ -188,7 +192,7 @@ int main(int argc, char** argv) {
   KVRunLoop& loop = KVRunLoop::Instance();
   AppHost host;
   PlatformConnection platform(host, root);
-  if (!options.script.empty()) return RunScenario(app, host, options);
+  if (!options.script.empty()) return RunScenario(app, host, options, platform.World(), root);
   if (options.trace) host.Journal().EchoTo(stdout);
   host.SetDelivery([&app](IHostPacket* packet) { return app.OnResult(packet); });
   host.SetPoster([&loop](std::function<void()> work) { loop.Post(std::move(work)); });

@@ -4,8 +4,17 @@
 #include <cstdlib>
 #include <sstream>
 
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include "ZelvoState.h"
+#include "host/HostApiNames.h"
+#include "platform/GFApi.h"
+#include "platform/GFMessages.h"
 #include "platform/KVRunLoop.h"
 #include "platform/UtilConvert.h"
+
+extern char** environ;
 
 namespace {
 
@@ -60,6 +69,69 @@ std::vector<std::string> JournalWords(const std::string& line) {
   std::vector<std::string> words;
   SplitScenarioWords(line, &words);
   return words;
+}
+
+std::vector<ComPtr<IGFWin>> Windows() {
+  std::vector<IGFWin*> raw(GFGetWindows(nullptr, 0));
+  raw.resize(GFGetWindows(raw.data(), static_cast<DWORD>(raw.size())));
+  std::vector<ComPtr<IGFWin>> windows;
+  for (IGFWin* w : raw) windows.push_back(ComPtr<IGFWin>::Attach(w));
+  return windows;
+}
+
+std::string NameOf(IGFElement* element) {
+  LPCWSTR name = nullptr;
+  element->GetElementName(&name);
+  return name ? Util::Convert::Utf16ToUtf8(name) : std::string();
+}
+
+// The first shown window that is or holds an element of that name.
+ComPtr<IGFElement> FindElement(const std::string& name) {
+  const std::u16string wide = Util::Convert::Utf8ToUtf16(name);
+  ComPtr<IGFElement> hidden;
+  for (const ComPtr<IGFWin>& window : Windows()) {
+    ComPtr<IGFElement> found;
+    if (NameOf(window.Get()) == name) {
+      found = ComPtr<IGFElement>(window.Get());
+    } else {
+      window->FindChild(wide.c_str(), IIDOf<IGFElement>(), found.PutVoid());
+    }
+    if (!found) continue;
+    if (window->IsVisible()) return found;
+    if (!hidden) hidden = found;
+  }
+  return hidden;
+}
+
+std::string RectText(const RECT& r) {
+  return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
+         std::to_string(r.bottom);
+}
+
+void PrintTree(std::FILE* out, IGFElement* element, int depth) {
+  RECT rect;
+  element->GetScreenRect(&rect);
+  LPCWSTR text = nullptr;
+  element->GetText(&text);
+  std::string line(2 * depth + 2, ' ');
+  const std::string name = NameOf(element);
+  line += (name.empty() ? "-" : name) + " [" + RectText(rect) + "]";
+  line += element->IsVisible() ? " shown" : " hidden";
+  if (!element->IsEnabled()) line += " disabled";
+  if (text && *text) line += " text=" + JsonString(text);
+  std::fprintf(out, "%s\n", line.c_str());
+  const LONG count = element->GetChildCount();
+  for (LONG i = 0; i < count; ++i) {
+    ComPtr<IGFElement> child;
+    if (SUCCEEDED(element->GetChildAt(i, child.Put())) && child) PrintTree(out, child.Get(), depth + 1);
+  }
+}
+
+bool IsHostName(const std::string& name) {
+  const std::u16string wide = Util::Convert::Utf8ToUtf16(name);
+  for (std::u16string_view known : HostApiNames::kAll)
+    if (known == wide) return true;
+  return false;
 }
 
 }  // namespace
@@ -117,8 +189,9 @@ bool ParseFieldWord(const std::string& word, PacketField* field) {
   return true;
 }
 
-ScenarioRunner::ScenarioRunner(HostedApp& app, AppHost& host, DWORD appId, std::FILE* out)
-    : app_(app), host_(host), appId_(appId), out_(out) {}
+ScenarioRunner::ScenarioRunner(HostedApp& app, AppHost& host, DWORD appId, std::FILE* out,
+                               ZelvoState::World* world, std::string root)
+    : app_(app), host_(host), appId_(appId), out_(out), world_(world), root_(std::move(root)) {}
 
 int ScenarioRunner::Run(std::istream& script) {
   std::string line;
@@ -190,21 +263,49 @@ bool ScenarioRunner::RunLine(const std::string& line) {
   } else if (verb == "advance") {
     if (words.size() != 2 || !ParseNumber(words[1], 0, INT32_MAX, &number)) return Fail("advance takes milliseconds");
     loop.AdvanceClock(number);
+  } else if (verb == "clock") {
+    // The platform's clock: seconds since 1970, moved on by `advance`.
+    if (words.size() != 2 || !ParseNumber(words[1], 0, 0xFFFFFFFFll, &number)) return Fail("clock takes seconds");
+    ZelvoState::SetClockEpoch(static_cast<std::uint32_t>(number));
   } else if (verb == "journal") {
     const auto& lines = host_.Journal().Lines();
     for (; journalShown_ < lines.size(); ++journalShown_) std::fprintf(out_, "  %s\n", lines[journalShown_].c_str());
   } else if (verb == "expect") {
     if (!Expect(words)) return false;
+  } else if (verb == "move" || verb == "press" || verb == "release" || verb == "click" || verb == "wheel") {
+    if (!Pointer(words)) return false;
+  } else if (verb == "shot") {
+    if (!Shot(words)) return false;
+  } else if (verb == "tree") {
+    if (!Tree(words)) return false;
+  } else if (verb == "world") {
+    if (!World(words)) return false;
+  } else if (verb == "store") {
+    if (!Store(words)) return false;
   } else {
     return Fail("unknown command: " + verb);
   }
   loop.RunPending();
   host_.RunPending();
+  GFPaintPending();
   return true;
 }
 
 bool ScenarioRunner::Answer(const std::vector<std::string>& words) {
   if (words.size() < 3) return Fail("answer takes an API and none, empty, world or fields");
+  if (!IsHostName(words[1])) {
+    // A platform library's call: one number, or back to the library's own answer.
+    ZelvoState::PlatformJournal& journal = ZelvoState::PlatformJournal::Instance();
+    long long number = 0;
+    if (words[2] == "world") {
+      journal.SetResponder(words[1], nullptr);
+    } else if (words.size() == 3 && ParseNumber(words[2], 0, 0xFFFFFFFFll, &number)) {
+      journal.SetAnswer(words[1], static_cast<std::uint32_t>(number));
+    } else {
+      return Fail("a platform call is answered with one number or world");
+    }
+    return true;
+  }
   const std::u16string api = Util::Convert::Utf8ToUtf16(words[1]);
   if (words[2] == "none") {
     host_.SetAnswer(api, HostAnswer::None());
@@ -225,8 +326,13 @@ bool ScenarioRunner::Answer(const std::vector<std::string>& words) {
 }
 
 bool ScenarioRunner::Expect(const std::vector<std::string>& words) {
+  if (words.size() >= 3 && (words[1] == "text" || words[1] == "shown" || words[1] == "hidden" ||
+                            words[1] == "children")) {
+    return ExpectElement(words);
+  }
   if (words.size() < 3 || (words[1] != "call" && words[1] != "no-call")) {
-    return Fail("expect takes call API [FIELD...] or no-call API");
+    return Fail("expect takes call API [FIELD...], no-call API, text NAME \"...\", shown NAME, hidden NAME or "
+                "children NAME N");
   }
   const bool wanted = words[1] == "call";
   for (const std::string& line : host_.Journal().Lines()) {
@@ -243,4 +349,188 @@ bool ScenarioRunner::Expect(const std::vector<std::string>& words) {
   std::string wantedText;
   for (std::size_t i = 2; i < words.size(); ++i) wantedText += (i > 2 ? " " : "") + words[i];
   return Fail("expected a call " + wantedText + ", found none");
+}
+
+bool ScenarioRunner::ExpectElement(const std::vector<std::string>& words) {
+  ComPtr<IGFElement> element = FindElement(words[2]);
+  if (!element) return Fail("no element named " + words[2]);
+  const std::string& what = words[1];
+  if (what == "shown" || what == "hidden") {
+    const bool shown = element->IsVisible() != 0;
+    if (shown != (what == "shown")) return Fail(words[2] + " is " + (shown ? "shown" : "hidden"));
+  } else if (what == "text") {
+    std::u16string wanted;
+    if (words.size() != 4 || !Unquote(words[3], &wanted)) return Fail("expect text takes a name and a quoted text");
+    LPCWSTR text = nullptr;
+    element->GetText(&text);
+    const std::u16string got = text ? text : u"";
+    if (got != wanted) return Fail(words[2] + " shows " + JsonString(got));
+  } else {
+    long long count = 0;
+    if (words.size() != 4 || !ParseNumber(words[3], 0, INT32_MAX, &count)) {
+      return Fail("expect children takes a name and a number");
+    }
+    if (element->GetChildCount() != count) {
+      return Fail(words[2] + " has " + std::to_string(element->GetChildCount()) + " children");
+    }
+  }
+  return true;
+}
+
+bool ScenarioRunner::Pointer(const std::vector<std::string>& words) {
+  // VERB X Y [STEPS] at a screen point, or VERB NAME [DX DY] [STEPS] inside an
+  // element (its centre without an offset).
+  const std::string& verb = words[0];
+  const bool wheel = verb == "wheel";
+  long long x = 0, y = 0, steps = 0;
+  ComPtr<IGFWin> window;
+  std::size_t next = 1;
+  if (words.size() >= 3 && ParseNumber(words[1], INT32_MIN, INT32_MAX, &x) &&
+      ParseNumber(words[2], INT32_MIN, INT32_MAX, &y)) {
+    next = 3;
+    for (const ComPtr<IGFWin>& w : Windows()) {  // the last made window over the point
+      RECT r;
+      if (w->IsVisible() && SUCCEEDED(w->GetScreenRect(&r)) && x >= r.left && x < r.right && y >= r.top &&
+          y < r.bottom) {
+        window = w;
+      }
+    }
+    if (!window) return Fail("no window at " + words[1] + "," + words[2]);
+  } else if (words.size() >= 2) {
+    ComPtr<IGFElement> element = FindElement(words[1]);
+    if (!element) return Fail("no element named " + words[1]);
+    RECT r;
+    element->GetScreenRect(&r);
+    element->GetWindow(window.Put());
+    if (!window) return Fail(words[1] + " is in no window");
+    next = 2;
+    long long dx = 0, dy = 0;
+    if (words.size() >= 4 && !wheel && ParseNumber(words[2], INT32_MIN, INT32_MAX, &dx) &&
+        ParseNumber(words[3], INT32_MIN, INT32_MAX, &dy)) {
+      x = r.left + dx;
+      y = r.top + dy;
+      next = 4;
+    } else {
+      x = (r.left + r.right) / 2;
+      y = (r.top + r.bottom) / 2;
+    }
+  } else {
+    return Fail(verb + " takes X Y or an element name");
+  }
+  if (wheel) {
+    if (words.size() != next + 1 || !ParseNumber(words[next], -1000, 1000, &steps)) {
+      return Fail("wheel takes a number of steps");
+    }
+  } else if (words.size() != next) {
+    return Fail("too many words for " + verb);
+  }
+  const LONG px = static_cast<LONG>(x), py = static_cast<LONG>(y);
+  auto send = [&](DWORD msg) { GFInjectPointer(window.Get(), msg, px, py, static_cast<LONG>(steps)); };
+  if (verb == "move") {
+    send(GFMSG_MOUSEMOVE);
+  } else if (verb == "press") {
+    send(GFMSG_MOUSEMOVE);
+    send(GFMSG_LBUTTONDOWN);
+  } else if (verb == "release") {
+    send(GFMSG_LBUTTONUP);
+  } else if (verb == "click") {
+    send(GFMSG_MOUSEMOVE);
+    send(GFMSG_LBUTTONDOWN);
+    send(GFMSG_LBUTTONUP);
+  } else {
+    send(GFMSG_MOUSEMOVE);
+    send(GFMSG_WHEEL);
+  }
+  return true;
+}
+
+bool ScenarioRunner::Shot(const std::vector<std::string>& words) {
+  // shot FILE.png [NAME]: the window of that name, else the first shown one.
+  if (words.size() < 2 || words.size() > 3) return Fail("shot takes a file and an optional window name");
+  ComPtr<IGFWin> window;
+  for (const ComPtr<IGFWin>& w : Windows()) {
+    if (words.size() == 3 ? NameOf(w.Get()) == words[2] : w->IsVisible() != 0) {
+      window = w;
+      break;
+    }
+  }
+  if (!window) return Fail("no window to take a picture of");
+  if (FAILED(window->SaveSnapshot(words[1].c_str()))) return Fail("cannot write " + words[1]);
+  std::fprintf(out_, "shot: %s\n", words[1].c_str());
+  return true;
+}
+
+bool ScenarioRunner::Tree(const std::vector<std::string>& words) {
+  if (words.size() == 2) {
+    ComPtr<IGFElement> element = FindElement(words[1]);
+    if (!element) return Fail("no element named " + words[1]);
+    PrintTree(out_, element.Get(), 0);
+    return true;
+  }
+  for (const ComPtr<IGFWin>& window : Windows()) PrintTree(out_, window.Get(), 0);
+  return true;
+}
+
+bool ScenarioRunner::World(const std::vector<std::string>& words) {
+  // world app ID installed|install-succeeds|held-back 0|1
+  // world set online 0|1 | world set desktop-page N
+  if (!world_) return Fail("no platform world here");
+  long long id = 0, value = 0;
+  if (words.size() == 5 && words[1] == "app" && ParseNumber(words[2], 0, 0xFFFFFFFFll, &id) &&
+      ParseNumber(words[4], 0, 1, &value)) {
+    const auto app = static_cast<std::uint32_t>(id);
+    bool done = false;
+    if (words[3] == "installed") {
+      done = world_->SetInstalled(app, value != 0);
+    } else if (words[3] == "install-succeeds") {
+      done = world_->SetInstallSucceeds(app, value != 0);
+    } else if (words[3] == "held-back") {
+      done = world_->SetDetailsHeldBack(app, value != 0);
+    } else {
+      return Fail("world app takes installed, install-succeeds or held-back");
+    }
+    return done ? true : Fail("the world did not take it (is app " + words[2] + " known?)");
+  }
+  if (words.size() == 4 && words[1] == "set" && ParseNumber(words[3], 0, 0xFFFFFFFFll, &value)) {
+    if (words[2] == "online") return world_->SetOnline(value != 0) ? true : Fail("the world did not take it");
+    if (words[2] == "desktop-page") {
+      return world_->SetDesktopPage(static_cast<std::uint32_t>(value)) ? true : Fail("the world did not take it");
+    }
+  }
+  return Fail("world takes app ID installed|install-succeeds|held-back 0|1, or set online|desktop-page N");
+}
+
+bool ScenarioRunner::Store(const std::vector<std::string>& words) {
+  // store KIND key=value...: pushctl post KIND --key value ..., on this root.
+  if (words.size() < 2) return Fail("store takes a kind and key=value pairs");
+  if (root_.empty()) return Fail("no platform root here");
+  std::vector<std::string> arguments = {root_ + "/bin/pushctl", "--root", root_, "post", words[1]};
+  for (std::size_t i = 2; i < words.size(); ++i) {
+    const std::size_t equals = words[i].find('=');
+    if (equals == std::string::npos) {
+      arguments.push_back("--" + words[i]);  // a flag such as read
+      continue;
+    }
+    arguments.push_back("--" + words[i].substr(0, equals));
+    std::string value = words[i].substr(equals + 1);
+    if (!value.empty() && value.front() == '"') {
+      std::u16string text;
+      if (!Unquote(value, &text)) return Fail("bad quoted value: " + value);
+      value = Util::Convert::Utf16ToUtf8(text);
+    }
+    arguments.push_back(value);
+  }
+  std::vector<char*> argv;
+  for (std::string& a : arguments) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::fflush(out_);  // the transcript before what pushctl prints
+  pid_t child = 0;
+  if (posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return Fail("cannot run pushctl");
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return Fail("pushctl refused the message");
+  // The store's notice reaches the app on the loop: give it its turns.
+  KVRunLoop& loop = KVRunLoop::Instance();
+  for (int turn = 0; turn < 20; ++turn) loop.RunOnce(10);
+  return true;
 }

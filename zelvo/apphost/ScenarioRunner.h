@@ -12,9 +12,16 @@
 #include "apphost/AppHost.h"
 #include "apphost/HostedApp.h"
 
+namespace ZelvoState {
+class World;
+}
+
 class ScenarioRunner {
  public:
-  ScenarioRunner(HostedApp& app, AppHost& host, DWORD appId, std::FILE* out);
+  // `world` may be null (the world verbs then fail); `root` is the platform
+  // root, where `store` finds pushctl.
+  ScenarioRunner(HostedApp& app, AppHost& host, DWORD appId, std::FILE* out, ZelvoState::World* world = nullptr,
+                 std::string root = {});
 
   // 0 when every line ran and every expectation held; otherwise the number of
   // the line that stopped the run.
@@ -27,12 +34,20 @@ class ScenarioRunner {
  private:
   bool Fail(std::string message);
   bool Expect(const std::vector<std::string>& words);
+  bool ExpectElement(const std::vector<std::string>& words);
   bool Answer(const std::vector<std::string>& words);
+  bool Pointer(const std::vector<std::string>& words);
+  bool Shot(const std::vector<std::string>& words);
+  bool Tree(const std::vector<std::string>& words);
+  bool World(const std::vector<std::string>& words);
+  bool Store(const std::vector<std::string>& words);
 
   HostedApp& app_;
   AppHost& host_;
   DWORD appId_;
   std::FILE* out_;
+  ZelvoState::World* world_;
+  std::string root_;
   std::size_t journalShown_ = 0;
   std::string error_;
 };

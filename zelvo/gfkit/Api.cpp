@@ -105,6 +105,19 @@ GF_EXPORT HRESULT GFInjectPointer(IGFWin* window, DWORD msg, LONG screenX, LONG 
   return S_OK;
 }
 
+GF_EXPORT DWORD GFGetWindows(IGFWin** windows, DWORD capacity) {
+  DWORD count = 0;
+  for (const ComPtr<gf::Element>& e : gf::WindowState::All()) {
+    if (e->destroyed()) continue;
+    ComPtr<IGFWin> window;
+    e->QueryInterface(IIDOf<IGFWin>(), window.PutVoid());
+    if (!window) continue;
+    if (windows && count < capacity) windows[count] = window.Detach();
+    ++count;
+  }
+  return count;
+}
+
 GF_EXPORT void GFPaintPending() {
   gf::WindowState::PaintAllPending();
 }
