@@ -337,10 +337,14 @@ bool ScenarioRunner::Expect(const std::vector<std::string>& words) {
   const bool wanted = words[1] == "call";
   for (const std::string& line : host_.Journal().Lines()) {
     const std::vector<std::string> got = JournalWords(line);
-    // STYLE API caller=N FIELD...
-    if (got.size() < 3 || got[1] != words[2]) continue;
+    // STYLE API caller=N FIELD..., or "platform CALL FIELD..." and "notify NotifyAppExit app=N"
+    if (got.size() < 2 || got[1] != words[2]) continue;
+    const std::size_t first = got.size() > 2 && got[2].rfind("caller=", 0) == 0 ? 3 : 2;
     bool matches = true;
-    for (std::size_t i = 3; matches && i < words.size(); ++i) matches = i < got.size() && got[i] == words[i];
+    for (std::size_t i = 3; matches && i < words.size(); ++i) {
+      const std::size_t at = first + (i - 3);
+      matches = at < got.size() && got[at] == words[i];
+    }
     if (!matches) continue;
     if (wanted) return true;
     return Fail("expected no call of " + words[2] + ", found: " + line);
