@@ -1,13 +1,42 @@
 #!/usr/bin/env bash
-# Builds the demo platform root and opens the message center on it.
-# Extra arguments go to zelvo-host (for example --launch "mode=widget").
+# Builds the demo platform root and opens the message center on it: a real
+# window when a display is available, otherwise the main window's tabs drawn
+# headless into PNG files whose paths are printed.
+# Extra arguments go to zelvo-host in window mode (for example --launch "mode=widget").
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 zelvo_build
 ZELVO_ROOT="$BUILD_DIR/zelvo"
+APP="$ZELVO_ROOT/SysApps/messagecenter/libmessagecenter.so"
+HOST="$ZELVO_ROOT/bin/zelvo-host"
+
 # A demo world and push store, the first time.
 if [[ ! -e "$ZELVO_ROOT/Data/pushstore.db" || ! -e "$ZELVO_ROOT/Data/world.db" ]]; then
   "$ZELVO_ROOT/bin/pushctl" --root "$ZELVO_ROOT" seed-demo
 fi
-exec "$ZELVO_ROOT/bin/zelvo-host" \
-  --app "$ZELVO_ROOT/SysApps/messagecenter/libmessagecenter.so" \
-  --app-id 1001 --launch "mode=app" --trace "$@"
+
+if [[ -n "${DISPLAY:-}" ]] && { ! command -v xdpyinfo >/dev/null 2>&1 || xdpyinfo >/dev/null 2>&1; }; then
+  echo "Opening the message center on $DISPLAY (close its window, or press Ctrl-C, to stop)." >&2
+  GFKIT_BACKEND=sdl exec "$HOST" --root "$ZELVO_ROOT" --app "$APP" --app-id 1001 --launch "mode=app" --trace "$@"
+fi
+
+# No display: the tabs as pictures.
+SHOTS="$BUILD_DIR/shots"
+mkdir -p "$SHOTS"
+SCRIPT=$(mktemp)
+trap 'rm -f "$SCRIPT"' EXIT
+{
+  echo "startup 1001"
+  for tab in 1:dynamic 2:share 4:myshare 3:system; do
+    echo "run 1001 \"mode=app&msgType=${tab%%:*}\""
+    echo "shot $SHOTS/${tab#*:}.png"
+  done
+  echo "exit"
+  echo "cleanup"
+} > "$SCRIPT"
+"$HOST" --root "$ZELVO_ROOT" --app "$APP" --app-id 1001 --script "$SCRIPT" >/dev/null || {
+  echo "The headless run failed; run it with its transcript:" >&2
+  echo "  $HOST --root $ZELVO_ROOT --app $APP --app-id 1001 --script $SCRIPT" >&2
+  exit 1
+}
+echo "No display: the message center was drawn headless into"
+for tab in dynamic share myshare system; do echo "  $SHOTS/$tab.png"; done
