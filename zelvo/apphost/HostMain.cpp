@@ -25,6 +25,7 @@
 #include "apphost/AppHost.h"
 #include "apphost/HostedApp.h"
 #include "apphost/PlatformFileSystems.h"
+#include "apphost/PlatformNotice.h"
 #include "apphost/ScenarioRunner.h"
 #include "apphost/WorldResponder.h"
 #include "platform/GFApi.h"
@@ -193,6 +194,7 @@ int main(int argc, char** argv) {
   AppHost host;
   PlatformConnection platform(host, root);
   if (!options.script.empty()) return RunScenario(app, host, options, platform.World(), root);
+  ShowLaunchesAsNotices(platform.World());
   if (options.trace) host.Journal().EchoTo(stdout);
   host.SetDelivery([&app](IHostPacket* packet) { return app.OnResult(packet); });
   host.SetPoster([&loop](std::function<void()> work) { loop.Post(std::move(work)); });
