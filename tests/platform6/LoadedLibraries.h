@@ -1,0 +1,43 @@
+// Platform libraries copied into a test's temporary root and loaded from its
+// bin folder with dlopen, as the app finds them.
+#pragma once
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+class LoadedLibraries {
+ public:
+  explicit LoadedLibraries(std::filesystem::path bin) : bin_(std::move(bin)) {}
+  ~LoadedLibraries() {
+    for (auto& [name, handle] : handles_) dlclose(handle);
+  }
+  LoadedLibraries(const LoadedLibraries&) = delete;
+  LoadedLibraries& operator=(const LoadedLibraries&) = delete;
+
+  // The export `name` of the build's `library`, loaded from the root's bin.
+  // A library is copied and loaded once: a copy over a loaded file would
+  // change the pages the process runs.
+  template <class Function>
+  Function Export(const char* library, const char* name) {
+    void*& handle = handles_[library];
+    if (!handle) {
+      const std::filesystem::path copy = bin_ / library;
+      std::filesystem::copy_file(std::filesystem::path(ZELVO_TEST_BIN) / library, copy,
+                                 std::filesystem::copy_options::overwrite_existing);
+      handle = dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL);
+      EXPECT_TRUE(handle) << dlerror();
+      if (!handle) return nullptr;
+    }
+    auto function = reinterpret_cast<Function>(dlsym(handle, name));
+    EXPECT_TRUE(function) << name;
+    return function;
+  }
+
+ private:
+  std::filesystem::path bin_;
+  std::map<std::string, void*> handles_;
+};
