@@ -1,8 +1,18 @@
-// The desktop helper. Every call is headless: it is answered from the platform
-// journal's answers (which tests and the host set) and the world, and recorded
-// in the journal, so that a caller inside a notice or a click handler never
-// meets a nested run loop. No window of its own is shown.
+// The desktop helper. Every call is recorded in the platform journal and
+// answered from the journal's answers (which tests and the host set) and the
+// world. In window mode a message box that has no set answer is shown by the
+// program zelvo-msgbox beside this library; the caller waits for that program
+// to end, so no run loop of the caller's process turns while the box is open:
+// the box may be asked for from inside a notice or a click handler.
+#include <dlfcn.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <type_traits>
 
@@ -28,18 +38,72 @@ std::string Hex(DWORD value) {
   return text;
 }
 
+// Set by a host that shows windows; tests and headless hosts leave it unset.
+bool WindowMode() {
+  const char* mode = std::getenv("ZELVO_DESKAIDE_WINDOWS");
+  return mode && std::string(mode) == "1";
+}
+
+std::filesystem::path OwnFolder() {
+  Dl_info info{};
+  if (!dladdr(reinterpret_cast<void*>(&WindowMode), &info) || !info.dli_fname) return {};
+  return std::filesystem::path(info.dli_fname).parent_path();
+}
+
+// Runs zelvo-msgbox with the texts as separate arguments (no shell sees them)
+// and answers the number it prints; 0 when it cannot run or prints none.
+int ShowMessageBox(const std::string& text, const std::string& caption, DWORD style) {
+  const std::string program = (OwnFolder() / "zelvo-msgbox").string();
+  int out[2];
+  if (pipe(out) != 0) return 0;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  posix_spawn_file_actions_addclose(&actions, out[1]);
+  const std::string styleText = std::to_string(style);
+  char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(styleText.c_str()),
+                  const_cast<char*>(caption.c_str()), const_cast<char*>(text.c_str()), nullptr};
+  pid_t child = 0;
+  const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  std::string printed;
+  if (spawned == 0) {
+    char buffer[64];
+    for (;;) {
+      const ssize_t n = read(out[0], buffer, sizeof buffer);
+      if (n > 0) {
+        if (printed.size() < 64) printed.append(buffer, static_cast<std::size_t>(n));
+      } else if (n == 0 || errno != EINTR) {
+        break;
+      }
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  close(out[0]);
+  char* end = nullptr;
+  const long answer = std::strtol(printed.c_str(), &end, 10);
+  return end != printed.c_str() ? static_cast<int>(answer) : 0;
+}
+
 }  // namespace
 
 extern "C" {
 
-// No button is chosen unless the host's responder chooses one: 0 lets no
-// caller go on with something that needs a Yes.
+// A set answer wins; then the window, in window mode; else no button is
+// chosen: 0 lets no caller go on with something that needs a Yes.
 __attribute__((visibility("default"))) int ZDMessageBox(DeskAideApi::OwnerWindow owner, const char* text,
                                                         const char* caption, DWORD style) {
   std::string line = "ZDMessageBox text=" + JournalQuote(Text(text)) +
                      " caption=" + JournalQuote(Text(caption)) + " style=" + Hex(style) +
                      " owner=" + Owner(owner);
-  return static_cast<int>(PlatformJournal::Instance().Ask("ZDMessageBox", std::move(line)).value_or(0));
+  const std::optional<std::uint32_t> answer =
+      PlatformJournal::Instance().Ask("ZDMessageBox", std::move(line));
+  if (answer) return static_cast<int>(*answer);
+  return WindowMode() ? ShowMessageBox(Text(text), Text(caption), style) : 0;
 }
 
 // Online unless the world says otherwise; a process without a world is taken

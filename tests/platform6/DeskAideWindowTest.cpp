@@ -1,0 +1,137 @@
+// The desktop helper's window mode: the message box's window (its buttons by
+// style, the answer of the button clicked or of closing it), and the library
+// handing the box to its program with the texts as separate arguments.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "MessageBoxWindow.h"
+#include "host/DeskAideApi.h"
+#include "platform/GFApi.h"
+#include "platform6/LoadedLibraries.h"
+#include "state/WorldTestRoot.h"
+
+namespace {
+
+using DeskAide::MessageBoxWindow;
+
+class DeskAideWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override { GFSetBackend("headless"); }
+  static void Click(IGFWin* window, const RECT& r) {
+    const LONG x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
+    GFInjectPointer(window, GFMSG_MOUSEMOVE, x, y, 0);
+    GFInjectPointer(window, GFMSG_LBUTTONDOWN, x, y, 0);
+    GFInjectPointer(window, GFMSG_LBUTTONUP, x, y, 0);
+  }
+};
+
+TEST_F(DeskAideWindowTest, EachButtonOfAStyleAnswersItsNumber) {
+  const struct {
+    DWORD style;
+    std::vector<std::u16string> labels;
+    std::vector<int> answers;
+    int closed;
+  } cases[] = {
+      {0x44, {u"是", u"否"}, {6, 7}, 7},
+      {0x30, {u"确定"}, {1}, 1},
+      {0x31, {u"确定", u"取消"}, {1, 2}, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.style);
+    const std::vector<DeskAide::BoxButton> buttons = DeskAide::ButtonsOfStyle(c.style);
+    ASSERT_EQ(buttons.size(), c.labels.size());
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+      EXPECT_EQ(buttons[i].label, c.labels[i]);
+      auto box = MessageBoxWindow::Make("清空所有动态消息吗?", "提示", c.style, 100, 80);
+      ASSERT_TRUE(box);
+      box->Window()->Show(GF_SW_SHOW);
+      EXPECT_FALSE(box->Answer());
+      Click(box->Window(), box->ButtonRects().at(i));
+      EXPECT_EQ(box->Answer(), c.answers[i]);
+    }
+    auto box = MessageBoxWindow::Make("text", "caption", c.style, 100, 80);
+    ASSERT_TRUE(box);
+    box->Window()->Show(GF_SW_SHOW);
+    box->Window()->Destroy();
+    EXPECT_EQ(box->Answer(), c.closed);
+  }
+}
+
+TEST_F(DeskAideWindowTest, OnlyTheFirstChoiceCounts) {
+  auto box = MessageBoxWindow::Make("a", "b", 0x44, 100, 80);
+  ASSERT_TRUE(box);
+  box->Window()->Show(GF_SW_SHOW);
+  Click(box->Window(), box->ButtonRects().at(1));
+  Click(box->Window(), box->ButtonRects().at(0));
+  box->Window()->Destroy();
+  EXPECT_EQ(box->Answer(), 7);
+}
+
+// ---- the library's side ----
+
+class DeskAideWindowModeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("ZELVO_DESKAIDE_WINDOWS", "1", 1);
+    setenv("P6_STANDIN_ARGS", (root_.Path() / "args").c_str(), 1);
+    messageBox_ =
+        libraries_.Export<DeskAideApi::ZDMessageBoxFn>("deskaide.so", DeskAideApi::Names::ZDMessageBox);
+    ASSERT_TRUE(messageBox_);
+  }
+  void TearDown() override {
+    unsetenv("ZELVO_DESKAIDE_WINDOWS");
+    unsetenv("P6_STANDIN_ARGS");
+    unsetenv("P6_STANDIN_ANSWER");
+  }
+  void InstallStandIn() const {
+    std::filesystem::copy_file(P6_STANDIN_PROGRAM, root_.Bin() / "zelvo-msgbox",
+                               std::filesystem::copy_options::overwrite_existing);
+  }
+  std::vector<std::string> StandInArguments() const {
+    std::ifstream in(root_.Path() / "args", std::ios::binary);
+    const std::string all{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::vector<std::string> arguments;
+    for (std::size_t at = 0; at < all.size();) {
+      const std::size_t end = all.find('\0', at);
+      arguments.push_back(all.substr(at, end - at));
+      at = end + 1;
+    }
+    return arguments;
+  }
+
+  WorldTestRoot root_;
+  LoadedLibraries libraries_{root_.Bin()};
+  DeskAideApi::ZDMessageBoxFn messageBox_ = nullptr;
+};
+
+TEST_F(DeskAideWindowModeTest, TheBoxProgramGetsTheTextsWholeAndItsAnswerIsReturned) {
+  InstallStandIn();
+  setenv("P6_STANDIN_ANSWER", "6", 1);
+  const char* text = "清空? $(touch x) 'a' \"b\"\nline two";
+  EXPECT_EQ(messageBox_(0, text, "提示 ; ls", 0x44), 6);
+  EXPECT_EQ(StandInArguments(), (std::vector<std::string>{"68", "提示 ; ls", text}));
+  EXPECT_FALSE(std::filesystem::exists(root_.Bin() / "x"));
+}
+
+TEST_F(DeskAideWindowModeTest, NoUsableAnswerIsNoButton) {
+  InstallStandIn();
+  for (const char* printed : {"", "yes"}) {
+    setenv("P6_STANDIN_ANSWER", printed, 1);
+    EXPECT_EQ(messageBox_(0, "a", "b", 0x44), 0) << printed;
+  }
+}
+
+TEST_F(DeskAideWindowModeTest, WithoutTheBoxProgramNoButtonIsChosen) {
+  EXPECT_EQ(messageBox_(0, "a", "b", 0x44), 0);
+}
+
+TEST_F(DeskAideWindowModeTest, ASetAnswerIsGivenWithoutAWindow) {
+  InstallStandIn();
+  ZelvoState::PlatformJournal::Instance().SetAnswer("ZDMessageBox", 7);
+  EXPECT_EQ(messageBox_(0, "a", "b", 0x44), 7);
+  EXPECT_FALSE(std::filesystem::exists(root_.Path() / "args"));
+}
+
+}  // namespace
