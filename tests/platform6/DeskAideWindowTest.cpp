@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "FlyInAnimation.h"
 #include "MessageBoxWindow.h"
 #include "host/DeskAideApi.h"
 #include "platform/GFApi.h"
@@ -69,6 +70,59 @@ TEST_F(DeskAideWindowTest, OnlyTheFirstChoiceCounts) {
   EXPECT_EQ(box->Answer(), 7);
 }
 
+// ---- the fly-in ----
+
+class DeskAideFlyInTest : public DeskAideWindowTest {
+ protected:
+  void SetUp() override {
+    DeskAideWindowTest::SetUp();
+    KVRunLoop::Instance().UseManualClock(0);
+  }
+  void TearDown() override { KVRunLoop::Instance().UseSystemClock(); }
+  static constexpr RECT kFrom{100, 200, 148, 248};
+  static constexpr LONG kBottom = 800;
+};
+
+TEST_F(DeskAideFlyInTest, IconSinksToTheBottomEdgeShrinking) {
+  using DeskAide::FlyInAnimation;
+  const RECT start = FlyInAnimation::RectAt(kFrom, kBottom, 0);
+  EXPECT_EQ(start, kFrom);
+  const RECT end = FlyInAnimation::RectAt(kFrom, kBottom, FlyInAnimation::kSteps);
+  EXPECT_EQ(end.bottom, kBottom);
+  EXPECT_EQ(end.Width(), 24);
+  EXPECT_EQ((end.left + end.right) / 2, 124);  // straight down
+  for (int step = 1; step <= FlyInAnimation::kSteps; ++step) {
+    const RECT before = FlyInAnimation::RectAt(kFrom, kBottom, step - 1);
+    const RECT now = FlyInAnimation::RectAt(kFrom, kBottom, step);
+    EXPECT_GT(now.top, before.top) << step;
+    EXPECT_LE(now.Width(), before.Width()) << step;
+  }
+}
+
+TEST_F(DeskAideFlyInTest, RunsOnTheLoopsTimersAndGoesAway) {
+  using DeskAide::FlyInAnimation;
+  auto flyIn = FlyInAnimation::Start("/no/such/icon.png", kFrom, kBottom);
+  ASSERT_TRUE(flyIn);
+  RECT shown{};
+  flyIn->Window()->GetRect(&shown);
+  EXPECT_EQ(shown, kFrom);
+  KVRunLoop::Instance().AdvanceClock(FlyInAnimation::kStepMs * 10);
+  flyIn->Window()->GetRect(&shown);
+  EXPECT_EQ(shown, FlyInAnimation::RectAt(kFrom, kBottom, 10));
+  KVRunLoop::Instance().AdvanceClock(FlyInAnimation::kStepMs * (FlyInAnimation::kSteps + 1 - 10));
+  EXPECT_TRUE(flyIn->Finished());
+  EXPECT_FALSE(FlyInAnimation::Start("/icon.png", RECT{10, 10, 10, 40}, kBottom));  // empty: no window
+}
+
+TEST_F(DeskAideFlyInTest, RunningFlyInsAreKeptUntilTheyEnd) {
+  DeskAide::StartFlyIn("/icon.png", kFrom, kBottom);
+  DeskAide::StartFlyIn("/icon.png", kFrom, kBottom);
+  EXPECT_EQ(DeskAide::RunningFlyIns(), 2u);
+  KVRunLoop::Instance().AdvanceClock(DeskAide::FlyInAnimation::kStepMs *
+                                     (DeskAide::FlyInAnimation::kSteps + 1));
+  EXPECT_EQ(DeskAide::RunningFlyIns(), 0u);
+}
+
 // ---- the library's side ----
 
 class DeskAideWindowModeTest : public ::testing::Test {
@@ -125,6 +179,19 @@ TEST_F(DeskAideWindowModeTest, NoUsableAnswerIsNoButton) {
 
 TEST_F(DeskAideWindowModeTest, WithoutTheBoxProgramNoButtonIsChosen) {
   EXPECT_EQ(messageBox_(0, "a", "b", 0x44), 0);
+}
+
+TEST_F(DeskAideWindowModeTest, AFlyInStillRunningEndsWithTheLibrary) {
+  GFSetBackend("headless");
+  KVRunLoop::Instance().UseManualClock(0);
+  auto animation = libraries_.Export<DeskAideApi::ZDDoPreInstallAnimationFn>(
+      "deskaide.so", DeskAideApi::Names::ZDDoPreInstallAnimation);
+  ASSERT_TRUE(animation);
+  animation(2001, "/icon.png", 10, 10, 58, 58);
+  KVRunLoop::Instance().AdvanceClock(60);
+  libraries_.UnloadAll();                    // deskaide.so goes mid-flight
+  KVRunLoop::Instance().AdvanceClock(2000);  // no timer of the unloaded library is left to fire
+  KVRunLoop::Instance().UseSystemClock();
 }
 
 TEST_F(DeskAideWindowModeTest, ASetAnswerIsGivenWithoutAWindow) {

@@ -12,8 +12,12 @@
 class LoadedLibraries {
  public:
   explicit LoadedLibraries(std::filesystem::path bin) : bin_(std::move(bin)) {}
-  ~LoadedLibraries() {
-    for (auto& [name, handle] : handles_) dlclose(handle);
+  ~LoadedLibraries() { UnloadAll(); }
+  void UnloadAll() {
+    for (auto& [name, handle] : handles_) {
+      if (handle) dlclose(handle);
+    }
+    handles_.clear();
   }
   LoadedLibraries(const LoadedLibraries&) = delete;
   LoadedLibraries& operator=(const LoadedLibraries&) = delete;

@@ -19,6 +19,13 @@
 #include "ZelvoState.h"
 #include "host/DeskAideApi.h"
 
+#if DESKAIDE_WINDOWS
+#include "FlyInAnimation.h"
+#endif
+#if DESKAIDE_X11
+#include <X11/Xlib.h>
+#endif
+
 namespace {
 
 using ZelvoState::JournalQuote;
@@ -89,6 +96,18 @@ int ShowMessageBox(const std::string& text, const std::string& caption, DWORD st
   return end != printed.c_str() ? static_cast<int>(answer) : 0;
 }
 
+// The y of the screen's bottom edge, where the fly-in heads.
+LONG ScreenBottom() {
+#if DESKAIDE_X11
+  if (Display* display = XOpenDisplay(nullptr)) {
+    const LONG bottom = DisplayHeight(display, DefaultScreen(display));
+    XCloseDisplay(display);
+    return bottom;
+  }
+#endif
+  return 1080;
+}
+
 }  // namespace
 
 extern "C" {
@@ -117,6 +136,7 @@ __attribute__((visibility("default"))) DWORD ZDOfflineLogic(DWORD action, DeskAi
   return PlatformJournal::Instance().Ask("ZDOfflineLogic", std::move(line)).value_or(online ? 1 : 0);
 }
 
+// Always recorded; in window mode the icon flies too, on the caller's loop.
 __attribute__((visibility("default"))) void ZDDoPreInstallAnimation(DWORD appId, const char* iconPath,
                                                                     LONG left, LONG top, LONG right,
                                                                     LONG bottom) {
@@ -124,6 +144,9 @@ __attribute__((visibility("default"))) void ZDDoPreInstallAnimation(DWORD appId,
                                      " icon=" + JournalQuote(Text(iconPath)) +
                                      " rect=" + std::to_string(left) + "," + std::to_string(top) + "," +
                                      std::to_string(right) + "," + std::to_string(bottom));
+#if DESKAIDE_WINDOWS
+  if (WindowMode()) DeskAide::StartFlyIn(Text(iconPath), RECT{left, top, right, bottom}, ScreenBottom());
+#endif
 }
 
 }  // extern "C"
