@@ -1,0 +1,24 @@
+// What the main window asks of the page of each tab: it is made empty, filled
+// into its container once, emptied when its kind has no message left, and it
+// follows the store's changes as an observer until it is deleted.
+#pragma once
+
+#include <memory>
+
+#include "platform/GFInterfaces.h"
+#include "pushstore/MsgKind.h"
+#include "pushstore/MsgObserver.h"
+
+class MsgPage : public MsgObserver {
+ public:
+  // Loads the kind's messages into container and starts observing the hub;
+  // false for a null container.
+  virtual bool Init(IGFElement* container) = 0;
+  // Removes every row.
+  virtual void ClearAll() = 0;
+  // Stops observing the hub; rows left in the container go with it.
+  ~MsgPage() override = default;
+};
+
+// The page of a kind's tab.
+std::unique_ptr<MsgPage> MakeMsgPage(MsgKind kind);

@@ -1,0 +1,145 @@
+#include "lists/RowActions.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "host/PlatformAccess.h"
+#include "hosting/AppPackage.h"
+#include "platform/CKVStringW.h"
+#include "platform/KVData.h"
+#include "platform/KVI18N.h"
+#include "platform/PlatformCore.h"
+#include "platform/UrlBase.h"
+#include "platform/UtilConvert.h"
+
+namespace {
+
+constexpr char16_t kBlankPage[] = u"about:blank";
+
+std::string Lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+  return text;
+}
+
+DWORD AccountNumber() {
+  auto read = zelvo_engine_wrapper::Instance()->Entry<AccountNumberFunction>(EngineEntry::kAccountNumber);
+  return read ? read() : 0;
+}
+
+// The key as lowercase hexadecimal, two digits a byte. The buffer is wiped
+// before it goes, so that the key lives on only in the URL handed to the
+// browser.
+std::u16string WebSignInKeyHex() {
+  auto read = zelvo_engine_wrapper::Instance()->Entry<WebSignInKeyFunction>(EngineEntry::kWebSignInKey);
+  if (!read) return {};
+  const DWORD size = read(nullptr, 0);
+  if (size == 0 || size > 4096) return {};
+  std::vector<BYTE> key(size);
+  if (read(key.data(), size) != size) return {};
+  static constexpr char16_t kDigits[] = u"0123456789abcdef";
+  std::u16string hex;
+  for (BYTE b : key) {
+    hex += kDigits[b >> 4];
+    hex += kDigits[b & 15];
+  }
+  std::fill(key.begin(), key.end(), BYTE{0});
+  return hex;
+}
+
+}  // namespace
+
+std::u16string AppDetailLaunchText(DWORD appId, DWORD sourceIndex) {
+  if (sourceIndex >= kStartSources.size()) return KVFormatW(u"zelvo_appid=%u", appId);
+  return KVFormatW(u"zelvo_appid=%u&startSource=%s", appId, kStartSources[sourceIndex]);
+}
+
+void OpenAppDetail(DWORD appId, DWORD sourceIndex) {
+  ZCRunApp(kAppDetailPageApp, AppDetailLaunchText(appId, sourceIndex).c_str());
+}
+
+std::string UrlHost(const std::u16string& url) {
+  const std::string text = Util::Convert::Utf16ToUtf8(url);
+  const std::size_t colon = text.find(':');
+  if (colon == std::string::npos) return {};
+  const std::string scheme = Lower(text.substr(0, colon));
+  if (scheme != "http" && scheme != "https") return {};
+  if (text.compare(colon + 1, 2, "//") != 0) return {};
+  const std::size_t start = colon + 3;
+  // Browsers end the authority at a backslash too.
+  const std::size_t end = text.find_first_of("/?#\\", start);
+  std::string authority = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+  if (const std::size_t at = authority.rfind('@'); at != std::string::npos) authority.erase(0, at + 1);
+  if (!authority.empty() && authority[0] == '[') {
+    const std::size_t close = authority.find(']');
+    return close == std::string::npos ? std::string() : Lower(authority.substr(0, close + 1));
+  }
+  if (const std::size_t port = authority.find(':'); port != std::string::npos) authority.erase(port);
+  if (!authority.empty() && authority.back() == '.') authority.pop_back();
+  return Lower(authority);
+}
+
+std::vector<std::string> PlatformWebHosts() {
+  std::vector<std::string> hosts;
+  ComPtr<IKVData> tree, list;
+  if (FAILED(Util::Data::CreateKVData(tree.Put())) || !tree) return hosts;
+  const std::u16string package = PackageFolder() + u"app.tpc";
+  if (PackageFolder().empty() || FAILED(Util::Convert::ConvertXMLToKVData(package.c_str(), tree.Get()))) {
+    return hosts;
+  }
+  if (FAILED(tree->FindChild(u"web-hosts", list.Put())) || !list) return hosts;
+  for (DWORD i = 0; i < list->GetChildCount(); ++i) {
+    ComPtr<IKVData> item;
+    if (FAILED(list->GetChildAt(i, item.Put())) || !item) continue;
+    const std::string host = Lower(Util::Convert::Utf16ToUtf8(item->GetStringOr(u"host").Str()));
+    if (!host.empty()) hosts.push_back(host);
+  }
+  return hosts;
+}
+
+bool IsPlatformWebHost(const std::string& host) {
+  if (host.empty()) return false;
+  const std::vector<std::string> hosts = PlatformWebHosts();
+  return std::find(hosts.begin(), hosts.end(), host) != hosts.end();
+}
+
+std::u16string WebPageUrl(const std::u16string& url, DWORD options) {
+  if (url.empty()) return kBlankPage;
+  const std::string host = UrlHost(url);
+  if (host.empty()) return {};
+  Util::UrlBase::CFormatUrl builder(url.c_str());
+  if ((options & WebPageOption::kSignIn) && IsPlatformWebHost(host)) {
+    builder.AddParamFormat(u"UIN", u"%lu", static_cast<unsigned long>(AccountNumber()));
+    builder.AddParam(u"KEY", WebSignInKeyHex().c_str());
+  }
+  if (options & WebPageOption::kLanguage) {
+    builder.AddParamFormat(u"LANG", u"%lu", static_cast<unsigned long>(KVI18N::GetLCID()));
+  }
+  return builder.GetUrl().Str();
+}
+
+bool OpenWebPage(const std::u16string& url, DWORD options) {
+  const std::u16string target = WebPageUrl(url, options);
+  if (target.empty()) return false;
+  return Util::UrlBase::OpenUrlWithDefBrowser(target.c_str()) != 0;
+}
+
+ComPtr<IGFElement> MakeGFElementOf(REFCLSID clsid) {
+  return MakeGFElement<IGFElement>(clsid);
+}
+ComPtr<IGFControl> MakeGFControlOf(REFCLSID clsid) {
+  return MakeGFElement<IGFControl>(clsid);
+}
+
+SIZE MeasureText(IGFElement* text, LONG maxWidth) {
+  SIZE size{maxWidth, -1};
+  ComPtr<IGFCalcSizeSupporter> calc;
+  if (!text || FAILED(text->QueryInterface(IIDOf<IGFCalcSizeSupporter>(), calc.PutVoid())) || !calc ||
+      FAILED(calc->CalcSize(&size))) {
+    return SIZE{0, 0};
+  }
+  return size;
+}
+
+std::u16string BundleText(const char16_t* key) {
+  return LoadText(key);
+}

@@ -1,0 +1,59 @@
+// What every kind of row does the same way: open an app's detail page, open a
+// message's web link, and make the framework elements a row draws with.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/ComBase.h"
+#include "platform/GFInterfaces.h"
+#include "platform/KVTypes.h"
+#include "platform/PlatformCore.h"
+
+// The platform app that shows an app's detail page.
+inline constexpr DWORD kAppDetailPageApp = 200000006;
+
+// Launches the detail page of appId, naming the start source by its index
+// (no source from 15 on).
+void OpenAppDetail(DWORD appId, DWORD sourceIndex);
+// The launch text OpenAppDetail hands the platform core.
+std::u16string AppDetailLaunchText(DWORD appId, DWORD sourceIndex);
+
+namespace WebPageOption {
+inline constexpr DWORD kSignIn = 1;  // "UIN" and "KEY", for the platform's own hosts only
+inline constexpr DWORD kNothing = 2;
+inline constexpr DWORD kLanguage = 4;  // "LANG"
+inline constexpr DWORD kAll = kSignIn | kNothing | kLanguage;
+}  // namespace WebPageOption
+
+// The URL OpenWebPage would open, or empty when the link is refused: an empty
+// link is "about:blank"; anything but http and https is refused. The sign-in
+// parameters go only to hosts the platform names as its own, since the key
+// would otherwise reach whatever site a message links to.
+std::u16string WebPageUrl(const std::u16string& url, DWORD options);
+// Opens WebPageUrl in the default browser; false when refused.
+bool OpenWebPage(const std::u16string& url, DWORD options);
+
+// The host of an http or https URL, lower-cased; empty for anything else.
+std::string UrlHost(const std::u16string& url);
+// The platform's own web hosts, from the package's "web-hosts" element.
+std::vector<std::string> PlatformWebHosts();
+bool IsPlatformWebHost(const std::string& host);
+
+// A framework element of a class, or empty.
+template <class I>
+ComPtr<I> MakeGFElement(REFCLSID clsid) {
+  ComPtr<I> element;
+  IKVPlatformCore* core = Util::Core::GetPlatformCore();
+  if (!core || FAILED(core->CreateObject(clsid, IIDOf<I>(), element.PutVoid()))) return {};
+  return element;
+}
+ComPtr<IGFElement> MakeGFElementOf(REFCLSID clsid);
+ComPtr<IGFControl> MakeGFControlOf(REFCLSID clsid);
+
+// The size a text element wants for its text: without limits, or within a
+// width (no height limit).
+SIZE MeasureText(IGFElement* text, LONG maxWidth = -1);
+
+// The text the string bundle holds for the key.
+std::u16string BundleText(const char16_t* key);

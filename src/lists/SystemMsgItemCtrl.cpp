@@ -1,0 +1,366 @@
+#include "lists/SystemMsgItemCtrl.h"
+
+#include <algorithm>
+
+#include "host/DesktopHelper.h"
+#include "host/HostApi.h"
+#include "host/PlatformAccess.h"
+#include "host/UsageReports.h"
+#include "hosting/AppPackage.h"
+#include "platform/UtilConvert.h"
+#include "pushstore/PushStore.h"
+
+namespace {
+
+constexpr DWORD kTextFormat = GF_DT_WORDBREAK | GF_DT_NOPREFIX | GF_DT_EDITCONTROL | GF_DT_END_ELLIPSIS;
+constexpr DWORD kTimeFormat = GF_DT_SINGLELINE | GF_DT_NOPREFIX | GF_DT_END_ELLIPSIS;
+constexpr DWORD kLinkColor = 0xFF0474CB;
+constexpr DWORD kDarkColor = 0xFF333333;
+constexpr DWORD kGreyColor = 0xFF808080;
+
+struct ActionLook {
+  const char16_t* textKey;
+  const char16_t* skin;
+};
+constexpr ActionLook kInstallLook{u"MSG_CENTER_APP_INSTALL", u"MsgCenter_Btn_InstallApp"};
+// By action kind 1 open, 2 play, 3 peruse.
+constexpr ActionLook kInstalledLooks[] = {
+    {u"MSG_CENTER_APP_OPEN", u"MsgCenter_Btn_OpenApp"},
+    {u"MSG_CENTER_APP_PLAY", u"MsgCenter_Btn_Play"},
+    {u"MSG_CENTER_APP_PERUSE", u"MsgCenter_Btn_Peruse"},
+};
+
+std::u16string Resource(const char16_t* name) {
+  return ResourceRoot() + name;
+}
+
+std::string Utf8(const std::u16string& text) {
+  return Util::Convert::Utf16ToUtf8(text);
+}
+
+LONG RectWidth(const RECT& r) {
+  return r.right - r.left;
+}
+LONG RectHeight(const RECT& r) {
+  return r.bottom - r.top;
+}
+
+}  // namespace
+
+SystemMsgItemCtrl::SystemMsgItemCtrl() : MsgItemCtrlBase(u"MSG_CENTER_DEL_MSG_TIPS") {}
+
+HRESULT SystemMsgItemCtrl::Create(IGFElement* parent, DWORD flags) {
+  if (!record_) return E_FAIL;
+  const HRESULT created = TGFCustomControl::Create(parent, flags);
+  if (FAILED(created)) return created;
+  SetAnchor(u"TOPLEFT,RIGHT");
+
+  systemIcon_ = MakeGFElementOf(CLSID_GFImage);
+  appImage_ = MakeGFElementOf(CLSID_GFImage);
+  separator_ = MakeGFElementOf(CLSID_GFImage);
+  body_ = MakeGFElementOf(CLSID_GFText);
+  time_ = MakeGFElementOf(CLSID_GFText);
+  title_ = MakeGFElementOf(CLSID_GFText);
+  if (systemIcon_) systemIcon_->SetImageFile(Resource(u"system_msg_icon.png").c_str());
+  if (separator_) {
+    separator_->SetImageFile(Resource(u"line_1.png").c_str());
+    separator_->SetDrawMode(GF_IMAGE_STRETCH);
+  }
+  if (appImage_) {
+    appImage_->SetDrawMode(GF_IMAGE_STRETCH);
+    appImage_->SetDrawQuality(GF_QUALITY_BEST);
+  }
+  if (body_) body_->SetTextFormat(kTextFormat);
+  if (time_) time_->SetTextFormat(kTimeFormat);
+  if (title_) {
+    title_->SetTextFormat(kTextFormat);
+    title_->SetFontWeight(700);
+  }
+
+  action_ = MakeGFControlOf(CLSID_GFButton);
+  if (action_) {
+    action_->SetRect(&kActionButtonStart);
+    action_->Create(Self(), 0);
+    action_->SetCursor(u"hand");
+  }
+  UpdateActionButton();
+
+  if (AboutAnApp()) {
+    if (record_->AppIconPath().empty()) HostApi::UpdateAppInfo(record_->AppId());
+    if (record_->SubKind() == 3 && record_->PicturePath().empty() && !record_->PictureUrl().empty()) {
+      RequestDownload(record_->PictureUrl());
+    } else {
+      ChooseAppImage(false);
+    }
+  }
+
+  if (action_) listeners_.Listen(action_.Get(), GFEVT_CLICK, &SystemMsgItemCtrl::OnActionClick);
+  // The download above may have answered at once and refreshed the row.
+  if (record_) {
+    ObserveApp(record_->AppId());
+    ApplyLayout(kRowWidth);
+  }
+  return S_OK;
+}
+
+HRESULT SystemMsgItemCtrl::OnDestroy() {
+  StopLoading();
+  return MsgItemCtrlBase::OnDestroy();
+}
+
+HRESULT SystemMsgItemCtrl::MatchMsg(DWORD msgId, DWORD time) {
+  return record_ && record_->MsgId() == msgId && record_->Time() == time ? 0 : 1;
+}
+
+RECT SystemMsgItemCtrl::FlyInRect(const RECT& screen, const RECT& appImage) {
+  return RECT{screen.left + appImage.left, screen.top + appImage.top, screen.left + appImage.right,
+              screen.top + appImage.bottom};
+}
+
+bool SystemMsgItemCtrl::AboutAnApp() const {
+  return record_ && (record_->SubKind() == 2 || record_->SubKind() == 3);
+}
+
+void SystemMsgItemCtrl::ChooseAppImage(bool iconFallback) {
+  if (!record_ || !appImage_) return;
+  std::u16string path;
+  const std::u16string& icon = record_->AppIconPath();
+  if (record_->SubKind() == 2) {
+    path = icon;
+  } else if (record_->SubKind() == 3) {
+    path = !record_->PicturePath().empty() ? record_->PicturePath() : iconFallback ? icon : std::u16string();
+  } else {
+    return;
+  }
+  if (path.empty()) path = Resource(u"icon_default_48X48.png");
+  appImage_->SetImageFile(path.c_str());
+}
+
+void SystemMsgItemCtrl::UpdateActionButton() {
+  if (!action_ || !record_) return;
+  if (record_->SubKind() == 1) {
+    action_->SetHidden(1);
+    return;
+  }
+  if (!AboutAnApp()) return;
+  const ActionLook* look = &kInstallLook;
+  if (HostApi::CheckAppInstalled(record_->AppId())) {
+    const DWORD action = record_->ActionKind();
+    look = action >= 1 && action <= 3 ? &kInstalledLooks[action - 1] : nullptr;
+  }
+  if (look) {
+    action_->SetText(BundleText(look->textKey).c_str());
+    action_->SetSkin(look->skin);
+  }
+  action_->SetHidden(installing_ ? 1 : 0);
+}
+
+void SystemMsgItemCtrl::Refresh() {
+  if (!record_) return;
+  record_->CompleteAppDetails();
+  ChooseAppImage(true);
+  UpdateActionButton();
+  ApplyLayout(CurrentWidth());
+  Invalidate(nullptr);
+}
+
+void SystemMsgItemCtrl::LayoutFor(LONG W) {
+  if (W <= 0 || !record_ || !action_) return;
+  Layout p;
+  p.systemIcon = RECT{0, 0, 16, 16};
+
+  // A text that does not fit is measured again within the room it has.
+  auto fitText = [](IGFElement* text, LONG left, LONG availableRight) {
+    SIZE size = MeasureText(text);
+    if (size.cx > availableRight - left) {
+      size = MeasureText(text, availableRight - left);
+      size.cx = availableRight - left;
+    }
+    return size;
+  };
+
+  title_->SetText(record_->Title().c_str());
+  const SIZE title = fitText(title_.Get(), 26, W - 50);
+  p.title = RECT{26, 0, 26 + title.cx, std::min(title.cy, kTitleMaxHeight)};
+
+  time_->SetText(record_->TimeText().c_str());
+  const LONG tw = MeasureText(time_.Get()).cx;
+  p.time = RECT{W - tw - 3, p.title.top + 2, W - 3, p.title.bottom + 2};
+  deleteRect_ = RECT{W - 22, p.title.top + 4, W - 5, p.title.top + 21};
+
+  const LONG y = p.title.bottom;
+  LONG next = y + 8;
+  if (record_->SubKind() == 1) {
+    body_->SetText(record_->Body().c_str());
+    const SIZE body = fitText(body_.Get(), 26, W - 50);
+    p.body = RECT{26, y + 8, 26 + body.cx, y + 8 + body.cy};
+    next = p.body.bottom + 11;
+  } else if (AboutAnApp()) {
+    const bool picture = record_->SubKind() == 3 && !record_->PicturePath().empty();
+    p.appImage = picture ? RECT{26, y + 8, 151, y + 83} : RECT{26, y + 8, 74, y + 56};
+    const LONG x0 = p.appImage.right + 10;
+
+    title_->SetText(record_->AppName().c_str());
+    const LONG nw = MeasureText(title_.Get()).cx;
+    p.appName = RECT{x0, y + 8, W - x0 - 80 < nw ? W - 80 : x0 + nw, y + 23};
+    title_->SetText(record_->Title().c_str());
+
+    RECT button{};
+    action_->GetRect(&button);
+    const RECT moved{W - 20 - RectWidth(button), p.appName.top, W - 20, p.appName.top + RectHeight(button)};
+    action_->SetRect(&moved);
+
+    p.detail = RECT{x0, p.appName.bottom + 6, W - 20, p.appName.bottom + 61};
+    body_->SetText(record_->AppDetailLine().c_str());
+    const SIZE detail = MeasureText(body_.Get(), RectWidth(p.detail));
+    if (detail.cy < 55) p.detail.bottom = p.detail.top + detail.cy;
+    next = p.detail.bottom > p.appImage.bottom ? p.detail.bottom + 14 : p.appImage.bottom + 16;
+  }
+  p.separator = RECT{0, next, W, next + 1};
+  height_ = next + 14;
+  parts_ = p;
+}
+
+void SystemMsgItemCtrl::Paint(GFCanvas* canvas) {
+  auto draw = [canvas](IGFElement* part, const RECT& rect) {
+    if (part) part->DrawAt(canvas, &rect);
+  };
+  auto drawText = [&](IGFElement* part, const std::u16string& text, DWORD color, const RECT& rect) {
+    if (!part) return;
+    part->SetText(text.c_str());
+    part->SetTextColor(color);
+    part->DrawAt(canvas, &rect);
+  };
+  draw(systemIcon_.Get(), parts_.systemIcon);
+  drawText(title_.Get(), record_->Title(), record_->LinkUrl().empty() ? kDarkColor : kLinkColor,
+           parts_.title);
+  if (!hovered_) drawText(time_.Get(), record_->TimeText(), kGreyColor, parts_.time);
+  if (record_->SubKind() == 1) {
+    drawText(body_.Get(), record_->Body(), kDarkColor, parts_.body);
+  } else if (AboutAnApp()) {
+    draw(appImage_.Get(), parts_.appImage);
+    drawText(title_.Get(), record_->AppName(), kLinkColor, parts_.appName);
+    title_->SetText(record_->Title().c_str());
+    drawText(body_.Get(), record_->AppDetailLine(), kGreyColor, parts_.detail);
+    if (installing_ && loading_ && action_) {
+      RECT button{};
+      action_->GetRect(&button);
+      const LONG left = button.left + RectWidth(button) / 2 - 15;
+      const LONG top = button.top + RectHeight(button) / 2 - 15;
+      draw(loading_.Get(), RECT{left, top, left + 30, top + 30});
+    }
+  }
+  draw(separator_.Get(), parts_.separator);
+}
+
+void SystemMsgItemCtrl::OnPointerAt(POINT point) {
+  if (!record_) return;
+  if (HotAreaHolds(parts_.title, point)) {
+    if (!record_->LinkUrl().empty()) {
+      SetCursor(u"hand");
+      return;
+    }
+  } else if (AboutAnApp() && (HotAreaHolds(parts_.appImage, point) || HotAreaHolds(parts_.appName, point))) {
+    SetCursor(u"hand");
+    SetTooltip(BundleText(u"MSG_CENTER_APP_DETAIL_TIPS").c_str());
+    return;
+  }
+  SetCursor(u"arrow");
+  SetTooltip(u"");
+}
+
+void SystemMsgItemCtrl::OnClickAt(POINT point) {
+  if (!record_) return;
+  if (HotAreaHolds(parts_.title, point)) {
+    if (!record_->LinkUrl().empty()) OpenWebPage(record_->LinkUrl(), WebPageOption::kAll);
+    return;
+  }
+  if (AboutAnApp() && (HotAreaHolds(parts_.appImage, point) || HotAreaHolds(parts_.appName, point))) {
+    UsageReports::ButtonReport(UsageReports::kSystemRowAppDetail);
+    OpenAppDetail(record_->AppId(), StartSource::kSystem);
+  }
+}
+
+HRESULT SystemMsgItemCtrl::OnDeleteClick(const GFEvent*) {
+  if (!record_) return S_OK;
+  UsageReports::ButtonReport(UsageReports::kSystemRowDeleted);
+  PushStore::PushDeleteSystemMsg(record_->MsgId(), record_->Time());
+  return S_OK;
+}
+
+HRESULT SystemMsgItemCtrl::OnActionClick(const GFEvent*) {
+  if (!record_) return S_OK;
+  if (DesktopHelper::ZDOfflineLogic(DesktopHelper::kOfflineCheckAction, HostWindow(), 0, 0) == 0) return S_OK;
+  const DWORD appId = record_->AppId();
+  if (HostApi::CheckAppInstalled(appId)) {
+    UsageReports::ButtonReport(UsageReports::kSystemRowRunApp);
+    RunAppWithSource(appId, record_->LaunchParam(), StartSource::kSystem);
+    return S_OK;
+  }
+  UsageReports::ButtonReport(UsageReports::kSystemRowInstall);
+  if (!HostApi::InstallApp(appId)) return S_OK;
+
+  RECT screen{};
+  GetScreenRect(&screen);
+  const RECT from = FlyInRect(screen, parts_.appImage);
+  DesktopHelper::ZDDoPreInstallAnimation(appId, Utf8(record_->AppIconPath()).c_str(), from.left, from.top,
+                                         from.right, from.bottom);
+  installing_ = true;
+  if (!loading_) {
+    ComPtr<IGFElement> loading = MakeGFElementOf(CLSID_GFAnimation);
+    if (loading && SUCCEEDED(loading->LoadAnimation(Resource(u"loading.gif").c_str()))) {
+      loading_ = loading;
+      UpdateActionButton();
+      loading_->StartAnimation();
+      Invalidate(nullptr);
+    }
+  }
+  return S_OK;
+}
+
+void SystemMsgItemCtrl::StopLoading() {
+  if (!loading_) return;
+  loading_->StopAnimation();
+  loading_->Destroy();
+  loading_ = nullptr;
+}
+
+void SystemMsgItemCtrl::OnDownloadFinished(const std::u16string& url, const std::u16string& localFile,
+                                           bool succeeded) {
+  if (!record_ || record_->SubKind() != 3 || url != record_->PictureUrl()) return;
+  if (succeeded) {
+    record_->SetPicturePath(localFile);
+    Refresh();
+  } else if (record_->AppIconPath().empty()) {
+    HostApi::UpdateAppInfo(record_->AppId());
+  } else {
+    Refresh();
+  }
+}
+
+void SystemMsgItemCtrl::OnInstallFinished(DWORD appId, bool succeeded) {
+  if (!record_ || appId != record_->AppId()) return;
+  if (installing_) {
+    if (loading_ && !succeeded) {
+      DesktopHelper::ZDMessageBox(HostWindow(), Utf8(BundleText(u"MSG_CENTER_INSTALL_FAIL_TEXT")).c_str(),
+                                  Utf8(BundleText(u"MSG_CENTER_INSTALL_FAIL_TITLE")).c_str(),
+                                  DesktopHelper::kStyleWarningOk);
+    }
+    // Cleared also when the loading picture could not be had, so that the
+    // button is never kept hidden after the install has ended.
+    StopLoading();
+    installing_ = false;
+  }
+  Refresh();
+}
+
+void SystemMsgItemCtrl::OnUninstalled(DWORD appId, bool flag) {
+  if (!record_ || appId != record_->AppId() || !flag) return;
+  UpdateActionButton();
+  Invalidate(nullptr);
+}
+
+void SystemMsgItemCtrl::OnUpdated(DWORD appId, bool flag) {
+  if (!record_ || appId != record_->AppId() || !flag) return;
+  Refresh();
+}

@@ -1,0 +1,72 @@
+// The row of one system message: a plain text message (sub-kind 1), or one
+// about an app with its icon (2) or a picture (3) and a button that installs,
+// opens, plays or lets the user peruse the app.
+#pragma once
+
+#include "lists/MsgItemCtrlBase.h"
+#include "model/SystemMsg.h"
+
+struct ISystemMsgItemCtrl : IGFControl {
+  static constexpr IID iid = MakeGuid("0008e90d-969e-43e8-a1a2-0c35899f4f9a");
+  // The row owns the record from now on; E_FAIL for null.
+  virtual HRESULT SetMsg(SystemMsg* record) = 0;
+  // 0 when the row shows the message of that id and time, else 1.
+  virtual HRESULT MatchMsg(DWORD msgId, DWORD time) = 0;
+
+ protected:
+  ~ISystemMsgItemCtrl() = default;
+};
+
+constexpr CLSID CLSID_SystemMsgItemCtrl = MakeGuid("1d0473f4-5371-47ae-8583-670567b7f08d");
+inline constexpr char16_t kSystemMsgItemCtrlProgId[] = u"SystemMsgItemCtrl.SystemMsgItemCtrl.1";
+
+class SystemMsgItemCtrl : public MsgItemCtrlBase<SystemMsgItemCtrl, ISystemMsgItemCtrl, SystemMsg> {
+ public:
+  // Where the action button sits until the first layout moves it.
+  static constexpr RECT kActionButtonStart{517, 58, 585, 80};
+  // The title never takes more than this height.
+  static constexpr LONG kTitleMaxHeight = 54;
+
+  SystemMsgItemCtrl();
+
+  HRESULT Create(IGFElement* parent, DWORD flags) override;
+  HRESULT OnDestroy() override;
+  HRESULT MatchMsg(DWORD msgId, DWORD time) override;
+
+  // The parts' rectangles, in row coordinates.
+  struct Layout {
+    RECT systemIcon{}, title{}, time{}, body{}, appImage{}, appName{}, detail{}, separator{};
+  };
+  const Layout& Parts() const { return parts_; }
+  bool Installing() const { return installing_; }
+  IGFControl* ActionButton() const { return action_.Get(); }
+  IGFElement* LoadingAnimation() const { return loading_.Get(); }
+  // The rectangle the install animation flies from, for a row at `screen`.
+  static RECT FlyInRect(const RECT& screen, const RECT& appImage);
+
+  // AppInfoObserver
+  void OnDownloadFinished(const std::u16string& url, const std::u16string& localFile,
+                          bool succeeded) override;
+  void OnInstallFinished(DWORD appId, bool succeeded) override;
+  void OnUninstalled(DWORD appId, bool flag) override;
+  void OnUpdated(DWORD appId, bool flag) override;
+
+  // The base's hooks.
+  void LayoutFor(LONG width);
+  void Paint(GFCanvas* canvas);
+  void OnPointerAt(POINT point);
+  void OnClickAt(POINT point);
+  HRESULT OnDeleteClick(const GFEvent* event);
+  HRESULT OnActionClick(const GFEvent* event);
+
+ private:
+  bool AboutAnApp() const;
+  void ChooseAppImage(bool iconFallback);
+  void UpdateActionButton();
+  void Refresh();
+  void StopLoading();
+
+  ComPtr<IGFElement> systemIcon_, appImage_, separator_, body_, time_, title_, loading_;
+  ComPtr<IGFControl> action_;
+  Layout parts_;
+};

@@ -1,0 +1,84 @@
+#include "lists/SystemMsgPage.h"
+
+#include <memory>
+
+#include "pushstore/MsgCenterHub.h"
+#include "pushstore/PushStore.h"
+
+SystemMsgPage::~SystemMsgPage() {
+  if (MsgCenterHub* hub = MsgCenterHub::IfMade()) hub->RemoveObserver(this);
+  rows_.clear();
+}
+
+bool SystemMsgPage::Init(IGFElement* container) {
+  if (!container) return false;
+  container_ = ComPtr<IGFElement>(container);
+  LoadAll();
+  MsgCenterHub::Instance().AddObserver(this);
+  return true;
+}
+
+void SystemMsgPage::LoadAll() {
+  SystemMsgRecord* records = nullptr;
+  const DWORD count = PushStore::PushGetSystemMsg(0, &records, 0);
+  if (!records) return;
+  container_->BeginUpdate();
+  for (DWORD i = 0; i < count; ++i) AddRow(&records[i], -1);
+  container_->EndUpdate();
+  PushStore::PushFreeSystemMsgList(records);
+}
+
+void SystemMsgPage::AddRow(const SystemMsgRecord* record, LONG position) {
+  if (!record || !container_) return;
+  auto msg = std::make_unique<SystemMsg>();
+  if (!msg->Build(record)) return;
+  ComPtr<SystemMsgItemCtrl> row = MakeComObject<SystemMsgItemCtrl>();
+  row->SetMsg(msg.release());
+  // A row the container did not take would go with the reference below; the
+  // list keeps plain pointers, so only rows the container holds are listed.
+  if (FAILED(row->Create(container_.Get(), 0))) return;
+  if (position >= 0) {
+    row->SetHidden(0);
+    container_->SetChildIndex(row.Get(), position);
+    rows_.insert(rows_.begin(), row.Get());
+  } else {
+    rows_.push_back(row.Get());
+  }
+  if (rows_.size() > kRowLimit) DestroyRow(rows_.size() - 1);
+}
+
+void SystemMsgPage::DestroyRow(std::size_t index) {
+  ComPtr<SystemMsgItemCtrl> row(rows_[index]);
+  rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(index));
+  row->Destroy();
+}
+
+void SystemMsgPage::ClearAll() {
+  std::vector<SystemMsgItemCtrl*> rows = std::move(rows_);
+  rows_.clear();
+  for (SystemMsgItemCtrl* row : rows) {
+    ComPtr<SystemMsgItemCtrl> held(row);
+    held->Destroy();
+  }
+}
+
+void SystemMsgPage::OnPushCommand(const PushCommand* command) {
+  if (!command || !(command->kind & ToNumber(PushKindBit::System))) return;
+  if (command->events & ToNumber(PushEventBit::New)) {
+    SystemMsgRecord* records = nullptr;
+    const DWORD count = PushStore::PushGetSystemMsg(1, &records, 0);
+    if (count == 0 || !records) return;
+    if (MsgCenterHub::Instance().CurrentKind() == MsgKind::System) {
+      PushStore::PushUpdateSystemMsgReadState(records[0].msgId, 1);
+    }
+    AddRow(&records[0], 0);
+    PushStore::PushFreeSystemMsgList(records);
+  } else if (command->events & ToNumber(PushEventBit::Removed)) {
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+      if (rows_[i]->MatchMsg(command->msgId, command->thirdKey) == 0) {
+        DestroyRow(i);
+        return;
+      }
+    }
+  }
+}

@@ -1,0 +1,36 @@
+// The system tab's page: one row per system message, newest on top, at most
+// kRowLimit of them; rows come and go with the store's notices.
+#pragma once
+
+#include <vector>
+
+#include "lists/MsgPage.h"
+#include "lists/SystemMsgItemCtrl.h"
+
+class SystemMsgPage : public MsgPage {
+ public:
+  static constexpr std::size_t kRowLimit = 50;
+
+  SystemMsgPage() = default;
+  // Forgets the rows without destroying them: they stay with the container.
+  ~SystemMsgPage() override;
+  SystemMsgPage(const SystemMsgPage&) = delete;
+  SystemMsgPage& operator=(const SystemMsgPage&) = delete;
+
+  bool Init(IGFElement* container) override;
+  void ClearAll() override;
+  void OnPushCommand(const PushCommand* command) override;
+
+  // Top to bottom; the container holds them.
+  const std::vector<SystemMsgItemCtrl*>& Rows() const { return rows_; }
+
+ private:
+  void LoadAll();
+  // position -1 appends; 0 or more puts the row there in the container and on
+  // top of the list.
+  void AddRow(const SystemMsgRecord* record, LONG position);
+  void DestroyRow(std::size_t index);
+
+  ComPtr<IGFElement> container_;
+  std::vector<SystemMsgItemCtrl*> rows_;
+};
