@@ -1,19 +1,32 @@
-// The main window with its four tabs. For now it keeps only its lifecycle and
-// the tab it was asked to show; its content is built on the UI framework.
+// The message center's main window: four tabs, one page per message kind
+// below them, the empty-state texts of the kind shown, a button that clears
+// that kind and one that switches to the desktop widget. The tabs' marks and
+// the empty state follow the push store's notices.
 #pragma once
 
+#include <array>
+#include <map>
+#include <memory>
 #include <optional>
+#include <string>
 
+#include "lists/CGFEventListenerHelper.h"
+#include "lists/MsgPage.h"
+#include "platform/GFInterfaces.h"
 #include "pushstore/MsgKind.h"
+#include "pushstore/MsgObserver.h"
 
-class MsgManagerWnd {
+class MsgManagerWnd : public MsgObserver {
  public:
-  MsgManagerWnd() = default;
+  MsgManagerWnd();
   // Tears down whatever is still set up, also when Destroy was never called.
-  ~MsgManagerWnd();
+  ~MsgManagerWnd() override;
   MsgManagerWnd(const MsgManagerWnd&) = delete;
   MsgManagerWnd& operator=(const MsgManagerWnd&) = delete;
 
+  // Builds the window from the package's markup, the tabs and the current
+  // kind's page, and shows it. False, showing nothing, when the markup or one
+  // of its named elements is missing.
   bool Create();
   // Brings the window forward on the tab of `kind`. Does nothing for a window
   // whose Create failed.
@@ -25,10 +38,48 @@ class MsgManagerWnd {
   // which deletes this object. Nothing may touch `this` after the call.
   void OnClosed();
 
-  bool IsCreated() const { return created_; }
+  void OnPushCommand(const PushCommand* command) override;
+
+  bool IsCreated() const { return window_ != nullptr; }
+  // The kind whose page was shown last.
   std::optional<MsgKind> ShownKind() const { return shownKind_; }
+  IGFWin* Window() const { return window_.Get(); }
+  IGFControl* Tab(MsgKind kind) const { return tabs_[Index(kind)].Get(); }
+  MsgPage* Page(MsgKind kind) const { return pages_[Index(kind)].get(); }
+  // The new-messages mark of the kind's tab is on the screen.
+  bool HasMark(MsgKind kind) const;
+
+  // The tab's element name and text key, and its report id on clear.
+  static const char16_t* TabKey(MsgKind kind);
+  static const char16_t* ClearReportId(MsgKind kind);
 
  private:
-  bool created_ = false;
+  static std::size_t Index(MsgKind kind) { return ToNumber(kind) - 1; }
+
+  bool FindElements();
+  void BuildTabs();
+  void SetTabMark(MsgKind kind, bool on);
+  void ShowPage(MsgKind kind);
+  void UpdateEmptyState();
+  void NoteKindChanged(MsgKind kind);
+  void ReleaseElements();
+
+  HRESULT OnSwitchToWidget(const GFEvent* event);
+  HRESULT OnClear(const GFEvent* event);
+  HRESULT OnTabClick(const GFEvent* event);
+  HRESULT OnWindowDestroyed(IGFElement* element);
+
+  ComPtr<IGFWin> window_;
+  ComPtr<IGFElement> tabsPanel_;
+  std::array<ComPtr<IGFElement>, 4> containers_;  // by kind
+  ComPtr<IGFElement> wholePage_, staNoMsg_, staTeach_, frameTop_, imgLineTop_;
+  ComPtr<IGFControl> btnSwitchToWidget_, btnClear_;
+  ComPtr<IGFElement> shownContainer_;
+  std::array<ComPtr<IGFControl>, 4> tabs_;
+  std::array<std::unique_ptr<MsgPage>, 4> pages_;
+  std::map<MsgKind, ComPtr<IGFElement>> shownContainers_;
   std::optional<MsgKind> shownKind_;
+
+  CGFEventListenerHelper<MsgManagerWnd> listeners_;
+  ComPtr<CGFElementDestroyListener<MsgManagerWnd>> destroyListener_;
 };
