@@ -11,7 +11,16 @@
 
 class LoadedLibraries {
  public:
-  explicit LoadedLibraries(std::filesystem::path bin) : bin_(std::move(bin)) {}
+  // The platform's shared libraries (lib*.so) are linked into bin, so that a
+  // copied library finds what it needs beside it, as in a real root.
+  explicit LoadedLibraries(std::filesystem::path bin) : bin_(std::move(bin)) {
+    for (const auto& entry : std::filesystem::directory_iterator(ZELVO_TEST_BIN)) {
+      const std::string name = entry.path().filename().string();
+      std::error_code exists;
+      if (name.rfind("lib", 0) == 0 && entry.path().extension() == ".so")
+        std::filesystem::create_symlink(entry.path(), bin_ / name, exists);
+    }
+  }
   ~LoadedLibraries() { UnloadAll(); }
   void UnloadAll() {
     for (auto& [name, handle] : handles_) {
