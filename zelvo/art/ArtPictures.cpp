@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <initializer_list>
 #include <map>
 #include <unordered_map>
 
@@ -44,15 +45,20 @@ void SetColour(cairo_t* cr, const Colour& colour, double alpha = 1.0) {
   cairo_set_source_rgba(cr, colour.r, colour.g, colour.b, alpha);
 }
 
-// A vertical wash from a lighter to a deeper tone of one hue over the square.
-void FillBackground(cairo_t* cr, double side, double hue) {
-  cairo_pattern_t* wash = cairo_pattern_create_linear(0, 0, 0, side);
-  const Colour top = Soft(hue, 0.86), bottom = Soft(hue, 0.74);
+// A vertical wash from one colour at y0 to another at y1, filling the current
+// path (or, with none, the whole picture).
+void Wash(cairo_t* cr, const Colour& top, const Colour& bottom, double y0, double y1, bool path) {
+  cairo_pattern_t* wash = cairo_pattern_create_linear(0, y0, 0, y1);
   cairo_pattern_add_color_stop_rgb(wash, 0, top.r, top.g, top.b);
   cairo_pattern_add_color_stop_rgb(wash, 1, bottom.r, bottom.g, bottom.b);
   cairo_set_source(cr, wash);
-  cairo_paint(cr);
+  path ? cairo_fill(cr) : cairo_paint(cr);
   cairo_pattern_destroy(wash);
+}
+
+void Polygon(cairo_t* cr, std::initializer_list<std::pair<double, double>> points) {
+  for (const auto& [x, y] : points) cairo_line_to(cr, x, y);
+  cairo_close_path(cr);
 }
 
 // Draws with `paint` on a white RGB surface of side x side, scaled so that
@@ -80,7 +86,7 @@ Picture Draw(int side, Paint paint) {
   return picture;
 }
 
-// One of five points of a star, for the app icons.
+// A five-pointed star, for the app icons.
 void StarPath(cairo_t* cr, double cx, double cy, double outer, double inner) {
   for (int i = 0; i < 10; ++i) {
     const double angle = -M_PI / 2 + i * M_PI / 5;
@@ -244,7 +250,7 @@ Picture DrawHeadPicture(int number, int side) {
   const double hue = std::fmod(number * 137.5, 360.0);
   const int style = (number - 1) % 4;
   return Draw(side, [&](cairo_t* cr) {
-    FillBackground(cr, 100, hue);
+    Wash(cr, Soft(hue, 0.86), Soft(hue, 0.74), 0, 100, false);
     const Colour figure = Soft(hue, 0.97, 0.3);
     const Colour hair = Soft(hue + 20, 0.42, 0.35);
     SetColour(cr, figure);
@@ -288,13 +294,7 @@ Picture DrawAppIcon(std::size_t index, int side) {
   const bool outlined = (index / 6) % 2 == 1;
   return Draw(side, [&](cairo_t* cr) {
     RoundedSquare(cr, 4, 20);
-    cairo_pattern_t* wash = cairo_pattern_create_linear(0, 4, 0, 96);
-    const Colour top = Soft(hue, 0.66, 0.6), bottom = Soft(hue, 0.50, 0.6);
-    cairo_pattern_add_color_stop_rgb(wash, 0, top.r, top.g, top.b);
-    cairo_pattern_add_color_stop_rgb(wash, 1, bottom.r, bottom.g, bottom.b);
-    cairo_set_source(cr, wash);
-    cairo_fill(cr);
-    cairo_pattern_destroy(wash);
+    Wash(cr, Soft(hue, 0.66, 0.6), Soft(hue, 0.50, 0.6), 4, 96, true);
 
     cairo_set_source_rgb(cr, 1, 1, 1);
     switch (shape) {
@@ -302,20 +302,13 @@ Picture DrawAppIcon(std::size_t index, int side) {
         cairo_arc(cr, 50, 50, 24, 0, 2 * M_PI);
         break;
       case 1:
-        cairo_move_to(cr, 50, 24);
-        cairo_line_to(cr, 76, 72);
-        cairo_line_to(cr, 24, 72);
-        cairo_close_path(cr);
+        Polygon(cr, {{50, 24}, {76, 72}, {24, 72}});
         break;
       case 2:
         StarPath(cr, 50, 52, 28, 12);
         break;
       case 3:
-        cairo_move_to(cr, 50, 22);
-        cairo_line_to(cr, 78, 50);
-        cairo_line_to(cr, 50, 78);
-        cairo_line_to(cr, 22, 50);
-        cairo_close_path(cr);
+        Polygon(cr, {{50, 22}, {78, 50}, {50, 78}, {22, 50}});
         break;
       case 4:
         cairo_rectangle(cr, 26, 26, 48, 48);
