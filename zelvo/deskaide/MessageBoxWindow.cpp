@@ -174,17 +174,17 @@ std::unique_ptr<MessageBoxWindow> MessageBoxWindow::Make(const std::string& text
   const std::vector<BoxButton> buttons = ButtonsOfStyle(style);
   LONG x = kWidth - kMargin - static_cast<LONG>(buttons.size()) * (kButtonWidth + 8) + 8;
   const LONG y = height - kMargin - kButtonHeight;
-  for (const BoxButton& spec : buttons) {
+  for (const BoxButton& wanted : buttons) {
     ComPtr<IGFElement> button =
         Child(CLSID_GFButton, box->window_.Get(), RECT{x, y, x + kButtonWidth, y + kButtonHeight});
     if (!button) return nullptr;
-    button->SetText(spec.label.c_str());
+    button->SetText(wanted.label.c_str());
     button->SetTextFormat(GF_DT_CENTER | GF_DT_VCENTER | GF_DT_SINGLELINE);
     button->SetBackgroundColor(0xFFE4E4E4);
     button->SetCursor(u"hand");
     if (auto events = button.As<IGFEventSupporter>())
       events->AddEventListener(GFEVT_CLICK, box->listener_.Get());
-    box->listener_->buttons.emplace_back(button.Get(), spec.answer);
+    box->listener_->buttons.emplace_back(button.Get(), wanted.answer);
     box->buttons_.push_back(button);
     x += kButtonWidth + 8;
   }
