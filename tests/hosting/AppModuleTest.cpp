@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "apphost/AppHost.h"
+#include "apphost/PlatformFileSystems.h"
+#include "platform/GFApi.h"
 #include "hosting/AppExports.h"
 #include "hosting/AppModule.h"
 #include "hosting/AppPackage.h"
@@ -24,6 +26,8 @@ class AppModuleTest : public ::testing::Test {
   void SetUp() override {
     EnsureUiConfigAnswers();
     root_.UseAsBinPath();
+    GFSetBackend("headless");  // also loads the framework, whose factories the windows need
+    ASSERT_TRUE(RegisterPlatformFileSystems(root_.Path().string(), "messagecenter"));
     MsgCenterHub::Instance().SetCurrentKind(1);
     ASSERT_TRUE(Startup(&host_, 5));
     host_.Journal().Clear();
@@ -101,6 +105,7 @@ TEST_F(AppModuleTest, LaunchesReuseOpenWindows) {
 TEST_F(AppModuleTest, ClosingOneWindowKeepsTheAppAndTheLastEndsIt) {
   Launch(u"mode=app");
   Launch(u"mode=widget");
+  host_.Journal().Clear();  // what the windows report when they open
   Main()->OnClosed();
   EXPECT_EQ(Main(), nullptr);
   ASSERT_NE(Widget(), nullptr);
@@ -118,6 +123,7 @@ TEST_F(AppModuleTest, ClosingOneWindowKeepsTheAppAndTheLastEndsIt) {
 TEST_F(AppModuleTest, ExitClosesBothWindowsAndTellsTheHost) {
   Launch(u"mode=app");
   Launch(u"mode=widget");
+  host_.Journal().Clear();
   EXPECT_FALSE(Exit());
   EXPECT_EQ(Main(), nullptr);
   EXPECT_EQ(Widget(), nullptr);
@@ -127,6 +133,7 @@ TEST_F(AppModuleTest, ExitClosesBothWindowsAndTellsTheHost) {
 TEST_F(AppModuleTest, CleanupWithWindowsOpenAndStartAgain) {
   Launch(u"mode=app");
   Launch(u"mode=widget");
+  host_.Journal().Clear();
   EXPECT_TRUE(Cleanup());
   EXPECT_EQ(AppModule::Current(), nullptr);
   // The windows go without Shutdown or Destroy; the only call is the hub taking

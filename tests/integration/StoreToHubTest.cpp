@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "apphost/AppHost.h"
+#include "apphost/PlatformFileSystems.h"
+#include "platform/GFApi.h"
 #include "host/FakeLibraries.h"
 #include "hosting/AppExports.h"
 #include "hosting/AppModule.h"
@@ -48,6 +50,8 @@ TEST(StoreToHub, LaunchPicksTheTabOfTheMostUrgentUnreadKind) {
     root.InstallPlatform();
     root.UseAsBinPath();
     EnsureUiConfigAnswers();
+    GFSetBackend("headless");  // also loads the framework, whose factories the windows need
+    ASSERT_TRUE(RegisterPlatformFileSystems(root.Path().string(), "messagecenter"));
     ASSERT_EQ(Pushctl(root, {"post", "share", "--app", "300", "--friend", "10001", "--words", "try it"}), 0);
     ASSERT_EQ(Pushctl(root, {"post", "system", "--title", "Welcome"}), 0);
 
