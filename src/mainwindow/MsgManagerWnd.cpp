@@ -6,6 +6,7 @@
 #include "hosting/AppModule.h"
 #include "hosting/AppPackage.h"
 #include "lists/RowActions.h"
+#include "platform/GFApi.h"
 #include "platform/GFClassIds.h"
 #include "platform/UtilConvert.h"
 #include "pushstore/MsgCenterHub.h"
@@ -78,12 +79,15 @@ MsgManagerWnd::~MsgManagerWnd() {
 
 bool MsgManagerWnd::Create() {
   if (window_) return true;
-  ComPtr<IGFDesktop> desktop = MakeGFElement<IGFDesktop>(CLSID_GFDesktop);
   ComPtr<IGFElement> root;
-  const std::u16string reference = MarkupRoot() + u"MessageCenter.xml|MsgManagerWnd";
-  if (!desktop || FAILED(desktop->CreateElementByXtml(reference.c_str(), nullptr, root.Put())) || !root) {
-    return false;
+  // The platform names the package's markup folder; where it has not (a bare
+  // platform root), the package's own copy is the same file.
+  for (const std::u16string& folder : {MarkupRoot(), u"OSRoot:" + PackageFolder() + u"Bundle\\Xtml\\"}) {
+    const std::u16string reference = folder + u"MessageCenter.xml|MsgManagerWnd";
+    if (SUCCEEDED(RawCreateGFElementByXtml(reference.c_str(), nullptr, root.Put())) && root) break;
+    root = nullptr;
   }
+  if (!root) return false;
   window_ = root.As<IGFWin>();
   if (!window_ || !FindElements()) {
     root->Destroy();
@@ -93,6 +97,10 @@ bool MsgManagerWnd::Create() {
 
   window_->SetSmallIcon((ResourceRoot() + u"msgcenter.png").c_str());
   window_->SetLargeIcon((ResourceRoot() + u"msgcenter_big_icon.ico").c_str());
+  imgLineTop_->SetImageFile((ResourceRoot() + u"line_1.png").c_str());
+  if (auto titleIcon = FindNamed<IGFElement>(window_.Get(), u"ImgTitleIcon")) {
+    titleIcon->SetImageFile((ResourceRoot() + u"msgcenter.png").c_str());
+  }
   btnClear_->SetText(LoadText(u"MSG_CENTER_CLEAR").c_str());
   btnSwitchToWidget_->SetTooltip(LoadText(u"MSG_CENTER_SWITCH_TO_WIDGET").c_str());
 
