@@ -1,0 +1,136 @@
+// The world the main window's and the rows' tests run in, made inside the
+// child process of each test: a temporary platform root with the build's
+// platform, the stand-in desktop helper, the package's file systems, the
+// headless framework with fixed text metrics, the run loop's manual clock and
+// a host that answers from tables.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ZelvoState.h"
+#include "apphost/AppHost.h"
+#include "apphost/PlatformFileSystems.h"
+#include "host/FakeLibraries.h"
+#include "hosting/AppExports.h"
+#include "hosting/AppModule.h"
+#include "hosting/AppPackage.h"
+#include "model/fakes/FakeModelPlatform.h"
+#include "platform/GFApi.h"
+#include "platform/GFClassIds.h"
+#include "platform/KVRunLoop.h"
+#include "pushstore/PushStore.h"
+#include "support/TestRoot.h"
+
+class AppStage {
+ public:
+  static constexpr DWORD kAppId = 1001;
+
+  AppStage() {
+    root_.InstallPlatform();
+    const std::filesystem::path desk = root_.Bin() / "deskaide.so";
+    std::filesystem::remove(desk);
+    std::filesystem::create_symlink(FakesFolder("desk") + "/deskaide.so", desk);
+    root_.UseAsBinPath();
+    RegisterPlatformFileSystems(root_.Path().string(), "messagecenter");
+    GFSetBackend("headless");
+    GFSetFixedMetrics(6, 17);
+    KVRunLoop::Instance().UseManualClock();
+    ZelvoState::OpenSharedWorld(root_.Path());
+    AnswerDesk(0, 1);
+  }
+  ~AppStage() {
+    Cleanup();
+    ZelvoState::CloseSharedWorld();
+  }
+
+  // Starts the app with this host and reads its package, as a launch does.
+  void Start() {
+    host_.SetDelivery([](IHostPacket* packet) { return OnResult(packet); });
+    ASSERT_TRUE(Startup(&host_, kAppId));
+    ASSERT_TRUE(LoadPackage(PackagePath()));
+  }
+
+  // Runs pushctl on the root; its exit status.
+  int Pushctl(std::vector<std::string> arguments) const {
+    const std::string program = (root_.Bin() / "pushctl").string();
+    arguments.insert(arguments.begin(), {program, "--root", root_.Path().string()});
+    std::vector<char*> argv;
+    for (std::string& a : arguments) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+      execv(program.c_str(), argv.data());
+      _exit(127);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  void PostSystem(const std::string& title, std::vector<std::string> more = {}) const {
+    std::vector<std::string> arguments = {"post", "system", "--title", title};
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    ASSERT_EQ(Pushctl(arguments), 0);
+  }
+
+  // The desktop helper's answers: the message box's button and the online check.
+  void AnswerDesk(int box, DWORD online) {
+    if (auto answer = FakeFunction<FakeDeskAideAnswerFn>(DeskPath(), "FakeDeskAideAnswer"))
+      answer(box, online);
+  }
+  const FakeDeskAideCalls& DeskCalls() {
+    static FakeDeskAideCalls none;
+    auto calls = FakeFunction<FakeDeskAideCallsFn>(DeskPath(), "FakeDeskAideLastCalls");
+    return calls ? *calls() : none;
+  }
+
+  // Host calls of that API as the journal shows them.
+  std::vector<std::string> Calls(const std::string& api) {
+    std::vector<std::string> found;
+    for (const std::string& line : host_.Journal().Lines()) {
+      if (line.find(" " + api + " ") != std::string::npos) found.push_back(line);
+    }
+    return found;
+  }
+  bool Reported(const std::string& id) {
+    const std::vector<std::string> reports = Calls("ButtonReport");
+    return std::any_of(reports.begin(), reports.end(), [&](const std::string& line) {
+      return line.find("\"" + id + "\"") != std::string::npos;
+    });
+  }
+  void SetInstalled(bool installed) {
+    host_.SetAnswer(u"CheckAppInstalled", HostAnswer::With({PacketField::U32(installed ? 1 : 0)}));
+  }
+  // A few turns of the loop, the manual clock moving a little each time, so
+  // that what the store and the host put on later turns has happened.
+  void Turn(int times = 4) {
+    for (int i = 0; i < times; ++i) {
+      KVRunLoop::Instance().RunOnce(0);
+      KVRunLoop::Instance().AdvanceClock(50);
+      host_.RunPending();
+    }
+  }
+
+  AppHost& Host() { return host_; }
+  const TestRoot& Root() const { return root_; }
+
+ private:
+  std::string DeskPath() const { return (root_.Bin() / "deskaide.so").string(); }
+
+  TestRoot root_;
+  AppHost host_;
+};
+
+template <class I>
+ComPtr<I> MakeGF(const CLSID& clsid) {
+  ComPtr<I> out;
+  GFCreateObject(&clsid, &IIDOf<I>(), out.PutVoid());
+  return out;
+}

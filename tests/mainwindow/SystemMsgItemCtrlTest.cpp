@@ -1,0 +1,433 @@
+// The system row: its layout numbers, hover, clicks on the title and the app,
+// and the install flow that the platform accepts and then reports failed.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "AppStage.h"
+#include "host/AppInfoObserverRegistry.h"
+#include "lists/SystemMsgItemCtrl.h"
+#include "platform/GFCustomElement.h"
+#include "platform/PlatformCore.h"
+#include "platform/UrlBase.h"
+
+namespace {
+
+// A text element whose size for some texts is set by the test, so that a
+// layout can be given heights the fixed metrics cannot make (17 and 40, say).
+class SizedText
+    : public ComObject<SizedText, TGFCustomElement<IGFElement, IGFElement>, IGFCalcSizeSupporter> {
+ public:
+  static std::map<std::u16string, SIZE>& Sizes() {
+    static std::map<std::u16string, SIZE> sizes;
+    return sizes;
+  }
+  SizedText() {
+    ComPtr<IUnknown> inner = MakeGF<IUnknown>(CLSID_GFText);
+    AttachInner(inner.Get());
+  }
+  bool QueryExtraInterface(REFIID riid, void** object) { return QueryChainInterface(riid, object); }
+  HRESULT CalcSize(SIZE* size) override {
+    LPCWSTR text = nullptr;
+    GetText(&text);
+    auto found = Sizes().find(text ? text : u"");
+    if (found == Sizes().end()) return InnerCalcSize(size);
+    SIZE wanted = found->second;
+    if (size->cx >= 0) wanted.cx = std::min(wanted.cx, size->cx);
+    *size = wanted;
+    return S_OK;
+  }
+  static HRESULT Make(REFCLSID, REFIID iid, void** object) {
+    ComPtr<SizedText> text = MakeComObject<SizedText>();
+    return text->QueryInterface(iid, object);
+  }
+};
+
+void UseSizedText() {
+  Util::Core::GetPlatformCore()->RegisterClassFactory(CLSID_GFText, SizedText::Make);
+}
+
+struct RowSpec {
+  std::string title = "Notice";
+  std::string body;
+  DWORD subKind = 1;
+  DWORD appId = 0;
+  std::string link;
+  DWORD actionKind = 1;
+  std::u16string picturePath;
+};
+
+SystemMsg* MakeMsg(const RowSpec& spec) {
+  SystemMsgRecord record{};
+  record.msgId = 7;
+  record.time = 1700000000;
+  std::snprintf(record.title, sizeof record.title, "%s", spec.title.c_str());
+  std::snprintf(record.body, sizeof record.body, "%s", spec.body.c_str());
+  std::snprintf(record.linkUrl, sizeof record.linkUrl, "%s", spec.link.c_str());
+  record.appId = spec.appId;
+  record.subKind = spec.subKind;
+  record.actionKind = spec.actionKind;
+  auto* msg = new SystemMsg();
+  msg->Build(&record);
+  if (!spec.picturePath.empty()) msg->SetPicturePath(spec.picturePath);
+  return msg;
+}
+
+// A shown window at (100, 50) holding one row at its top left.
+struct RowInWindow {
+  ComPtr<IGFWin> window;
+  ComPtr<SystemMsgItemCtrl> row;
+  explicit RowInWindow(const RowSpec& spec) {
+    window = MakeGF<IGFWin>(CLSID_GFWindow);
+    const RECT r{100, 50, 100 + 640, 50 + 400};
+    window->SetRect(&r);
+    window->Show(GF_SW_SHOW);
+    row = MakeComObject<SystemMsgItemCtrl>();
+    row->SetMsg(MakeMsg(spec));
+    EXPECT_EQ(row->Create(window.Get(), 0), S_OK);
+  }
+  ~RowInWindow() {
+    if (window) window->Destroy();
+  }
+  // A point of the row, in row coordinates, as pointer input.
+  void Move(LONG x, LONG y) { GFInjectPointer(window.Get(), GFMSG_MOUSEMOVE, 100 + x, 50 + y, 0); }
+  void Click(LONG x, LONG y) {
+    Move(x, y);
+    GFInjectPointer(window.Get(), GFMSG_LBUTTONDOWN, 100 + x, 50 + y, 0);
+    GFInjectPointer(window.Get(), GFMSG_LBUTTONUP, 100 + x, 50 + y, 0);
+  }
+};
+
+RECT RectOf(IGFElement* e) {
+  RECT r{};
+  e->GetRect(&r);
+  return r;
+}
+
+::testing::AssertionResult SameRect(const RECT& got, const RECT& want) {
+  if (got.left == want.left && got.top == want.top && got.right == want.right && got.bottom == want.bottom) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure()
+         << "(" << got.left << ", " << got.top << ", " << got.right << ", " << got.bottom << ") instead of ("
+         << want.left << ", " << want.top << ", " << want.right << ", " << want.bottom << ")";
+}
+
+TEST(SystemMsgItemCtrl, TextRowTakesTheMeasuredTitleAndBody) {
+  ExpectInChild([] {
+    AppStage stage;
+    stage.Start();
+    UseSizedText();
+    SizedText::Sizes()[u"Short title"] = SIZE{66, 17};
+    SizedText::Sizes()[u"Body of forty pixels"] = SIZE{120, 40};
+    SizedText::Sizes()[u"Tall title"] = SIZE{60, 80};
+    RowInWindow plain({.title = "Short title", .body = "Body of forty pixels"});
+    const auto& p = plain.row->Parts();
+    EXPECT_TRUE(SameRect(p.systemIcon, {0, 0, 16, 16}));
+    EXPECT_TRUE(SameRect(p.title, {26, 0, 92, 17}));
+    EXPECT_TRUE(SameRect(p.body, {26, 25, 146, 65}));
+    EXPECT_TRUE(SameRect(p.separator, {0, 76, 591, 77}));
+    EXPECT_EQ(plain.row->Height(), 90);
+    SIZE size{};
+    plain.row->GetSize(&size);
+    EXPECT_EQ(size, (SIZE{591, 90}));
+    EXPECT_TRUE(plain.row->ActionButton() && RectOf(plain.row->ActionButton()).left == 517)
+        << "a text row leaves the button where it was made";
+
+    RowInWindow tall({.title = "Tall title", .body = "Body of forty pixels"});
+    EXPECT_EQ(tall.row->Parts().title.bottom, SystemMsgItemCtrl::kTitleMaxHeight);
+  });
+}
+
+TEST(SystemMsgItemCtrl, LongTitleIsMeasuredAgainWithinTheRoomLeft) {
+  ExpectInChild([] {
+    AppStage stage;
+    stage.Start();
+    // 100 characters of 6 pixels do not fit in 591 - 50 - 26 = 515.
+    RowInWindow row({.title = std::string(100, 'x'), .body = "b"});
+    EXPECT_TRUE(SameRect(row.row->Parts().title, {26, 0, 541, 34}));
+    EXPECT_EQ(row.row->Parts().body.top, 34 + 8);
+  });
+}
+
+struct AppRowCase {
+  const char* name;
+  DWORD subKind;
+  bool picture;
+  RECT appImage;
+  LONG height;
+};
+
+class SystemMsgItemCtrlAppRow : public ::testing::TestWithParam<AppRowCase> {};
+
+TEST_P(SystemMsgItemCtrlAppRow, PlacesImageNameButtonAndDetail) {
+  const AppRowCase c = GetParam();
+  ExpectInChild([c] {
+    AppStage stage;
+    stage.Start();
+    stage.SetInstalled(false);
+    const std::u16string picture = ResourceRoot() + u"icon_default_48X48.png";
+    RowInWindow row({.title = "Update",
+                     .subKind = c.subKind,
+                     .appId = 2001,
+                     .picturePath = c.picture ? picture : std::u16string()});
+    const auto& p = row.row->Parts();
+    EXPECT_TRUE(SameRect(p.appImage, c.appImage));
+    const LONG x0 = c.appImage.right + 10;
+    EXPECT_EQ(p.appName.left, x0);
+    EXPECT_EQ(p.appName.top, 25);
+    EXPECT_EQ(p.appName.bottom, 40);
+    const RECT button = RectOf(row.row->ActionButton());
+    EXPECT_TRUE(SameRect(button, {571 - 68, 25, 571, 25 + 22}))
+        << "moved to right edge 571 at the name's top";
+    EXPECT_EQ(p.detail.left, x0);
+    EXPECT_EQ(p.detail.top, 46);
+    EXPECT_LT(p.detail.bottom, p.appImage.bottom);
+    EXPECT_EQ(p.separator.top, c.appImage.bottom + 16);
+    EXPECT_EQ(row.row->Height(), c.height);
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SystemMsg, SystemMsgItemCtrlAppRow,
+    ::testing::Values(AppRowCase{"App", 2, false, {26, 25, 74, 73}, 73 + 16 + 14},
+                      AppRowCase{"PictureArea", 3, true, {26, 25, 151, 100}, 100 + 16 + 14},
+                      AppRowCase{"PictureNotYetFetched", 3, false, {26, 25, 74, 73}, 73 + 16 + 14}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SystemMsgItemCtrl, HoverShowsTheDeleteButtonAndHidesTheTime) {
+  ExpectInChild([] {
+    AppStage stage;
+    stage.Start();
+    RowInWindow row({.title = "Hover me", .body = "text"});
+    EXPECT_EQ(row.row->DeleteButton(), nullptr);
+    row.Move(300, 20);
+    ASSERT_NE(row.row->DeleteButton(), nullptr);
+    EXPECT_TRUE(row.row->Hovered());
+    EXPECT_TRUE(SameRect(RectOf(row.row->DeleteButton()), {591 - 22, 4, 591 - 5, 21}));
+    EXPECT_TRUE(row.row->DeleteButton()->IsVisible());
+
+    row.Move(300, 300);  // below the row
+    EXPECT_FALSE(row.row->Hovered());
+    EXPECT_FALSE(row.row->DeleteButton()->IsVisible());
+  });
+}
+
+TEST(SystemMsgItemCtrl, DeleteButtonAsksTheStoreAndReports) {
+  ExpectInChild([] {
+    AppStage stage;
+    stage.Start();
+    RowInWindow row({.title = "Delete me", .body = "text"});
+    row.Move(300, 20);
+    ASSERT_NE(row.row->DeleteButton(), nullptr);
+    row.Click(591 - 13, 12);
+    EXPECT_TRUE(stage.Reported("0x8001d08"));
+  });
+}
+
+struct LinkCase {
+  const char* name;
+  const char* link;
+  // What the browser is given; empty: nothing opens.
+  const char* opened;
+};
+
+class SystemMsgItemCtrlLink : public ::testing::TestWithParam<LinkCase> {};
+
+TEST_P(SystemMsgItemCtrlLink, TitleClickOpensOnlyWebLinksAndSignsInOnlyOnPlatformHosts) {
+  const LinkCase c = GetParam();
+  ExpectInChild([c] {
+    AppStage stage;
+    stage.Start();
+    ZelvoState::World* world = ZelvoState::SharedWorld();
+    ASSERT_NE(world, nullptr);
+    world->SetAccountNumber(10001);
+    world->SetWebSignInKey({0xAB, 0x01, 0xFF});
+    setenv("LANG", "en_US.UTF-8", 1);
+    std::vector<std::string> opened;
+    Util::UrlBase::SetOpenUrlHook([&](const std::string& url) {
+      opened.push_back(url);
+      return true;
+    });
+    RowInWindow row({.title = "Read more", .body = "text", .link = c.link});
+    row.Click(30, 8);
+    Util::UrlBase::SetOpenUrlHook({});
+    if (*c.opened) {
+      ASSERT_EQ(opened.size(), 1u);
+      EXPECT_EQ(opened[0], c.opened);
+    } else {
+      EXPECT_TRUE(opened.empty());
+    }
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SystemMsg, SystemMsgItemCtrlLink,
+    ::testing::Values(LinkCase{"PlatformHost", "https://zelvo.example/news?id=1",
+                               "https://zelvo.example/news?id=1&UIN=10001&KEY=ab01ff&LANG=1033"},
+                      LinkCase{"OtherHost", "https://elsewhere.example/a",
+                               "https://elsewhere.example/a?LANG=1033"},
+                      LinkCase{"UserInfoBeforeOtherHost", "http://zelvo.example@elsewhere.example/",
+                               "http://zelvo.example@elsewhere.example/?LANG=1033"},
+                      LinkCase{"Script", "javascript:alert(1)", ""},
+                      LinkCase{"File", "file:///etc/passwd", ""}, LinkCase{"NoLink", "", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SystemMsgItemCtrl, AppImageClickOpensTheDetailPage) {
+  ExpectInChild([] {
+    AppStage stage;
+    stage.Start();
+    std::vector<std::string> launches;
+    ZelvoState::PlatformJournal::Instance().Clear();
+    RowInWindow row({.title = "New game", .subKind = 2, .appId = 2005});
+    row.Click(40, 40);
+    EXPECT_TRUE(stage.Reported("0x8001cfb"));
+    bool found = false;
+    for (const std::string& line : ZelvoState::PlatformJournal::Instance().Lines()) {
+      found |= line.find("ZCRunApp app=200000006") != std::string::npos &&
+               line.find("zelvo_appid=2005&startSource=msg_center_system") != std::string::npos;
+    }
+    EXPECT_TRUE(found);
+  });
+}
+
+struct ButtonCase {
+  const char* name;
+  bool installed;
+  DWORD actionKind;
+  const char16_t* textKey;
+};
+
+class SystemMsgItemCtrlButton : public ::testing::TestWithParam<ButtonCase> {};
+
+TEST_P(SystemMsgItemCtrlButton, SaysWhatTheClickWillDo) {
+  const ButtonCase c = GetParam();
+  ExpectInChild([c] {
+    AppStage stage;
+    stage.Start();
+    stage.SetInstalled(c.installed);
+    RowInWindow row({.title = "App", .subKind = 2, .appId = 2001, .actionKind = c.actionKind});
+    LPCWSTR text = nullptr;
+    row.row->ActionButton()->GetText(&text);
+    EXPECT_EQ(std::u16string(text ? text : u""), LoadText(c.textKey));
+    EXPECT_TRUE(row.row->ActionButton()->IsVisible());
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(SystemMsg, SystemMsgItemCtrlButton,
+                         ::testing::Values(ButtonCase{"Install", false, 1, u"MSG_CENTER_APP_INSTALL"},
+                                           ButtonCase{"Open", true, 1, u"MSG_CENTER_APP_OPEN"},
+                                           ButtonCase{"Play", true, 2, u"MSG_CENTER_APP_PLAY"},
+                                           ButtonCase{"Peruse", true, 3, u"MSG_CENTER_APP_PERUSE"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SystemMsgItemCtrl, TextRowHidesTheActionButton) {
+  ExpectInChild([] {
+    AppStage stage;
+    stage.Start();
+    RowInWindow row({.title = "Plain", .body = "text"});
+    EXPECT_FALSE(row.row->ActionButton()->IsVisible());
+  });
+}
+
+TEST(SystemMsgItemCtrl, InstallAcceptedThenFailedShowsTheBoxOnceAndTheButtonAgain) {
+  ExpectInChild([] {
+    AppStage stage;
+    stage.Start();
+    stage.SetInstalled(false);
+    stage.AnswerDesk(0, 1);
+    RowInWindow row({.title = "Try it", .subKind = 2, .appId = 2010});
+    const RECT button = RectOf(row.row->ActionButton());
+    row.Click((button.left + button.right) / 2, (button.top + button.bottom) / 2);
+
+    EXPECT_EQ(stage.DeskCalls().offlineCalls, 1);
+    EXPECT_TRUE(stage.Reported("0x8001cf9"));
+    EXPECT_EQ(stage.Calls("InstallApp").size(), 1u);
+    ASSERT_EQ(stage.DeskCalls().animationCalls, 1);
+    EXPECT_EQ(stage.DeskCalls().animationApp, 2010u);
+    RECT screen{};
+    row.row->GetScreenRect(&screen);
+    const RECT image = row.row->Parts().appImage;
+    const LONG* fly = stage.DeskCalls().animationRect;
+    EXPECT_TRUE(SameRect(RECT{fly[0], fly[1], fly[2], fly[3]},
+                         {screen.left + image.left, screen.top + image.top, screen.left + image.right,
+                          screen.top + image.bottom}));
+    EXPECT_TRUE(row.row->Installing());
+    EXPECT_NE(row.row->LoadingAnimation(), nullptr);
+    EXPECT_FALSE(row.row->ActionButton()->IsVisible());
+
+    stage.Host().SendEvent(u"AppInstall", {PacketField::U32(2010), PacketField::U32(AppStage::kAppId),
+                                           PacketField::Bool(false)});
+    EXPECT_EQ(stage.DeskCalls().boxCalls, 1);
+    EXPECT_EQ(stage.DeskCalls().boxStyle, 0x30u);
+    EXPECT_FALSE(row.row->Installing());
+    EXPECT_EQ(row.row->LoadingAnimation(), nullptr);
+    EXPECT_TRUE(row.row->ActionButton()->IsVisible());
+
+    stage.Host().SendEvent(u"AppInstall", {PacketField::U32(2010), PacketField::U32(AppStage::kAppId),
+                                           PacketField::Bool(false)});
+    EXPECT_EQ(stage.DeskCalls().boxCalls, 1) << "only an install started here shows the box";
+  });
+}
+
+TEST(SystemMsgItemCtrl, OfflineStopsTheActionButton) {
+  ExpectInChild([] {
+    AppStage stage;
+    stage.Start();
+    stage.SetInstalled(false);
+    stage.AnswerDesk(0, 0);
+    RowInWindow row({.title = "Try it", .subKind = 2, .appId = 2010});
+    const RECT button = RectOf(row.row->ActionButton());
+    row.Click((button.left + button.right) / 2, (button.top + button.bottom) / 2);
+    EXPECT_EQ(stage.DeskCalls().offlineCalls, 1);
+    EXPECT_TRUE(stage.Calls("InstallApp").empty());
+    EXPECT_FALSE(row.row->Installing());
+  });
+}
+
+TEST(SystemMsgItemCtrl, InstalledAppIsStartedFromTheSystemTab) {
+  ExpectInChild([] {
+    AppStage stage;
+    stage.Start();
+    stage.SetInstalled(true);
+    ZelvoState::PlatformJournal::Instance().Clear();
+    RowInWindow row({.title = "Play now", .subKind = 2, .appId = 2003});
+    const RECT button = RectOf(row.row->ActionButton());
+    row.Click((button.left + button.right) / 2, (button.top + button.bottom) / 2);
+    EXPECT_TRUE(stage.Reported("0x8001cfa"));
+    bool found = false;
+    for (const std::string& line : ZelvoState::PlatformJournal::Instance().Lines()) {
+      found |= line.find("ZCRunApp app=2003") != std::string::npos &&
+               line.find("startSource=msg_center_system") != std::string::npos;
+    }
+    EXPECT_TRUE(found);
+  });
+}
+
+TEST(ItemCtrl, NullRecordIsRefusedAndCreateThenFails) {
+  ExpectInChild([] {
+    AppStage stage;
+    ComPtr<SystemMsgItemCtrl> row = MakeComObject<SystemMsgItemCtrl>();
+    EXPECT_EQ(row->SetMsg(nullptr), E_FAIL);
+    ComPtr<IGFElement> parent = MakeGF<IGFElement>(CLSID_GFGenericControl);
+    EXPECT_EQ(row->Create(parent.Get(), 0), E_FAIL);
+    EXPECT_EQ(parent->GetChildCount(), 0);
+  });
+}
+
+TEST(ItemCtrl, DestroyedRowHearsNoMoreAppEvents) {
+  ExpectInChild([] {
+    AppStage stage;
+    stage.Start();
+    RowInWindow row({.title = "App", .subKind = 2, .appId = 2001});
+    AppInfoObserver* observer = row.row.Get();
+    ASSERT_NE(AppInfoObserverRegistry::IfMade(), nullptr);
+    EXPECT_EQ(AppInfoObserverRegistry::IfMade()->Observers().count(observer), 1u);
+    row.row->Destroy();
+    EXPECT_TRUE(AppInfoObserverRegistry::IfMade() == nullptr ||
+                AppInfoObserverRegistry::IfMade()->Observers().count(observer) == 0);
+    EXPECT_EQ(row.row->Msg(), nullptr);
+  });
+}
+
+}  // namespace
