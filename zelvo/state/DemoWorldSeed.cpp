@@ -1,5 +1,6 @@
-// The demo world: the apps and friends of the demo tables, with icon files
-// drawn here (one plain colour per app, so the icons tell the apps apart).
+// The demo world: the apps and friends of the demo tables, with a plain icon of
+// one colour per app wherever the root holds no drawn one.
+#include <filesystem>
 #include <array>
 #include <fstream>
 
@@ -117,10 +118,14 @@ bool World::SeedDemoWorld() {
     const std::string stem = "Data/AppIcons/" + std::to_string(demo.id);
     app.icon16 = stem + "_16.png";
     app.icon48 = stem + "_48.png";
+    // The build draws the demo icons into the root; a plain square stands in
+    // only where a root has none (a test's temporary root, say).
     const std::uint32_t colour = kPalette[i % kPalette.size()];
-    if (!WriteFile(IconPath(app.icon16), SquarePng(16, colour)) ||
-        !WriteFile(IconPath(app.icon48), SquarePng(48, colour))) {
-      return false;
+    for (const auto& [path, size] : {std::pair{app.icon16, 16}, std::pair{app.icon48, 48}}) {
+      std::error_code ignored;
+      if (!std::filesystem::exists(IconPath(path), ignored) && !WriteFile(IconPath(path), SquarePng(size, colour))) {
+        return false;
+      }
     }
     // Every third app is installed; one install fails; the last app's details
     // arrive only when the platform is asked to update them.
