@@ -4,8 +4,6 @@
 // Cairo surface of the window's size.
 #include <benchmark/benchmark.h>
 #include <pango/pangocairo.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <memory>
 #include <string>
@@ -13,6 +11,7 @@
 
 #include "apphost/AppHost.h"
 #include "apphost/PlatformFileSystems.h"
+#include "hardening/HardeningSupport.h"
 #include "hosting/AppExports.h"
 #include "hosting/AppModule.h"
 #include "hosting/AppPackage.h"
@@ -35,22 +34,6 @@ std::string Body(int i) {
          " says what changes and when the service is back.";
 }
 
-int Pushctl(const TestRoot& root, std::vector<std::string> arguments) {
-  const std::string program = (root.Bin() / "pushctl").string();
-  arguments.insert(arguments.begin(), {program, "--root", root.Path().string()});
-  std::vector<char*> argv;
-  for (std::string& a : arguments) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  const pid_t child = fork();
-  if (child == 0) {
-    execv(program.c_str(), argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 // One platform root with 50 system messages and a started app, for the run.
 struct Stage {
   TestRoot root;
@@ -63,7 +46,8 @@ struct Stage {
     GFSetBackend("headless");
     KVRunLoop::Instance().UseManualClock();
     for (int i = 0; i < kMessages; ++i) {
-      if (Pushctl(root, {"post", "system", "--title", Title(i), "--body", Body(i), "--read"}) != 0) return;
+      if (Pushctl(root.Path(), {"post", "system", "--title", Title(i), "--body", Body(i), "--read"}) != 0)
+        return;
     }
     ready = Startup(&host, 1001) && LoadPackage(PackagePath());
     MsgCenterHub::Instance().SetCurrentKind(ToNumber(MsgKind::System));

@@ -7,9 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <string>
@@ -18,6 +15,7 @@
 #include "ZelvoState.h"
 #include "apphost/AppHost.h"
 #include "apphost/PlatformFileSystems.h"
+#include "hardening/HardeningSupport.h"
 #include "host/FakeLibraries.h"
 #include "hosting/AppExports.h"
 #include "hosting/AppModule.h"
@@ -58,21 +56,8 @@ class AppStage {
     ASSERT_TRUE(LoadPackage(PackagePath()));
   }
 
-  // Runs pushctl on the root; its exit status.
   int Pushctl(std::vector<std::string> arguments) const {
-    const std::string program = (root_.Bin() / "pushctl").string();
-    arguments.insert(arguments.begin(), {program, "--root", root_.Path().string()});
-    std::vector<char*> argv;
-    for (std::string& a : arguments) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const pid_t child = fork();
-    if (child == 0) {
-      execv(program.c_str(), argv.data());
-      _exit(127);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return ::Pushctl(root_.Path(), std::move(arguments));
   }
   void PostSystem(const std::string& title, std::vector<std::string> more = {}) const {
     std::vector<std::string> arguments = {"post", "system", "--title", title};

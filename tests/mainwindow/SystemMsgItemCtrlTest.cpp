@@ -96,12 +96,28 @@ struct RowInWindow {
     GFInjectPointer(window.Get(), GFMSG_LBUTTONDOWN, 100 + x, 50 + y, 0);
     GFInjectPointer(window.Get(), GFMSG_LBUTTONUP, 100 + x, 50 + y, 0);
   }
+  void ClickActionButton() {
+    RECT button{};
+    row->ActionButton()->GetRect(&button);
+    Click((button.left + button.right) / 2, (button.top + button.bottom) / 2);
+  }
 };
 
 RECT RectOf(IGFElement* e) {
   RECT r{};
   e->GetRect(&r);
   return r;
+}
+
+// A line of the platform journal holds every part.
+bool JournalHas(std::initializer_list<std::string> parts) {
+  for (const std::string& line : ZelvoState::PlatformJournal::Instance().Lines()) {
+    if (std::all_of(parts.begin(), parts.end(),
+                    [&](const std::string& part) { return line.find(part) != std::string::npos; })) {
+      return true;
+    }
+  }
+  return false;
 }
 
 ::testing::AssertionResult SameRect(const RECT& got, const RECT& want) {
@@ -277,17 +293,11 @@ TEST(SystemMsgItemCtrl, AppImageClickOpensTheDetailPage) {
   ExpectInChild([] {
     AppStage stage;
     stage.Start();
-    std::vector<std::string> launches;
     ZelvoState::PlatformJournal::Instance().Clear();
     RowInWindow row({.title = "New game", .subKind = 2, .appId = 2005});
     row.Click(40, 40);
     EXPECT_TRUE(stage.Reported("0x8001cfb"));
-    bool found = false;
-    for (const std::string& line : ZelvoState::PlatformJournal::Instance().Lines()) {
-      found |= line.find("ZCRunApp app=200000006") != std::string::npos &&
-               line.find("zelvo_appid=2005&startSource=msg_center_system") != std::string::npos;
-    }
-    EXPECT_TRUE(found);
+    EXPECT_TRUE(JournalHas({"ZCRunApp app=200000006", "zelvo_appid=2005&startSource=msg_center_system"}));
   });
 }
 
@@ -337,8 +347,7 @@ TEST(SystemMsgItemCtrl, InstallAcceptedThenFailedShowsTheBoxOnceAndTheButtonAgai
     stage.SetInstalled(false);
     stage.AnswerDesk(0, 1);
     RowInWindow row({.title = "Try it", .subKind = 2, .appId = 2010});
-    const RECT button = RectOf(row.row->ActionButton());
-    row.Click((button.left + button.right) / 2, (button.top + button.bottom) / 2);
+    row.ClickActionButton();
 
     EXPECT_EQ(stage.DeskCalls().offlineCalls, 1);
     EXPECT_TRUE(stage.Reported("0x8001cf9"));
@@ -377,8 +386,7 @@ TEST(SystemMsgItemCtrl, OfflineStopsTheActionButton) {
     stage.SetInstalled(false);
     stage.AnswerDesk(0, 0);
     RowInWindow row({.title = "Try it", .subKind = 2, .appId = 2010});
-    const RECT button = RectOf(row.row->ActionButton());
-    row.Click((button.left + button.right) / 2, (button.top + button.bottom) / 2);
+    row.ClickActionButton();
     EXPECT_EQ(stage.DeskCalls().offlineCalls, 1);
     EXPECT_TRUE(stage.Calls("InstallApp").empty());
     EXPECT_FALSE(row.row->Installing());
@@ -392,15 +400,9 @@ TEST(SystemMsgItemCtrl, InstalledAppIsStartedFromTheSystemTab) {
     stage.SetInstalled(true);
     ZelvoState::PlatformJournal::Instance().Clear();
     RowInWindow row({.title = "Play now", .subKind = 2, .appId = 2003});
-    const RECT button = RectOf(row.row->ActionButton());
-    row.Click((button.left + button.right) / 2, (button.top + button.bottom) / 2);
+    row.ClickActionButton();
     EXPECT_TRUE(stage.Reported("0x8001cfa"));
-    bool found = false;
-    for (const std::string& line : ZelvoState::PlatformJournal::Instance().Lines()) {
-      found |= line.find("ZCRunApp app=2003") != std::string::npos &&
-               line.find("startSource=msg_center_system") != std::string::npos;
-    }
-    EXPECT_TRUE(found);
+    EXPECT_TRUE(JournalHas({"ZCRunApp app=2003", "mode=app", "startSource=msg_center_system"}));
   });
 }
 
