@@ -7,6 +7,7 @@
 #include "host/PlatformAccess.h"
 #include "host/UsageReports.h"
 #include "hosting/AppPackage.h"
+#include "platform/KVRunLoop.h"
 #include "platform/UtilConvert.h"
 #include "pushstore/PushStore.h"
 
@@ -48,6 +49,10 @@ LONG RectHeight(const RECT& r) {
 }  // namespace
 
 SystemMsgItemCtrl::SystemMsgItemCtrl() : MsgItemCtrlBase(u"MSG_CENTER_DEL_MSG_TIPS") {}
+
+SystemMsgItemCtrl::~SystemMsgItemCtrl() {
+  StopLoading();
+}
 
 HRESULT SystemMsgItemCtrl::Create(IGFElement* parent, DWORD flags) {
   if (!record_) return E_FAIL;
@@ -312,6 +317,8 @@ HRESULT SystemMsgItemCtrl::OnActionClick(const GFEvent*) {
       loading_ = loading;
       UpdateActionButton();
       loading_->StartAnimation();
+      loadingTimer_ =
+          KVRunLoop::Instance().AddTimer(kLoadingFrameMs, kLoadingFrameMs, [this] { Invalidate(nullptr); });
       Invalidate(nullptr);
     }
   }
@@ -319,6 +326,8 @@ HRESULT SystemMsgItemCtrl::OnActionClick(const GFEvent*) {
 }
 
 void SystemMsgItemCtrl::StopLoading() {
+  if (loadingTimer_) KVRunLoop::Instance().CancelTimer(loadingTimer_);
+  loadingTimer_ = 0;
   if (!loading_) return;
   loading_->StopAnimation();
   loading_->Destroy();

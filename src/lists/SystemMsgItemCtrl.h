@@ -3,6 +3,8 @@
 // opens, plays or lets the user peruse the app.
 #pragma once
 
+#include <cstdint>
+
 #include "lists/MsgItemCtrlBase.h"
 #include "model/SystemMsg.h"
 
@@ -28,6 +30,7 @@ class SystemMsgItemCtrl : public MsgItemCtrlBase<SystemMsgItemCtrl, ISystemMsgIt
   static constexpr LONG kTitleMaxHeight = 54;
 
   SystemMsgItemCtrl();
+  ~SystemMsgItemCtrl() override;
 
   HRESULT Create(IGFElement* parent, DWORD flags) override;
   HRESULT OnDestroy() override;
@@ -65,6 +68,10 @@ class SystemMsgItemCtrl : public MsgItemCtrlBase<SystemMsgItemCtrl, ISystemMsgIt
   void UpdateActionButton();
   void Refresh();
   void StopLoading();
+
+  // The loading picture is drawn by the row, so the row repaints for its frames.
+  static constexpr std::uint32_t kLoadingFrameMs = 100;
+  std::uint64_t loadingTimer_ = 0;
 
   ComPtr<IGFElement> systemIcon_, appImage_, separator_, body_, time_, title_, loading_;
   ComPtr<IGFControl> action_;
