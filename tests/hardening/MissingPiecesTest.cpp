@@ -94,6 +94,11 @@ TEST(SweepChild, LaunchNoticeEventAndExit) {
   if (c == kUnanswered) host.SetDefaultResponder([](const HostCallInfo&) { return HostAnswer::None(); });
   HeardCommands heard;
   MsgCenterHub::Instance().AddObserver(&heard);
+  // A failed assertion returns early: the hub must not keep the observer.
+  struct Unobserve {
+    HeardCommands* observer;
+    ~Unobserve() { MsgCenterHub::Instance().RemoveObserver(observer); }
+  } unobserve{&heard};
 
   // Launch.
   ASSERT_TRUE(Startup(&host, 1001));
@@ -116,12 +121,18 @@ TEST(SweepChild, LaunchNoticeEventAndExit) {
   // A push notice from another process: it reaches the observers only
   // through a real store. The turns are a bound on the wait, not a measure.
   ASSERT_EQ(Pushctl(rootPath, {"post", "system", "--title", "Later"}), 0);
+  // The app's own store changes at launch may be heard too; the post must be.
+  const auto heardPost = [&heard] {
+    for (const PushCommand& command : heard.commands)
+      if (command.kind == ToNumber(PushKindBit::System) && (command.events & ToNumber(PushEventBit::New)))
+        return true;
+    return false;
+  };
   const int turns = StoreIsReal(c) ? 400 : 10;
-  for (int turn = 0; turn < turns && heard.commands.empty(); ++turn) loop.RunOnce(50);
+  for (int turn = 0; turn < turns && !heardPost(); ++turn) loop.RunOnce(50);
   Settle(host);
   if (StoreIsReal(c)) {
-    ASSERT_EQ(heard.commands.size(), 1u);
-    EXPECT_EQ(heard.commands[0].kind, ToNumber(PushKindBit::System));
+    EXPECT_TRUE(heardPost()) << "the posted system message was not heard";
   } else {
     EXPECT_TRUE(heard.commands.empty()) << "no store, no notices";
   }
@@ -130,8 +141,10 @@ TEST(SweepChild, LaunchNoticeEventAndExit) {
   heard.commands.clear();
   host.SendEvent(u"AppRoamSetting", {PacketField::U32(300), PacketField::U32(6)});
   Settle(host);
-  ASSERT_EQ(heard.commands.size(), 1u);
-  EXPECT_EQ(heard.commands[0].events, ToNumber(PushEventBit::ShieldChanged));
+  bool shieldHeard = false;
+  for (const PushCommand& command : heard.commands)
+    shieldHeard |= command.events == ToNumber(PushEventBit::ShieldChanged) && command.appId == 300;
+  EXPECT_TRUE(shieldHeard) << "the shield setting event did not become a notice";
 
   // What each library's absence leaves.
   if (c == "zelvocore.so") EXPECT_EQ(ZCRunApp(300, u"mode=app"), 0u) << "no platform core, no run";
@@ -143,14 +156,22 @@ TEST(SweepChild, LaunchNoticeEventAndExit) {
               DesktopHelper::kAnswerYes);
   }
   if (c == "datahub.so") {
-    FriendEntry entry(10001, u"try it", 0, u"", u"");
-    FriendAvatar::CompleteFriendEntry(entry, FriendAvatar::NameFallback::Number);
-    EXPECT_EQ(entry.DisplayName(), u"10001") << "no data center, the friend's default name";
+    // No data center: the friend's default name, by the record's kind, and the
+    // default picture.
+    const std::pair<FriendAvatar::NameFallback, std::u16string> names[] = {
+        {FriendAvatar::NameFallback::Number, u"10001"},
+        {FriendAvatar::NameFallback::NumberInBrackets, u"(10001)"}};
+    for (const auto& [fallback, name] : names) {
+      FriendEntry entry(10001, u"try it", 0, u"", u"");
+      FriendAvatar::CompleteFriendEntry(entry, fallback);
+      EXPECT_EQ(entry.DisplayName(), name);
+      EXPECT_EQ(entry.FriendDetailWord(), 0u);
+      EXPECT_NE(entry.Avatar(), nullptr);
+    }
   }
   if (c == "sharedesk.so") ShowShareWindow(ShareWindowRequest{}, nullptr);  // dropped
 
   // Exit.
-  MsgCenterHub::Instance().RemoveObserver(&heard);
   ::Exit();
   Settle(host);
   EXPECT_TRUE(host.ExitNotified().has_value());
