@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,21 +18,27 @@
 #include "pushstore/PushRelayApi.h"
 #include "support/TestRoot.h"
 
-// Runs the build's pushctl on the root; its exit status.
-inline int Pushctl(const std::filesystem::path& root, std::vector<std::string> arguments) {
-  const std::string program = std::string(ZELVO_TEST_BIN) + "/pushctl";
-  arguments.insert(arguments.begin(), {program, "--root", root.string()});
-  std::vector<char*> argv;
-  for (std::string& a : arguments) argv.push_back(a.data());
-  argv.push_back(nullptr);
+// Runs a program with these arguments (argv[0] first), after `inChild` has run
+// in the child; its exit status, or 128 + the signal that ended it.
+inline int RunAndWait(std::vector<std::string> argv, const std::function<void()>& inChild = {}) {
+  std::vector<char*> raw;
+  for (std::string& a : argv) raw.push_back(a.data());
+  raw.push_back(nullptr);
   const pid_t child = fork();
   if (child == 0) {
-    execv(program.c_str(), argv.data());
+    if (inChild) inChild();
+    execv(raw[0], raw.data());
     _exit(127);
   }
   int status = 0;
   waitpid(child, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Runs the build's pushctl on the root; its exit status.
+inline int Pushctl(const std::filesystem::path& root, std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), {std::string(ZELVO_TEST_BIN) + "/pushctl", "--root", root.string()});
+  return RunAndWait(std::move(arguments));
 }
 
 struct HeardCommands : MsgObserver {

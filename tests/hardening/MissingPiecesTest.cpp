@@ -5,9 +5,6 @@
 // call unanswered, and with a store that claims messages but hands out no list.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -42,18 +39,11 @@ bool StoreIsReal(const std::string& c) {
 // Runs this program's SweepChild test for the case, with the root as the
 // platform's bin path from the start; its exit status.
 int RunSweepChild(const TestRoot& root, const std::string& caseName) {
-  const pid_t child = fork();
-  if (child == 0) {
+  return RunAndWait({"/proc/self/exe", "--gtest_filter=SweepChild.*"}, [&] {
     setenv("ZelvoBinPath", root.Bin().c_str(), 1);
     setenv(kCaseVariable, caseName.c_str(), 1);
     setenv(kRootVariable, root.Path().c_str(), 1);
-    const char* argv[] = {"/proc/self/exe", "--gtest_filter=SweepChild.*", nullptr};
-    execv(argv[0], const_cast<char**>(argv));
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  });
 }
 
 TEST(MissingPieces, EachLibraryMissingAndHostOrStoreFailingTheAppDegradesAsPromised) {
