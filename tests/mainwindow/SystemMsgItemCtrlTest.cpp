@@ -5,6 +5,7 @@
 #include <map>
 
 #include "AppStage.h"
+#include "groundwork/LoopbackHttpServer.h"
 #include "host/AppInfoObserverRegistry.h"
 #include "lists/SystemMsgItemCtrl.h"
 #include "platform/GFCustomElement.h"
@@ -55,6 +56,7 @@ struct RowSpec {
   std::string link;
   DWORD actionKind = 1;
   std::u16string picturePath;
+  std::string pictureUrl;
 };
 
 SystemMsg* MakeMsg(const RowSpec& spec) {
@@ -64,6 +66,7 @@ SystemMsg* MakeMsg(const RowSpec& spec) {
   std::snprintf(record.title, sizeof record.title, "%s", spec.title.c_str());
   std::snprintf(record.body, sizeof record.body, "%s", spec.body.c_str());
   std::snprintf(record.linkUrl, sizeof record.linkUrl, "%s", spec.link.c_str());
+  std::snprintf(record.pictureUrl, sizeof record.pictureUrl, "%s", spec.pictureUrl.c_str());
   record.appId = spec.appId;
   record.subKind = spec.subKind;
   record.actionKind = spec.actionKind;
@@ -405,6 +408,53 @@ TEST(SystemMsgItemCtrl, InstalledAppIsStartedFromTheSystemTab) {
     EXPECT_TRUE(JournalHas({"ZCRunApp app=2003", "mode=app", "startSource=msg_center_system"}));
   });
 }
+
+struct PictureCase {
+  const char* name;
+  const char* path;
+  // The picture arrived: its 125 by 75 area; else the icon area and a request
+  // for the app's details, since the row has no icon to fall back on either.
+  bool fetched;
+};
+
+class SystemMsgItemCtrlPicture : public ::testing::TestWithParam<PictureCase> {};
+
+TEST_P(SystemMsgItemCtrlPicture, FetchedPictureTakesItsAreaAndAFailedOneFallsBack) {
+  const PictureCase c = GetParam();
+  ExpectInChild([c] {
+    AppStage stage;
+    setenv("XDG_DATA_HOME", stage.Root().Path().c_str(), 1);
+    stage.Start();
+    LoopbackHttpServer server;
+    const std::string png = (stage.Root().AppFolder() / "Bundle" / "Res" / "icon_default_48X48.png").string();
+    server.Add("/picture", [png](int fd) {
+      std::ifstream in(png, std::ios::binary);
+      const std::string body((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      LoopbackHttpServer::Send(fd, LoopbackHttpServer::Answer(200, body));
+    });
+    server.Add("/missing", [](int fd) { LoopbackHttpServer::Send(fd, LoopbackHttpServer::Answer(404, "")); });
+    RowInWindow row({.title = "Look", .subKind = 3, .appId = 2001, .pictureUrl = server.Url(c.path)});
+    EXPECT_EQ(row.row->Parts().appImage.right, 74) << "the icon area until the picture is there";
+    const std::size_t updatesBefore = stage.Calls("UpdateAppInfo").size();
+    // The turns bound the wait; the transfer's end is what the loop waits for.
+    for (int turn = 0; turn < 400 && Download::Instance().TransfersInFlight() > 0; ++turn) {
+      KVRunLoop::Instance().RunOnce(50);
+    }
+    stage.Turn();
+    if (c.fetched) {
+      EXPECT_TRUE(SameRect(row.row->Parts().appImage, {26, 25, 151, 100}));
+      EXPECT_FALSE(row.row->Msg()->PicturePath().empty());
+    } else {
+      EXPECT_EQ(row.row->Parts().appImage.right, 74);
+      EXPECT_GT(stage.Calls("UpdateAppInfo").size(), updatesBefore);
+    }
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(SystemMsg, SystemMsgItemCtrlPicture,
+                         ::testing::Values(PictureCase{"Fetched", "/picture", true},
+                                           PictureCase{"Missing", "/missing", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ItemCtrl, NullRecordIsRefusedAndCreateThenFails) {
   ExpectInChild([] {
