@@ -1,6 +1,5 @@
 #include "lists/PlaceholderMsgPage.h"
 
-#include "lists/SystemMsgPage.h"
 #include "pushstore/MsgCenterHub.h"
 
 PlaceholderMsgPage::~PlaceholderMsgPage() {
@@ -12,9 +11,4 @@ bool PlaceholderMsgPage::Init(IGFElement* container) {
   container_ = ComPtr<IGFElement>(container);
   MsgCenterHub::Instance().AddObserver(this);
   return true;
-}
-
-std::unique_ptr<MsgPage> MakeMsgPage(MsgKind kind) {
-  if (kind == MsgKind::System) return std::make_unique<SystemMsgPage>();
-  return std::make_unique<PlaceholderMsgPage>();
 }
