@@ -147,6 +147,7 @@ class MsgItemCtrlBase
       deleteButton_ = MakeGFControlOf(CLSID_GFButton);
       if (!deleteButton_) return;
       deleteButton_->Create(Self(), 0);
+      deleteButton_->SetElementName(u"BtnDelMsg");
       deleteButton_->SetSkin(u"MsgCenter_Btn_DelMsg");
       deleteButton_->SetTooltip(BundleText(deleteTipKey_).c_str());
       deleteButton_->SetSize(17, 17);

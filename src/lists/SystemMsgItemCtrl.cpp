@@ -86,6 +86,7 @@ HRESULT SystemMsgItemCtrl::Create(IGFElement* parent, DWORD flags) {
   if (action_) {
     action_->SetRect(&kActionButtonStart);
     action_->Create(Self(), 0);
+    action_->SetElementName(u"BtnAction");
     action_->SetCursor(u"hand");
   }
   UpdateActionButton();
