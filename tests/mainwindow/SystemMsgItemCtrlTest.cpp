@@ -48,7 +48,7 @@ void UseSizedText() {
   Util::Core::GetPlatformCore()->RegisterClassFactory(CLSID_GFText, SizedText::Make);
 }
 
-struct RowSpec {
+struct RowContent {
   std::string title = "Notice";
   std::string body;
   DWORD subKind = 1;
@@ -59,20 +59,20 @@ struct RowSpec {
   std::string pictureUrl;
 };
 
-SystemMsg* MakeMsg(const RowSpec& spec) {
+SystemMsg* MakeMsg(const RowContent& content) {
   SystemMsgRecord record{};
   record.msgId = 7;
   record.time = 1700000000;
-  std::snprintf(record.title, sizeof record.title, "%s", spec.title.c_str());
-  std::snprintf(record.body, sizeof record.body, "%s", spec.body.c_str());
-  std::snprintf(record.linkUrl, sizeof record.linkUrl, "%s", spec.link.c_str());
-  std::snprintf(record.pictureUrl, sizeof record.pictureUrl, "%s", spec.pictureUrl.c_str());
-  record.appId = spec.appId;
-  record.subKind = spec.subKind;
-  record.actionKind = spec.actionKind;
+  std::snprintf(record.title, sizeof record.title, "%s", content.title.c_str());
+  std::snprintf(record.body, sizeof record.body, "%s", content.body.c_str());
+  std::snprintf(record.linkUrl, sizeof record.linkUrl, "%s", content.link.c_str());
+  std::snprintf(record.pictureUrl, sizeof record.pictureUrl, "%s", content.pictureUrl.c_str());
+  record.appId = content.appId;
+  record.subKind = content.subKind;
+  record.actionKind = content.actionKind;
   auto* msg = new SystemMsg();
   msg->Build(&record);
-  if (!spec.picturePath.empty()) msg->SetPicturePath(spec.picturePath);
+  if (!content.picturePath.empty()) msg->SetPicturePath(content.picturePath);
   return msg;
 }
 
@@ -80,13 +80,13 @@ SystemMsg* MakeMsg(const RowSpec& spec) {
 struct RowInWindow {
   ComPtr<IGFWin> window;
   ComPtr<SystemMsgItemCtrl> row;
-  explicit RowInWindow(const RowSpec& spec) {
+  explicit RowInWindow(const RowContent& content) {
     window = MakeGF<IGFWin>(CLSID_GFWindow);
     const RECT r{100, 50, 100 + 640, 50 + 400};
     window->SetRect(&r);
     window->Show(GF_SW_SHOW);
     row = MakeComObject<SystemMsgItemCtrl>();
-    row->SetMsg(MakeMsg(spec));
+    row->SetMsg(MakeMsg(content));
     EXPECT_EQ(row->Create(window.Get(), 0), S_OK);
   }
   ~RowInWindow() {
