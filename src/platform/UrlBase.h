@@ -43,4 +43,7 @@ class GW_API CFormatUrl {
 GW_API BOOL OpenUrlWithDefBrowser(LPCWSTR url);
 using OpenUrlHook = std::function<bool(const std::string& utf8Url)>;
 GW_API void SetOpenUrlHook(OpenUrlHook hook);  // empty restores spawning
+// The opener itself, for a hook that records a URL and then opens it: spawns
+// xdg-open for an http, https or about: URL, bypassing the hook.
+GW_API BOOL SpawnUrlOpener(const std::string& utf8Url);
 }  // namespace Util::UrlBase

@@ -37,4 +37,20 @@ TEST(CallJournal, DecodesByTheCallsArgumentTypes) {
   for (const Case& c : cases) EXPECT_EQ(Decode(c.api, c.bytes), c.expected);
 }
 
+TEST(CallJournal, SignInKeyIsNeverWritten) {
+  struct Case {
+    const char* url;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"http://h/p?UIN=5&KEY=a1b2&LANG=2052", "http://h/p?UIN=5&KEY=<redacted>&LANG=2052"},
+      {"http://h/p?KEY=a1b2", "http://h/p?KEY=<redacted>"},
+      {"http://h/p?KEY=a1b2#top", "http://h/p?KEY=<redacted>#top"},
+      {"http://h/p?MONKEY=1&KEY=ff&KEY=ee", "http://h/p?MONKEY=1&KEY=<redacted>&KEY=<redacted>"},
+      {"http://h/KEY=in-the-path", "http://h/KEY=in-the-path"},
+      {"http://h/p", "http://h/p"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(RedactSignInKey(c.url), c.shown) << c.url;
+}
+
 }  // namespace

@@ -30,6 +30,7 @@
 #include "apphost/WorldResponder.h"
 #include "platform/GFApi.h"
 #include "platform/KVRunLoop.h"
+#include "platform/UrlBase.h"
 
 namespace {
 
@@ -130,14 +131,24 @@ bool ParseOptions(int argc, char** argv, Options& options) {
 // reads are left out of it: they come with every relative time the app shows.
 class PlatformConnection {
  public:
-  PlatformConnection(AppHost& host, const std::string& root) : world_(ZelvoState::World::Open(root)) {
+  // `openUrls`: web pages the app opens go to the browser too (a session), not
+  // only to the journal (a scenario).
+  PlatformConnection(AppHost& host, const std::string& root, bool openUrls)
+      : world_(ZelvoState::World::Open(root)) {
     if (world_) responder_ = std::make_unique<WorldResponder>(host, *world_);
     ZelvoState::PlatformJournal::Instance().SetSink([&host](const std::string& line) {
       if (line.rfind("CurrentTime", 0) == 0) return;
       host.Journal().Add("platform " + line);
     });
+    Util::UrlBase::SetOpenUrlHook([openUrls](const std::string& url) {
+      ZelvoState::PlatformJournal::Instance().Record("OpenUrl url=" + ZelvoState::JournalQuote(RedactSignInKey(url)));
+      return !openUrls || Util::UrlBase::SpawnUrlOpener(url);
+    });
   }
-  ~PlatformConnection() { ZelvoState::PlatformJournal::Instance().SetSink(nullptr); }
+  ~PlatformConnection() {
+    Util::UrlBase::SetOpenUrlHook(nullptr);
+    ZelvoState::PlatformJournal::Instance().SetSink(nullptr);
+  }
   ZelvoState::World* World() const { return world_.get(); }
 
  private:
@@ -192,7 +203,7 @@ int main(int argc, char** argv) {
 
   KVRunLoop& loop = KVRunLoop::Instance();
   AppHost host;
-  PlatformConnection platform(host, root);
+  PlatformConnection platform(host, root, options.script.empty());
   if (!options.script.empty()) return RunScenario(app, host, options, platform.World(), root);
   ShowLaunchesAsNotices(platform.World());
   if (options.trace) host.Journal().EchoTo(stdout);

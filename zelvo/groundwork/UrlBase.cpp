@@ -92,6 +92,12 @@ BOOL OpenUrlWithDefBrowser(LPCWSTR url) {
     std::fclose(f);
     return 1;
   }
+  return SpawnUrlOpener(u);
+}
+
+BOOL SpawnUrlOpener(const std::string& utf8Url) {
+  std::string u = utf8Url;
+  if (!HasAllowedScheme(u)) return 0;
   char program[] = "xdg-open";
   char* argv[] = {program, u.data(), nullptr};
   pid_t pid;
