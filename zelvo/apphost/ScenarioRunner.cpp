@@ -282,6 +282,8 @@ bool ScenarioRunner::RunLine(const std::string& line) {
     if (!World(words)) return false;
   } else if (verb == "store") {
     if (!Store(words)) return false;
+  } else if (verb == "push") {
+    if (!Push(words)) return false;
   } else {
     return Fail("unknown command: " + verb);
   }
@@ -495,13 +497,37 @@ bool ScenarioRunner::World(const std::vector<std::string>& words) {
     }
     return done ? true : Fail("the world did not take it (is app " + words[2] + " known?)");
   }
+  if (words.size() >= 3 && words[1] == "friend" && ParseNumber(words[2], 1, 0xFFFFFFFFll, &id)) {
+    // world friend ID [nickname="..."] [given="..."] [head=N] [key=N]
+    ZelvoState::FriendInfo person = world_->Friend(static_cast<std::uint32_t>(id)).value_or(ZelvoState::FriendInfo{});
+    person.id = static_cast<std::uint32_t>(id);
+    for (std::size_t i = 3; i < words.size(); ++i) {
+      const std::size_t equals = words[i].find('=');
+      if (equals == std::string::npos) return Fail("world friend takes key=value pairs");
+      const std::string key = words[i].substr(0, equals), text = words[i].substr(equals + 1);
+      std::u16string quoted;
+      if (key == "nickname" || key == "given") {
+        if (!Unquote(text, &quoted)) return Fail(key + " takes a quoted text");
+        (key == "nickname" ? person.nickname : person.givenName) = Util::Convert::Utf16ToUtf8(quoted);
+      } else if ((key == "head" && ParseNumber(text, 0, 0xFFFF, &value)) ||
+                 (key == "key" && ParseNumber(text, 0, 0xFFFFFFFFll, &value))) {
+        if (key == "head") person.headPicture = static_cast<std::uint16_t>(value);
+        if (key == "key") person.key = static_cast<std::uint32_t>(value);
+      } else {
+        return Fail("world friend takes nickname, given, head and key");
+      }
+    }
+    return world_->PutFriend(person) ? true : Fail("the world did not take the friend");
+  }
   if (words.size() == 4 && words[1] == "set" && ParseNumber(words[3], 0, 0xFFFFFFFFll, &value)) {
     if (words[2] == "online") return world_->SetOnline(value != 0) ? true : Fail("the world did not take it");
     if (words[2] == "desktop-page") {
       return world_->SetDesktopPage(static_cast<std::uint32_t>(value)) ? true : Fail("the world did not take it");
     }
   }
-  return Fail("world takes app ID installed|install-succeeds|held-back 0|1, or set online|desktop-page N");
+  return Fail(
+      "world takes app ID installed|install-succeeds|held-back 0|1, friend ID key=value..., or set "
+      "online|desktop-page N");
 }
 
 bool ScenarioRunner::Store(const std::vector<std::string>& words) {
@@ -524,6 +550,20 @@ bool ScenarioRunner::Store(const std::vector<std::string>& words) {
     }
     arguments.push_back(value);
   }
+  return RunPushctl(std::move(arguments));
+}
+
+bool ScenarioRunner::Push(const std::vector<std::string>& words) {
+  // push KIND EVENTS APP SHAREKIND THIRD MSGID: a notice straight to the app's
+  // store callback, with no change in the store behind it.
+  if (words.size() != 7) return Fail("push takes KIND EVENTS APP SHAREKIND THIRD MSGID");
+  if (root_.empty()) return Fail("no platform root here");
+  std::vector<std::string> arguments = {root_ + "/bin/pushctl", "--root", root_, "notify"};
+  arguments.insert(arguments.end(), words.begin() + 1, words.end());
+  return RunPushctl(std::move(arguments));
+}
+
+bool ScenarioRunner::RunPushctl(std::vector<std::string> arguments) {
   std::vector<char*> argv;
   for (std::string& a : arguments) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -532,7 +572,7 @@ bool ScenarioRunner::Store(const std::vector<std::string>& words) {
   if (posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return Fail("cannot run pushctl");
   int status = 0;
   waitpid(child, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return Fail("pushctl refused the message");
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return Fail("pushctl refused it");
   // The store's notice reaches the app on the loop: give it its turns.
   KVRunLoop& loop = KVRunLoop::Instance();
   for (int turn = 0; turn < 20; ++turn) loop.RunOnce(10);

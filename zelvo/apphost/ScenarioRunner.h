@@ -41,6 +41,8 @@ class ScenarioRunner {
   bool Tree(const std::vector<std::string>& words);
   bool World(const std::vector<std::string>& words);
   bool Store(const std::vector<std::string>& words);
+  bool Push(const std::vector<std::string>& words);
+  bool RunPushctl(std::vector<std::string> arguments);
 
   HostedApp& app_;
   AppHost& host_;

@@ -230,6 +230,14 @@ bool PushRelayStore::InBatch(const std::function<bool()>& body) {
   return true;
 }
 
+bool PushRelayStore::Notify(const PushCommand& command) {
+  return Change([&] {
+    Journal(static_cast<PushKindBit>(command.kind), command.events, command.appId, command.shareKind,
+            command.thirdKey, command.msgId);
+    return true;
+  });
+}
+
 bool PushRelayStore::Change(const std::function<bool()>& change) {
   changeJournaled_ = false;
   if (batchDepth_ > 0) {

@@ -160,6 +160,10 @@ class PushRelayStore {
   bool MarkSystemRead(DWORD msgId, bool read);
   bool DeleteSystem(DWORD msgId, DWORD time);
 
+  // A notice with no change behind it: the command goes to the journal as it
+  // stands, so every listener hears it (tools and scenarios use it).
+  bool Notify(const PushCommand& command);
+
   // The journal.
   std::int64_t LastJournalId();
   std::vector<JournalEntry> JournalAfter(std::int64_t id, int maxEntries);

@@ -267,6 +267,18 @@ Verb ParseVerb(const std::vector<std::string>& words, size_t at) {
     Options o(words, at + 1, {"--now"}, {});
     return SeedDemoCommand{o.Number("--now", 0)};
   }
+  if (verb == "notify") {
+    if (words.size() != at + 7) throw ParseError{"notify needs KIND EVENTS APP SHAREKIND THIRD MSGID"};
+    NotifyCommand notify;
+    DWORD* fields[] = {&notify.command.kind,      &notify.command.events,   &notify.command.appId,
+                       &notify.command.shareKind, &notify.command.thirdKey, &notify.command.msgId};
+    for (int i = 0; i < 6; ++i) *fields[i] = ParseNumber("notify", words[at + 1 + i]);
+    const DWORD kind = notify.command.kind;
+    if (kind != 1 && kind != 2 && kind != 4 && kind != 8 && kind != 16) {
+      throw ParseError{"notify: KIND is one of 1, 2, 4, 8, 16"};
+    }
+    return notify;
+  }
   throw ParseError{"unknown verb '" + verb + "'"};
 }
 
@@ -471,6 +483,7 @@ std::string Usage() {
          "  clear system|dynamic|share|myshare\n"
          "  shield APP [--off]\n"
          "  seed-demo [--now SECONDS]\n"
+         "  notify KIND EVENTS APP SHAREKIND THIRD MSGID   (a notice with no change, to every listener)\n"
          "The root defaults to the parent of the folder ZelvoBinPath names.\n";
 }
 
@@ -500,6 +513,13 @@ int Run(const Verb& verb, PushRelayStore& store, std::ostream& out, std::ostream
     int operator()(const ShieldCommand& shield) {
       if (!store.SetShielded(shield.appId, shield.shield)) {
         err << "pushctl: the shield setting was not stored\n";
+        return kNotDone;
+      }
+      return kOk;
+    }
+    int operator()(const NotifyCommand& notify) {
+      if (!store.Notify(notify.command)) {
+        err << "pushctl: the notice was not stored\n";
         return kNotDone;
       }
       return kOk;

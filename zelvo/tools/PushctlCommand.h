@@ -62,8 +62,13 @@ struct SeedDemoCommand {
   DWORD now = 0;  // 0: the current time
 };
 
+// A notice without a change: one push command to every listener, as written.
+struct NotifyCommand {
+  PushCommand command{};
+};
+
 using Verb = std::variant<PostCommand, ListCommand, CountsCommand, ReadCommand, DeleteCommand, ClearCommand,
-                          ShieldCommand, SeedDemoCommand>;
+                          ShieldCommand, SeedDemoCommand, NotifyCommand>;
 
 struct Command {
   std::optional<std::filesystem::path> root;
