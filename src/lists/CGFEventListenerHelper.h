@@ -17,7 +17,9 @@ class CGFEventListenerHelper {
  public:
   using Handler = HRESULT (T::*)(const GFEvent* event);
 
-  explicit CGFEventListenerHelper(T* owner)
+  // The owner may be given later (SetOwner): a base class cannot name its most
+  // derived object while that is still being built.
+  explicit CGFEventListenerHelper(T* owner = nullptr)
       : owner_(owner),
         listener_(
             MakeComObject<CGFEventListener<CGFEventListenerHelper>>(this, &CGFEventListenerHelper::OnEvent)),
@@ -30,6 +32,8 @@ class CGFEventListenerHelper {
   }
   CGFEventListenerHelper(const CGFEventListenerHelper&) = delete;
   CGFEventListenerHelper& operator=(const CGFEventListenerHelper&) = delete;
+
+  void SetOwner(T* owner) { owner_ = owner; }
 
   // False, recording nothing, when the element takes no listeners.
   bool Listen(IGFElement* element, DWORD eventId, Handler handler) {
@@ -69,6 +73,7 @@ class CGFEventListenerHelper {
     if (!event) return S_FALSE;
     auto found = handlers_.find({event->sender, event->id});
     if (found == handlers_.end()) return S_FALSE;
+    if (!owner_) return S_OK;
     return (owner_->*(found->second))(event);
   }
 

@@ -97,7 +97,7 @@ class MsgItemCtrlBase
 
  protected:
   MsgItemCtrlBase(const char16_t* deleteTipKey)
-      : listeners_(static_cast<Derived*>(this)), deleteTipKey_(deleteTipKey) {
+      : deleteTipKey_(deleteTipKey) {
     ComPtr<IUnknown> inner;
     if (IKVPlatformCore* core = Util::Core::GetPlatformCore()) {
       core->CreateObject(CLSID_GFGenericControl, IUnknown::iid, inner.PutVoid());
@@ -107,6 +107,13 @@ class MsgItemCtrlBase
   ~MsgItemCtrlBase() override { Withdraw(); }
 
   IGFElement* Self() { return static_cast<IGFElement*>(static_cast<IRow*>(this)); }
+
+  // The row's listeners, routed to the row itself (named here, once the row is
+  // whole, never while the base is being built).
+  CGFEventListenerHelper<Derived>& Listeners() {
+    listeners_.SetOwner(static_cast<Derived*>(this));
+    return listeners_;
+  }
 
   // Lays out for the width and takes the height it gives.
   void ApplyLayout(LONG width) {
@@ -152,7 +159,7 @@ class MsgItemCtrlBase
       deleteButton_->SetTooltip(BundleText(deleteTipKey_).c_str());
       deleteButton_->SetSize(17, 17);
       deleteButton_->SetHidden(1);
-      listeners_.Listen(deleteButton_.Get(), GFEVT_CLICK, &Derived::OnDeleteClick);
+      Listeners().Listen(deleteButton_.Get(), GFEVT_CLICK, &Derived::OnDeleteClick);
     }
     RECT screen{};
     POINT cursor{};

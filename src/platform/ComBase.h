@@ -160,9 +160,7 @@ class ComObject : public Interfaces... {
       (TryInterface<Interfaces>(riid, object) || ...);
     }
     if (!*object) {
-      if (static_cast<Derived*>(this)->QueryExtraInterface(riid, object) && *object) {
-        return S_OK;
-      }
+      if (QueryExtraInterface(riid, object) && *object) return S_OK;
       return E_NOINTERFACE;
     }
     AddRef();
@@ -175,9 +173,11 @@ class ComObject : public Interfaces... {
     return left;
   }
 
-  // A class that answers further ids (an aggregated inner object, say) hides
-  // this; it must AddRef what it hands out.
-  bool QueryExtraInterface(REFIID, void**) { return false; }
+  // A class that answers further ids (an aggregated inner object, say)
+  // overrides this; it must AddRef what it hands out. Virtual, not a call on
+  // Derived: an object may be asked while it is still being built (an inner
+  // object meeting its outer one), and then only what is built answers.
+  virtual bool QueryExtraInterface(REFIID, void**) { return false; }
 
  protected:
   ComObject() = default;
