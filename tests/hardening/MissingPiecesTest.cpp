@@ -5,9 +5,12 @@
 // call unanswered, and with a store that claims messages but hands out no list.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "HardeningSupport.h"
@@ -67,6 +70,37 @@ TEST(MissingPieces, EachLibraryMissingAndHostOrStoreFailingTheAppDegradesAsPromi
     EXPECT_EQ(RunSweepChild(root, c), 0) << "the child found failures or crashed (see above)";
     EXPECT_TRUE(std::filesystem::exists(root.Path() / kDoneFile))
         << "the child did not get to the app's exit";
+  }
+}
+
+// The libraries the app links directly: without one the loader refuses the
+// app, and the host says which library is missing instead of crashing. The
+// host program runs a copy of the app placed in the root, so that the app's
+// own search path leads to the root's bin folder.
+TEST(MissingPieces, DirectlyLinkedLibraryMissingTheHostRefusesTheAppNamingIt) {
+  for (const std::string library : {"zdappinfo.so", "roamstore.so", "pixmill32.so"}) {
+    SCOPED_TRACE(library);
+    TestRoot root;
+    root.InstallPlatform();
+    const std::filesystem::path app = root.AppFolder() / "libmessagecenter.so";
+    std::filesystem::copy_file(ZELVO_TEST_APP_LIBRARY, app,
+                               std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::remove(root.Bin() / library);
+    const std::filesystem::path script = root.Path() / "startup.scn";
+    std::ofstream(script) << "startup 1001\n";
+    const std::filesystem::path output = root.Path() / "host-output.txt";
+    const int status =
+        RunAndWait({std::string(ZELVO_TEST_BIN) + "/zelvo-host", "--app", app.string(), "--app-id", "1001",
+                    "--root", root.Path().string(), "--script", script.string()},
+                   [&] {
+                     const int fd = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+                     dup2(fd, 1);
+                     dup2(fd, 2);
+                   });
+    EXPECT_EQ(status, 1) << "refused, not crashed";
+    std::ifstream in(output);
+    const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(said.find(library), std::string::npos) << said;
   }
 }
 
