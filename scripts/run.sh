@@ -16,7 +16,7 @@ fi
 
 if [[ -n "${DISPLAY:-}" ]] && { ! command -v xdpyinfo >/dev/null 2>&1 || xdpyinfo >/dev/null 2>&1; }; then
   echo "Opening the message center on $DISPLAY (close its window, or press Ctrl-C, to stop)." >&2
-  GFKIT_BACKEND=sdl ZELVO_DESKAIDE_WINDOWS=1 exec "$HOST" --root "$ZELVO_ROOT" --app "$APP" --app-id 1001 --launch "mode=app" --trace "$@"
+  GFKIT_BACKEND=sdl ZELVO_DESKAIDE_WINDOWS=1 ZELVO_PLATFORM_WINDOWS=1 exec "$HOST" --root "$ZELVO_ROOT" --app "$APP" --app-id 1001 --launch "mode=app" --trace "$@"
 fi
 
 # No display: the tabs as pictures.

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "ZelvoState.h"
+#include "platform/GFApi.h"
+#include "platform/GFMessages.h"
+#include "platform/KVRunLoop.h"
 #include "host/FakeLibraries.h"
 #include "lists/ShareWindowRequest.h"
 #include "support/TestRoot.h"
@@ -29,6 +32,46 @@ TEST(ShareDesk, RequestArrivesDecodedInThePlatformJournal) {
               "ZDShowWBlogShareWindowEx app=300 kind=2 words=\"来玩 \\\"this\\\"\" parameter=\"level=3 hard\" "
               "picture=\"http://127.0.0.1/p.png\" name=\"Tiles\" desc=\"A puzzle\" owner=none");
   });
+}
+
+TEST(ShareDesk, WindowShowsTheShareAndItsButtonsCloseIt) {
+  struct Case {
+    const char16_t* button;
+    const char* line;
+  };
+  const Case cases[] = {{u"BtnShare", "ShareWindow shared app=300"}, {u"BtnCancel", "ShareWindow cancelled app=300"}};
+  for (const Case& c : cases) {
+    ExpectInChild([&] {
+      TestRoot root;
+      root.InstallPlatform();
+      root.UseAsBinPath();
+      setenv("ZELVO_PLATFORM_WINDOWS", "1", 1);
+      GFSetBackend("headless");
+      ShareWindowRequest request;
+      request.appId = 300;
+      request.shareKind = 1;
+      SetRequestText(request.words, sizeof request.words, u"try it");
+      ShowShareWindow(request, nullptr);
+
+      IGFWin* raw = nullptr;
+      ASSERT_EQ(GFGetWindows(&raw, 1), 1u);
+      ComPtr<IGFWin> window = ComPtr<IGFWin>::Attach(raw);
+      ComPtr<IGFElement> button;
+      ASSERT_TRUE(SUCCEEDED(window->FindChild(c.button, IIDOf<IGFElement>(), button.PutVoid())));
+      RECT r;
+      button->GetScreenRect(&r);
+      const LONG x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
+      GFInjectPointer(window.Get(), GFMSG_MOUSEMOVE, x, y, 0);
+      GFInjectPointer(window.Get(), GFMSG_LBUTTONDOWN, x, y, 0);
+      GFInjectPointer(window.Get(), GFMSG_LBUTTONUP, x, y, 0);
+      for (int turn = 0; turn < 10; ++turn) KVRunLoop::Instance().RunPending();
+
+      const std::vector<std::string> lines = ZelvoState::PlatformJournal::Instance().Lines();
+      ASSERT_EQ(lines.size(), 2u);
+      EXPECT_EQ(lines[1], c.line);
+      EXPECT_EQ(GFGetWindows(nullptr, 0), 0u) << "the window closes itself";
+    });
+  }
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 // ZDShowWBlogShareWindowEx: returns at once. What would be shared goes to the
-// platform journal, decoded, on one line; the window of the window mode hangs
-// on the share hook.
+// platform journal, decoded, on one line; with ZELVO_PLATFORM_WINDOWS=1 (a
+// session on a display) the share window shows it too.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "ShareWindow.h"
 #include "ZelvoState.h"
 #include "lists/ShareWindowRequest.h"
 
@@ -33,6 +35,19 @@ extern "C" __attribute__((visibility("default"))) void ZDShowWBlogShareWindowEx(
   }
   line += owner ? " owner=window" : " owner=none";
   ZelvoState::PlatformJournal::Instance().Record(std::move(line));
+
+  const char* windows = std::getenv("ZELVO_PLATFORM_WINDOWS");
+  if (windows && std::string(windows) == "1") {
+    ShareWindowContent content;
+    content.appId = request.appId;
+    content.shareKind = request.shareKind;
+    content.words = FieldText(request.words, sizeof request.words);
+    content.parameter = parameter;
+    content.pictureUrl = FieldText(request.pictureUrl, sizeof request.pictureUrl);
+    content.appName = FieldText(request.appName, sizeof request.appName);
+    content.description = FieldText(request.description, sizeof request.description);
+    ShowShareWindowFor(content);
+  }
 }
 
 static_assert(std::is_same_v<decltype(&ZDShowWBlogShareWindowEx), ZDShowWBlogShareWindowExFunction>);
