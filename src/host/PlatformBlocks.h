@@ -33,12 +33,17 @@ namespace EngineEntry {
 inline constexpr int kAccountNumber = 6;  // DWORD ()
 inline constexpr int kWebSignInKey = 16;  // DWORD (BYTE* buffer, DWORD size): the key's size
 inline constexpr int kCurrentTime = 19;   // DWORD (): seconds since 1970-01-01 UTC
+// This platform's own: the platform's web hosts, which alone may see the
+// signed-in account in a link (char* buffer, DWORD size): the size the list
+// needs, its terminator included; the list is UTF-8, one host a line.
+inline constexpr int kWebHosts = 40;
 inline constexpr int kCount = 44;
 }  // namespace EngineEntry
 
 using AccountNumberFunction = DWORD (*)();
 using WebSignInKeyFunction = DWORD (*)(BYTE* buffer, DWORD size);
 using CurrentTimeFunction = DWORD (*)();
+using WebHostsFunction = DWORD (*)(char* buffer, DWORD size);
 
 struct DataCenterBlock {
   void* entries[DataCenterEntry::kCount];

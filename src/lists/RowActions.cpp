@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
+#include <optional>
 
 #include "host/PlatformAccess.h"
 #include "hosting/AppPackage.h"
@@ -78,7 +80,35 @@ std::string UrlHost(const std::u16string& url) {
   return Lower(authority);
 }
 
+namespace {
+
+// The platform's list, from the engine; nothing when the engine has no such entry.
+std::optional<std::vector<std::string>> EngineWebHosts() {
+  auto hosts = zelvo_engine_wrapper::Instance()->Entry<WebHostsFunction>(EngineEntry::kWebHosts);
+  if (!hosts) return std::nullopt;
+  const DWORD size = hosts(nullptr, 0);
+  std::vector<std::string> list;
+  if (size == 0 || size > 65536) return list;
+  std::string text(size, '\0');
+  if (hosts(text.data(), size) != size) return list;
+  text.resize(strnlen(text.data(), text.size()));
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string host = Lower(text.substr(start, end - start));
+    if (!host.empty()) list.push_back(host);
+    start = end + 1;
+  }
+  return list;
+}
+
+}  // namespace
+
 std::vector<std::string> PlatformWebHosts() {
+  // The platform's world holds the list; a root whose engine cannot give it
+  // falls back to the hosts the package names.
+  if (std::optional<std::vector<std::string>> fromEngine = EngineWebHosts()) return *fromEngine;
   std::vector<std::string> hosts;
   ComPtr<IKVData> tree, list;
   if (FAILED(Util::Data::CreateKVData(tree.Put())) || !tree) return hosts;

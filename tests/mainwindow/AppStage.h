@@ -42,6 +42,8 @@ class AppStage {
     GFSetFixedMetrics(6, 17);
     KVRunLoop::Instance().UseManualClock();
     ZelvoState::OpenSharedWorld(root_.Path());
+    // The platform's own web hosts, which alone see the signed-in account in a link.
+    if (ZelvoState::World* world = ZelvoState::SharedWorld()) world->SetWebHosts({"zelvo.example", "apps.zelvo.example"});
     AnswerDesk(0, 1);
   }
   ~AppStage() {

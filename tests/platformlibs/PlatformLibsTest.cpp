@@ -162,12 +162,29 @@ TEST_F(PlatformLibsTest, FriendChangesNoticeOnALaterTurn) {
   EXPECT_EQ(gNotices, 1);
 }
 
+TEST_F(PlatformLibsTest, EngineListsThePlatformsWebHosts) {
+  ASSERT_TRUE(world_->SetWebHosts({"zelvo.example", "apps.zelvo.example"}));
+  const EngineBlock block = Engine();
+  auto hosts = Entry<WebHostsFunction>(block.entries, EngineEntry::kWebHosts);
+  ASSERT_TRUE(hosts);
+  const DWORD size = hosts(nullptr, 0);
+  const std::string list = "zelvo.example\napps.zelvo.example\n";
+  ASSERT_EQ(size, list.size() + 1);
+  std::string small(4, 'x');
+  hosts(small.data(), static_cast<DWORD>(small.size()));
+  EXPECT_EQ(small, "xxxx") << "a buffer too small is left as it was";
+  std::string text(size, 'x');
+  EXPECT_EQ(hosts(text.data(), size), size);
+  EXPECT_EQ(std::string(text.c_str()), list);
+}
+
 TEST_F(PlatformLibsTest, EngineAccountKeyAndClock) {
   const std::vector<std::uint8_t> key{0x00, 0xAB, 0x10, 0xFF, 0x7F};
   ASSERT_TRUE(world_->SetAccountNumber(10001));
   const EngineBlock block = Engine();
   for (int i = 0; i < EngineEntry::kCount; ++i) {
-    EXPECT_EQ(block.entries[i] != nullptr, i == 6 || i == 16 || i == 19) << "entry " << i;
+    EXPECT_EQ(block.entries[i] != nullptr, i == 6 || i == 16 || i == 19 || i == EngineEntry::kWebHosts)
+        << "entry " << i;
   }
   auto account = Entry<AccountNumberFunction>(block.entries, EngineEntry::kAccountNumber);
   auto signInKey = Entry<WebSignInKeyFunction>(block.entries, EngineEntry::kWebSignInKey);

@@ -1,5 +1,6 @@
 // "GetZelvoEngine": fills the entries the app calls; every other entry stays null.
 #include <cstring>
+#include <string>
 
 #include "ZelvoState.h"
 #include "host/PlatformBlocks.h"
@@ -29,7 +30,20 @@ DWORD CurrentTime() {
   return PlatformJournal::Instance().Ask("CurrentTime", "CurrentTime").value_or(ZelvoState::NowSeconds());
 }
 
+// The list's size, always; the list itself only into a buffer that holds it all.
+DWORD WebHosts(char* buffer, DWORD size) {
+  const ZelvoState::World* world = ZelvoState::SharedWorld();
+  std::string list;
+  if (world) {
+    for (const std::string& host : world->WebHosts()) list += host + "\n";
+  }
+  const auto needed = static_cast<DWORD>(list.size() + 1);
+  if (buffer && size >= needed) std::memcpy(buffer, list.c_str(), needed);
+  return needed;
+}
+
 static_assert(std::is_same_v<decltype(&AccountNumber), AccountNumberFunction>);
+static_assert(std::is_same_v<decltype(&WebHosts), WebHostsFunction>);
 static_assert(std::is_same_v<decltype(&WebSignInKey), WebSignInKeyFunction>);
 static_assert(std::is_same_v<decltype(&CurrentTime), CurrentTimeFunction>);
 
@@ -41,6 +55,7 @@ extern "C" __attribute__((visibility("default"))) void GetZelvoEngine(EngineBloc
   block->entries[EngineEntry::kAccountNumber] = reinterpret_cast<void*>(&AccountNumber);
   block->entries[EngineEntry::kWebSignInKey] = reinterpret_cast<void*>(&WebSignInKey);
   block->entries[EngineEntry::kCurrentTime] = reinterpret_cast<void*>(&CurrentTime);
+  block->entries[EngineEntry::kWebHosts] = reinterpret_cast<void*>(&WebHosts);
 }
 
 static_assert(std::is_same_v<decltype(&GetZelvoEngine), GetZelvoEngineFunction>);
