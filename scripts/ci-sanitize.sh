@@ -18,15 +18,10 @@ export DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent DBUS_SESSION_BUS_ADDRESS=u
 # Tests that cannot work under the sanitizers (the allocator's statistics) see
 # __SANITIZE_ADDRESS__ at compile time and skip themselves with a message.
 
-# Findings in code still being written, reported to its owners and not yet
-# fixed: their tests run in a pass of their own whose failures are shown but do
-# not fail this script. Empty the list (KNOWN_FINDINGS= ) to make them count.
-#  - the system rows' base class casts `this` to the row's class before the row
-#    is made (UBSan: downcast of an object not yet of that type), which aborts
-#    every test and scenario that builds a system row;
-#  - the desktop helper's tests unload the library whose start-up allocations
-#    are then reachable from nothing (LeakSanitizer: indirect leaks).
-KNOWN_FINDINGS=${KNOWN_FINDINGS-'^(SystemMsg|SystemMsgItemCtrl|SystemMsgPage|ItemCtrl|MainWindow|MainWindowScenario)[./]|^DeskAideTest[.]'}
+# Findings in code still being written can be listed here as a ctest regular
+# expression: their tests then run in a pass of their own whose failures are
+# shown but do not fail this script. Empty: every finding counts.
+KNOWN_FINDINGS=${KNOWN_FINDINGS-}
 if [[ -n $KNOWN_FINDINGS ]]; then
   echo "== tests with known sanitizer findings (reported; not failing this run)"
   ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS" --timeout 900 -R "$KNOWN_FINDINGS" ||

@@ -20,6 +20,10 @@ class LoadedLibraries {
       if (name.rfind("lib", 0) == 0 && entry.path().extension() == ".so")
         std::filesystem::create_symlink(entry.path(), bin_ / name, exists);
     }
+    // The UI framework stays for the whole process, as it does in the platform:
+    // unloading it with a library that needed it would leave the caches of the
+    // text libraries it brought in reachable from nothing.
+    dlopen((std::filesystem::path(ZELVO_TEST_BIN) / "libGFKit.so").c_str(), RTLD_NOW | RTLD_NODELETE);
   }
   ~LoadedLibraries() { UnloadAll(); }
   void UnloadAll() {
