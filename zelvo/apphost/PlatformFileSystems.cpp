@@ -1,6 +1,9 @@
 #include "apphost/PlatformFileSystems.h"
 
+#include <unistd.h>
+
 #include <filesystem>
+#include <string>
 #include <system_error>
 
 #include "apphost/HostedApp.h"
@@ -20,9 +23,15 @@ bool LinkAppFolder(const fs::path& root, const std::string& kind, const std::str
   const fs::path link = apps / app;
   const fs::path target = fs::absolute(root / "SysApps" / app / "Bundle" / bundleFolder, error);
   if (fs::is_symlink(fs::symlink_status(link)) && fs::read_symlink(link, error) == target) return true;
-  fs::remove(link, error);
-  fs::create_directory_symlink(target, link, error);
-  return !error;
+  // Several hosts may start on one root at once: the link is made beside its
+  // place and renamed over it, which replaces it in one step.
+  const fs::path fresh = apps / ("." + app + "." + std::to_string(getpid()));
+  fs::remove(fresh, error);
+  fs::create_directory_symlink(target, fresh, error);
+  if (error) return false;
+  fs::rename(fresh, link, error);
+  if (error) fs::remove(fresh, error);
+  return fs::is_symlink(fs::symlink_status(link)) && fs::read_symlink(link, error) == target;
 }
 
 bool Register(const fs::path& root, const std::string& kind, const char16_t* name) {
