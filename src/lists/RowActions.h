@@ -7,6 +7,7 @@
 
 #include "platform/ComBase.h"
 #include "platform/GFInterfaces.h"
+#include "platform/GFMake.h"
 #include "platform/KVTypes.h"
 #include "platform/PlatformCore.h"
 
@@ -40,14 +41,6 @@ std::string UrlHost(const std::u16string& url);
 std::vector<std::string> PlatformWebHosts();
 bool IsPlatformWebHost(const std::string& host);
 
-// A framework element of a class, or empty.
-template <class I>
-ComPtr<I> MakeGFElement(REFCLSID clsid) {
-  ComPtr<I> element;
-  IKVPlatformCore* core = Util::Core::GetPlatformCore();
-  if (!core || FAILED(core->CreateObject(clsid, IIDOf<I>(), element.PutVoid()))) return {};
-  return element;
-}
 ComPtr<IGFElement> MakeGFElementOf(REFCLSID clsid);
 ComPtr<IGFControl> MakeGFControlOf(REFCLSID clsid);
 

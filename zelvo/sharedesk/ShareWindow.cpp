@@ -1,8 +1,8 @@
 #include "ShareWindow.h"
 
 #include "ZelvoState.h"
-#include "platform/GFClassIds.h"
 #include "platform/GFCustomElement.h"
+#include "platform/GFMake.h"
 #include "platform/GFInterfaces.h"
 #include "platform/GFMessages.h"
 #include "platform/PlatformCore.h"
@@ -14,13 +14,6 @@ constexpr LONG kWidth = 440;
 constexpr LONG kPadding = 16;
 constexpr LONG kLineHeight = 22;
 
-template <class T>
-ComPtr<T> Make(const CLSID& clsid) {
-  ComPtr<T> object;
-  if (IKVPlatformCore* core = Util::Core::GetPlatformCore()) core->CreateObject(clsid, clsid, object.PutVoid());
-  return object;
-}
-
 // Lives as long as its window: the listeners hold it, and the window's
 // destruction lets it go.
 class ShareWindow {
@@ -28,7 +21,7 @@ class ShareWindow {
   explicit ShareWindow(const ShareWindowContent& content) : content_(content) {}
 
   bool Show() {
-    window_ = Make<IGFWin>(CLSID_GFWindow);
+    window_ = MakeGFElement<IGFWin>(CLSID_GFWindow);
     if (!window_) return false;
     window_->Create(nullptr, 0);
     window_->SetElementName(u"ShareWindow");
@@ -66,21 +59,12 @@ class ShareWindow {
 
  private:
   void AddLine(const std::u16string& text, LONG& y, DWORD color, LONG weight) {
-    ComPtr<IGFElement> line = Make<IGFElement>(CLSID_GFText);
-    if (!line) return;
-    line->Create(window_.Get(), 0);
-    const RECT rect{kPadding, y, kWidth - kPadding, y + kLineHeight};
-    line->SetRect(&rect);
-    line->SetText(text.c_str());
-    line->SetTextColor(color);
-    line->SetFontWeight(weight);
-    line->SetTextFormat(GF_DT_SINGLELINE | GF_DT_END_ELLIPSIS | GF_DT_VCENTER | GF_DT_NOPREFIX);
-    line->Show(GF_SW_SHOW);
+    AddGFTextLine(window_.Get(), text, RECT{kPadding, y, kWidth - kPadding, y + kLineHeight}, color, weight);
     y += kLineHeight;
   }
 
   ComPtr<IGFControl> AddButton(const char16_t* name, const char16_t* text, LONG x, LONG y) {
-    ComPtr<IGFControl> button = Make<IGFControl>(CLSID_GFButton);
+    ComPtr<IGFControl> button = MakeGFElement<IGFControl>(CLSID_GFButton);
     if (!button) return {};
     button->Create(window_.Get(), 0);
     button->SetElementName(name);
