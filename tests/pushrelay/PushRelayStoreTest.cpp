@@ -628,6 +628,15 @@ TEST_F(PushRelayStoreTest, TheJournalCarriesAMyShareDescription) {
   EXPECT_EQ(entries[0].description, "album A");
 }
 
+TEST_F(PushRelayStoreTest, ANoticeWithoutAChangeIsJournaledAsWrittenAndChangesNothing) {
+  const PushCommand notice{4, 2, 300, 1, 1766500000, 7};
+  ASSERT_TRUE(Store().Notify(notice));
+  std::vector<JournalEntry> entries = Store().JournalAfter(0, 10);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(Words(entries[0].command), Words(notice));
+  EXPECT_EQ(Store().MessageCount(MsgKind::System), 0u);
+}
+
 TEST_F(PushRelayStoreTest, ABatchCommitsWhole) {
   bool ok = Store().InBatch([&] {
     PostSystemAt(1);
