@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "platform/UtilConvert.h"
+
 AppHost::AppHost() = default;
 
 // The tables go with the host; whatever handlers remain are destroyed with them.
@@ -10,7 +12,7 @@ AppHost::~AppHost() = default;
 IHostCall* AppHost::CreateCall(DWORD callerAppId, const WCHAR* apiName) {
   const std::u16string api = apiName ? apiName : u"";
   if (failCreateCall_.count(api)) {
-    journal_.Add("fail-create " + ToUtf8(api) + " caller=" + std::to_string(callerAppId));
+    journal_.Add("fail-create " + Util::Convert::Utf16ToUtf8(api) + " caller=" + std::to_string(callerAppId));
     return nullptr;
   }
   return new HostCallObject(*this, callerAppId, api);
@@ -59,7 +61,7 @@ void AppHost::FailPost(const std::u16string& api, bool fail) {
 
 bool AppHost::SendEvent(const std::u16string& name, std::vector<PacketField> fields) {
   std::vector<BYTE> bytes = packet_layout::Encode(fields);
-  journal_.Add("event " + ToUtf8(name) + (fields.empty() ? "" : " ") +
+  journal_.Add("event " + Util::Convert::Utf16ToUtf8(name) + (fields.empty() ? "" : " ") +
                CallJournal::DecodeFields(name, bytes.data(), static_cast<DWORD>(bytes.size())));
   HostPacket packet(PacketKind::Event, 0, name, std::move(bytes), false);
   return deliver_ && deliver_(&packet);
@@ -72,7 +74,7 @@ bool AppHost::SendResult(PacketKind kind, DWORD callId, std::vector<PacketField>
 
 std::int32_t AppHost::PostCall(const HostCallObject& call, bool wantResult) {
   if (failPost_.count(call.Api())) {
-    journal_.Add("fail-post " + ToUtf8(call.Api()) + " caller=" + std::to_string(call.Caller()));
+    journal_.Add("fail-post " + Util::Convert::Utf16ToUtf8(call.Api()) + " caller=" + std::to_string(call.Caller()));
     return -1;
   }
   Record(wantResult ? "post+result" : "post", call);
@@ -104,7 +106,7 @@ HostAnswer AppHost::Answer(const HostCallInfo& info) {
 }
 
 void AppHost::Record(const char* style, const HostCallObject& call) {
-  std::string line = std::string(style) + " " + ToUtf8(call.Api()) + " caller=" + std::to_string(call.Caller());
+  std::string line = std::string(style) + " " + Util::Convert::Utf16ToUtf8(call.Api()) + " caller=" + std::to_string(call.Caller());
   const std::string fields =
       CallJournal::DecodeFields(call.Api(), call.Buffer().data(), static_cast<DWORD>(call.Buffer().size()));
   if (!fields.empty()) line += " " + fields;

@@ -79,8 +79,6 @@ std::string Decode(FieldType type, const packet_layout::FieldBytes& f) {
 
 }  // namespace
 
-std::string ToUtf8(const std::u16string& text) { return Util::Convert::Utf16ToUtf8(text); }
-
 std::string JsonString(const std::u16string& text) {
   std::string escaped;
   for (char16_t c : text) {
@@ -103,7 +101,7 @@ std::string JsonString(const std::u16string& text) {
             std::snprintf(code, sizeof code, "\\u%04x", static_cast<unsigned>(c));
             escaped += code;
           } else {
-            escaped += ToUtf8(std::u16string(1, c));
+            escaped += Util::Convert::Utf16ToUtf8(std::u16string(1, c));
           }
         }
     }

@@ -28,8 +28,6 @@ class CallJournal {
   std::FILE* echo_ = nullptr;
 };
 
-// UTF-16 text as UTF-8, lone surrogates as U+FFFD.
-std::string ToUtf8(const std::u16string& text);
 // A JSON string literal of the text.
 std::string JsonString(const std::u16string& text);
 

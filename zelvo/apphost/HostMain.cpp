@@ -31,6 +31,7 @@
 #include "platform/GFApi.h"
 #include "platform/KVRunLoop.h"
 #include "platform/UrlBase.h"
+#include "platform/UtilConvert.h"
 
 namespace {
 
@@ -229,7 +230,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "zelvo-host: the app did not start\n");
     return 1;
   }
-  app.Run(options.appId, FromUtf8(options.launch));
+  app.Run(options.appId, Util::Convert::Utf8ToUtf16(options.launch));
   if (!appEnded) loop.Run();
 
   if (!appEnded) app.Exit();

@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 
-#include "platform/UtilConvert.h"
 
 namespace {
 template <class F>
@@ -31,4 +30,3 @@ bool HostedApp::Load(const std::string& libraryPath, const std::string& platform
   return ok;
 }
 
-std::u16string FromUtf8(const std::string& text) { return Util::Convert::Utf8ToUtf16(text); }

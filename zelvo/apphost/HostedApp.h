@@ -37,6 +37,3 @@ class HostedApp {
   AppOnCallAPIFunction onCallApi_ = nullptr;
   AppOnResultFunction onResult_ = nullptr;
 };
-
-// UTF-8 text as UTF-16; invalid bytes become U+FFFD.
-std::u16string FromUtf8(const std::string& text);

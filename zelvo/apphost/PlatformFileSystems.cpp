@@ -6,8 +6,8 @@
 #include <string>
 #include <system_error>
 
-#include "apphost/HostedApp.h"
 #include "platform/KVFileSystem.h"
+#include "platform/UtilConvert.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ bool LinkAppFolder(const fs::path& root, const std::string& kind, const std::str
 }
 
 bool Register(const fs::path& root, const std::string& kind, const char16_t* name) {
-  const std::u16string folder = FromUtf8(fs::absolute(root / "Data" / "Platform" / kind).string());
+  const std::u16string folder = Util::Convert::Utf8ToUtf16(fs::absolute(root / "Data" / "Platform" / kind).string());
   FS::RemoveFileSystem(name);
   return SUCCEEDED(FS::AddFileSystem(0, (u"OSRoot:" + folder).c_str(), name, 1, 0, 1));
 }
