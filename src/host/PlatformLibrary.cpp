@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "platform/KVFileSystem.h"
 #include "platform/UtilConvert.h"
 
 namespace {
@@ -20,15 +21,11 @@ bool EndsWithDll(const std::string& path) {
 
 }  // namespace
 
-std::string NativePath(const std::u16string& path) {
-  std::string native = Util::Convert::Utf16ToUtf8(path);
-  for (char& c : native)
-    if (c == '\\') c = '/';
-  return native;
-}
-
 void* LoadPlatformLibrary(const std::u16string& path) {
-  std::string native = NativePath(path);
+  // The foundation library maps the product's paths to native ones, for
+  // libraries as for every other file.
+  std::string native;
+  if (!FS::ResolvePath(path.c_str(), &native)) return nullptr;
   if (EndsWithDll(native)) native.replace(native.size() - 4, 4, ".so");
   return dlopen(native.c_str(), RTLD_NOW | RTLD_LOCAL);
 }

@@ -5,10 +5,8 @@
 
 #include "platform/KVTypes.h"
 
-// A Windows-style path as a native one: "\" becomes "/".
-std::string NativePath(const std::u16string& path);
-
-// Loads a library named by a Windows-style path; a name ending in ".dll" is
+// Loads a library named by a Windows-style path (resolved as every file path
+// is, by the foundation library's file systems); a name ending in ".dll" is
 // loaded as the same name ending in ".so". Null when it cannot be loaded.
 void* LoadPlatformLibrary(const std::u16string& path);
 void* FindPlatformExport(void* library, const char* name);

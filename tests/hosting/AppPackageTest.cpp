@@ -6,7 +6,7 @@
 #include <set>
 #include <sstream>
 
-#include "host/PlatformLibrary.h"
+#include "platform/UtilConvert.h"
 #include "hosting/AppModule.h"
 #include "hosting/AppPackage.h"
 #include "platform/KVData.h"
@@ -17,6 +17,14 @@
 #include "support/UiConfigStandIn.h"
 
 namespace {
+
+// A path the app builds, as the native path it names.
+std::string NativePath(const std::u16string& path) {
+  std::string native = Util::Convert::Utf16ToUtf8(path);
+  for (char& c : native)
+    if (c == '\\') c = '/';
+  return native;
+}
 
 std::string ReadFile(const std::filesystem::path& path) {
   std::ifstream in(path);
