@@ -10,11 +10,12 @@
 #include <string>
 #include <vector>
 
+#include <zelvo/gf/GFApi.h>
+#include <zelvo/gf/GFClassIds.h>
+#include <zelvo/groundwork/UtilConvert.h>
+
 #include "Element.h"
 #include "Window.h"
-#include "platform/GFApi.h"
-#include "platform/GFClassIds.h"
-#include "platform/UtilConvert.h"
 
 namespace {
 

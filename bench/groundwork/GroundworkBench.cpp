@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "platform/CFmtString.h"
-#include "platform/UtilConvert.h"
+#include <zelvo/groundwork/CFmtString.h>
+#include <zelvo/groundwork/UtilConvert.h>
 
 namespace {
 

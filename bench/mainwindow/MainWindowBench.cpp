@@ -9,15 +9,16 @@
 #include <string>
 #include <vector>
 
+#include <zelvo/gf/GFApi.h>
+#include <zelvo/groundwork/KVRunLoop.h>
+#include <zelvo/host/AppExports.h>
+
 #include "apphost/AppHost.h"
 #include "apphost/PlatformFileSystems.h"
 #include "hardening/HardeningSupport.h"
-#include "hosting/AppExports.h"
 #include "hosting/AppModule.h"
 #include "hosting/AppPackage.h"
 #include "mainwindow/MsgManagerWnd.h"
-#include "platform/GFApi.h"
-#include "platform/KVRunLoop.h"
 #include "pushstore/MsgCenterHub.h"
 #include "pushstore/PushStore.h"
 #include "support/TestRoot.h"

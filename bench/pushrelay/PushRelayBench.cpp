@@ -10,8 +10,9 @@
 #include <filesystem>
 #include <string>
 
+#include <zelvo/pushrelay/PushRelayApi.h>
+
 #include "PushRelayStore.h"
-#include "pushstore/PushRelayApi.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/KVTypes.h"
+#include <zelvo/groundwork/KVTypes.h>
 
 class AppInfoObserver {
  public:

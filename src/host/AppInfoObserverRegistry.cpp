@@ -3,7 +3,8 @@
 #include <memory>
 #include <vector>
 
-#include "host/HostApiNames.h"
+#include <zelvo/host/HostApiNames.h>
+
 #include "host/HostEvents.h"
 #include "host/PlatformAccess.h"
 #include "hosting/AppGlobals.h"

@@ -2,16 +2,10 @@
 // the call whose result they wait for.
 #pragma once
 
-#include "host/IZelvoRpcPacket.h"
+#include <zelvo/host/HostHandlers.h>
+#include <zelvo/host/IZelvoRpcPacket.h>
+
 #include "host/PacketReader.h"
-
-class Callback {
- public:
-  virtual ~Callback() = default;
-  virtual void Invoke(IHostPacket* packet) = 0;
-
-  void* userData = nullptr;
-};
 
 template <class F>
 class Callback2;

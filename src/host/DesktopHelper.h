@@ -7,7 +7,7 @@
 // stops), and no animation.
 #pragma once
 
-#include "host/DeskAideApi.h"
+#include <zelvo/libs/DeskAideApi.h>
 
 namespace DesktopHelper {
 

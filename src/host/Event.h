@@ -5,20 +5,10 @@
 
 #include <cstdint>
 
-#include "host/IZelvoRpcPacket.h"
+#include <zelvo/host/HostHandlers.h>
+#include <zelvo/host/IZelvoRpcPacket.h>
+
 #include "host/PacketReader.h"
-
-class Event {
- public:
-  virtual ~Event() = default;
-  virtual void Invoke(IHostPacket* packet) = 0;
-
-  void* userData = nullptr;
-
-  // Set when the handler enters an event table; tells a handler apart from a
-  // later one that happens to reuse its address.
-  std::uint64_t serial = 0;
-};
 
 // A handler whose function takes the user data and the packet's fields.
 template <class... Args>

@@ -1,6 +1,7 @@
 #include "host/HostApi.h"
 
-#include "host/HostApiNames.h"
+#include <zelvo/host/HostApiNames.h>
+
 #include "hosting/AppGlobals.h"
 
 namespace HostApi {

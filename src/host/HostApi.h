@@ -5,9 +5,10 @@
 
 #include <string>
 
+#include <zelvo/groundwork/KVTypes.h>
+
 #include "host/Callback.h"
 #include "host/HostCall.h"
-#include "platform/KVTypes.h"
 
 namespace HostApi {
 

@@ -2,7 +2,8 @@
 
 #include <memory>
 
-#include "host/IAppHost.h"
+#include <zelvo/host/IAppHost.h>
+
 #include "host/PacketWriter.h"
 #include "hosting/AppGlobals.h"
 

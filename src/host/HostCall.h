@@ -5,8 +5,9 @@
 #include <functional>
 #include <initializer_list>
 
+#include <zelvo/host/PacketLayout.h>
+
 #include "host/Callback.h"
-#include "host/PacketLayout.h"
 #include "host/PacketReader.h"
 
 // Passed as the caller: the app's own id, as given to Startup.

@@ -5,8 +5,10 @@
 
 #include <memory>
 
+#include <zelvo/host/IAppHost.h>
+
+#include "host/Event.h"
 #include "host/HostCall.h"
-#include "host/IAppHost.h"
 
 namespace HostEvents {
 

@@ -9,8 +9,8 @@
 #include <type_traits>
 #include <utility>
 
-#include "host/IZelvoRpcPacket.h"
-#include "host/PacketLayout.h"
+#include <zelvo/host/IZelvoRpcPacket.h>
+#include <zelvo/host/PacketLayout.h>
 
 class PacketReader {
  public:

@@ -3,8 +3,8 @@
 
 #include <initializer_list>
 
-#include "host/IZelvoRpcPacket.h"
-#include "host/PacketLayout.h"
+#include <zelvo/host/IZelvoRpcPacket.h>
+#include <zelvo/host/PacketLayout.h>
 
 class PacketWriter {
  public:

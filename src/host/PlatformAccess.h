@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "host/PlatformBlocks.h"
-#include "platform/KVTypes.h"
+#include <zelvo/groundwork/KVTypes.h>
+#include <zelvo/libs/PlatformBlocks.h>
 
 // The platform's bin folder, ending in a backslash, from "ZelvoBinPath": "/"
 // turned into "\", one "\" appended, then each "\\" made one (searching on one

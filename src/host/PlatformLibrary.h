@@ -3,11 +3,10 @@
 
 #include <string>
 
-#include "platform/KVTypes.h"
+#include <zelvo/groundwork/KVTypes.h>
 
-// Loads a library named by a Windows-style path (resolved as every file path
-// is, by the foundation library's file systems); a name ending in ".dll" is
-// loaded as the same name ending in ".so". Null when it cannot be loaded.
+// The foundation library's loading of a library named by a Windows-style path
+// (FS::LoadLibrary); null when it cannot be loaded.
 void* LoadPlatformLibrary(const std::u16string& path);
 void* FindPlatformExport(void* library, const char* name);
 void UnloadPlatformLibrary(void* library);

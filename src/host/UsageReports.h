@@ -3,7 +3,7 @@
 // report is lost silently.
 #pragma once
 
-#include "platform/KVTypes.h"
+#include <zelvo/groundwork/KVTypes.h>
 
 namespace UsageReports {
 

@@ -1,7 +1,7 @@
 // The four process-wide values behind the entry points; all zero at load.
 #pragma once
 
-#include "platform/KVTypes.h"
+#include <zelvo/groundwork/KVTypes.h>
 
 class IAppHost;
 class AppModule;

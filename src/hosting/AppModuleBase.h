@@ -2,7 +2,7 @@
 // documented slot order.
 #pragma once
 
-#include "platform/KVTypes.h"
+#include <zelvo/groundwork/KVTypes.h>
 
 class IZelvoRpcPacket;
 

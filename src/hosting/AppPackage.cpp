@@ -2,15 +2,16 @@
 
 #include <vector>
 
+#include <zelvo/gf/GFClassIds.h>
+#include <zelvo/gf/GFInterfaces.h>
+#include <zelvo/groundwork/KVData.h>
+#include <zelvo/groundwork/KVFileSystem.h>
+#include <zelvo/groundwork/KVI18N.h>
+#include <zelvo/groundwork/KVStringBundle.h>
+#include <zelvo/groundwork/PlatformCore.h>
+#include <zelvo/groundwork/UtilConvert.h>
+
 #include "hosting/DiagnosticLog.h"
-#include "platform/GFClassIds.h"
-#include "platform/GFInterfaces.h"
-#include "platform/KVData.h"
-#include "platform/KVFileSystem.h"
-#include "platform/KVI18N.h"
-#include "platform/KVStringBundle.h"
-#include "platform/PlatformCore.h"
-#include "platform/UtilConvert.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <chrono>
 #include <ctime>
 
-#include "platform/KVLog.h"
+#include <zelvo/groundwork/KVLog.h>
 
 void AppLogLine(int level, const char16_t* tag, const char16_t* file, int line, const char16_t* func,
                 const std::u16string& message) {

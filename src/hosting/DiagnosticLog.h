@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/CKVStringW.h"
+#include <zelvo/groundwork/CKVStringW.h>
 
 void AppLogLine(int level, const char16_t* tag, const char16_t* file, int line, const char16_t* func,
                 const std::u16string& message);

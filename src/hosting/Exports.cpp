@@ -3,10 +3,11 @@
 #include <new>
 #include <string_view>
 
+#include <zelvo/host/AppExports.h>
+#include <zelvo/host/IAppHost.h>
+
 #include "host/HostApi.h"
 #include "host/HostEvents.h"
-#include "host/IAppHost.h"
-#include "hosting/AppExports.h"
 #include "hosting/AppGlobals.h"
 #include "hosting/AppModule.h"
 #include "pushstore/MsgCenterHub.h"

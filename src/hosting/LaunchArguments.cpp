@@ -1,6 +1,6 @@
 #include "hosting/LaunchArguments.h"
 
-#include "platform/UtilConvert.h"
+#include <zelvo/groundwork/UtilConvert.h>
 
 #include <cctype>
 #include <climits>

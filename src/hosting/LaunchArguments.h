@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/KVTypes.h"
-#include "pushstore/MsgKind.h"
+#include <zelvo/groundwork/KVTypes.h>
+#include <zelvo/pushrelay/MsgKind.h>
 
 // Keys compare byte by byte, so they are case-sensitive.
 using LaunchArgumentMap = std::map<std::string, std::string>;

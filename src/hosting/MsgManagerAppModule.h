@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/ComBase.h"
+#include <zelvo/groundwork/ComBase.h>
 
 struct ComClassEntry {
   CLSID clsid;

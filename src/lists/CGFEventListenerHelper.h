@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/GFCustomElement.h"
-#include "platform/GFInterfaces.h"
+#include <zelvo/gf/GFCustomElement.h>
+#include <zelvo/gf/GFInterfaces.h>
 
 template <class T>
 class CGFEventListenerHelper {

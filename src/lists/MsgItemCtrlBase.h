@@ -13,14 +13,15 @@
 
 #include <memory>
 
+#include <zelvo/gf/GFClassIds.h>
+#include <zelvo/gf/GFCustomElement.h>
+#include <zelvo/groundwork/PlatformCore.h>
+
 #include "host/AppInfoObserver.h"
 #include "host/AppInfoObserverRegistry.h"
 #include "lists/CGFEventListenerHelper.h"
 #include "lists/RowActions.h"
 #include "model/Download.h"
-#include "platform/GFClassIds.h"
-#include "platform/GFCustomElement.h"
-#include "platform/PlatformCore.h"
 
 // A hot area holds its left and top edges, not its right and bottom ones.
 constexpr bool HotAreaHolds(const RECT& area, POINT point) {

@@ -5,8 +5,9 @@
 
 #include <memory>
 
-#include "platform/GFInterfaces.h"
-#include "pushstore/MsgKind.h"
+#include <zelvo/gf/GFInterfaces.h>
+#include <zelvo/pushrelay/MsgKind.h>
+
 #include "pushstore/MsgObserver.h"
 
 class MsgPage : public MsgObserver {

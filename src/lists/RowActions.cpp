@@ -5,14 +5,15 @@
 #include <cstring>
 #include <optional>
 
+#include <zelvo/groundwork/CKVStringW.h>
+#include <zelvo/groundwork/KVData.h>
+#include <zelvo/groundwork/KVI18N.h>
+#include <zelvo/groundwork/PlatformCore.h>
+#include <zelvo/groundwork/UrlBase.h>
+#include <zelvo/groundwork/UtilConvert.h>
+
 #include "host/PlatformAccess.h"
 #include "hosting/AppPackage.h"
-#include "platform/CKVStringW.h"
-#include "platform/KVData.h"
-#include "platform/KVI18N.h"
-#include "platform/PlatformCore.h"
-#include "platform/UrlBase.h"
-#include "platform/UtilConvert.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/ComBase.h"
-#include "platform/GFInterfaces.h"
-#include "platform/GFMake.h"
-#include "platform/KVTypes.h"
-#include "platform/PlatformCore.h"
+#include <zelvo/gf/GFInterfaces.h>
+#include <zelvo/gf/GFMake.h>
+#include <zelvo/groundwork/ComBase.h>
+#include <zelvo/groundwork/KVTypes.h>
+#include <zelvo/groundwork/PlatformCore.h>
 
 // The platform app that shows an app's detail page.
 inline constexpr DWORD kAppDetailPageApp = 200000006;

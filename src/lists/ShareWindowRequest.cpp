@@ -2,9 +2,10 @@
 
 #include <cstring>
 
+#include <zelvo/groundwork/UtilConvert.h>
+
 #include "host/PlatformAccess.h"
 #include "host/PlatformLibrary.h"
-#include "platform/UtilConvert.h"
 
 namespace {
 

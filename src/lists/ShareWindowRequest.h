@@ -1,41 +1,11 @@
-// The request a share row hands to the platform's share manager
-// ("ZDShowWBlogShareWindowEx" of sharedesk.dll) to share its app again: 820
-// bytes, passed by value. Text fields are UTF-8, zero-filled, and always end
-// with a zero byte; every cut falls on a character boundary.
+// Building the request a share row hands to the platform's share manager to
+// share its app again, and handing it over.
 #pragma once
 
 #include <cstddef>
 #include <string>
 
-#include "platform/KVTypes.h"
-
-#pragma pack(push, 1)
-struct ShareWindowRequest {
-  DWORD appId = 0xFFFFFFFFu;
-  BYTE shareKind = 0;  // 1 a plain app share, 2 one with its own picture, name and description
-  char words[151] = {};
-  BYTE parameter[240] = {};  // the share parameter, URL-decoded; not zero-terminated
-  DWORD parameterLength = 0;
-  char pictureUrl[201] = {};
-  char appName[61] = {};
-  char description[121] = {};
-  BYTE unused[37] = {};
-};
-#pragma pack(pop)
-
-static_assert(sizeof(ShareWindowRequest) == 820);
-static_assert(offsetof(ShareWindowRequest, appId) == 0);
-static_assert(offsetof(ShareWindowRequest, shareKind) == 4);
-static_assert(offsetof(ShareWindowRequest, words) == 5);
-static_assert(offsetof(ShareWindowRequest, parameter) == 156);
-static_assert(offsetof(ShareWindowRequest, parameterLength) == 396);
-static_assert(offsetof(ShareWindowRequest, pictureUrl) == 400);
-static_assert(offsetof(ShareWindowRequest, appName) == 601);
-static_assert(offsetof(ShareWindowRequest, description) == 662);
-static_assert(offsetof(ShareWindowRequest, unused) == 783);
-
-using ZDShowWBlogShareWindowExFunction = void (*)(ShareWindowRequest request, void* owner, DWORD, DWORD);
-inline constexpr char kShowShareWindowExport[] = "ZDShowWBlogShareWindowEx";
+#include <zelvo/libs/ShareDeskApi.h>
 
 // The text as UTF-8 in a field of `size` bytes: at most size - 1 bytes, cut
 // before a character that would not fit whole, the rest zero.

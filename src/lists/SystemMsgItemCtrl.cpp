@@ -2,13 +2,14 @@
 
 #include <algorithm>
 
+#include <zelvo/groundwork/KVRunLoop.h>
+#include <zelvo/groundwork/UtilConvert.h>
+
 #include "host/DesktopHelper.h"
 #include "host/HostApi.h"
 #include "host/PlatformAccess.h"
 #include "host/UsageReports.h"
 #include "hosting/AppPackage.h"
-#include "platform/KVRunLoop.h"
-#include "platform/UtilConvert.h"
 #include "pushstore/PushStore.h"
 
 namespace {

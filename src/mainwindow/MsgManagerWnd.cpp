@@ -1,14 +1,15 @@
 #include "mainwindow/MsgManagerWnd.h"
 
+#include <zelvo/gf/GFApi.h>
+#include <zelvo/gf/GFClassIds.h>
+#include <zelvo/groundwork/UtilConvert.h>
+
 #include "host/DesktopHelper.h"
 #include "host/UsageReports.h"
 #include "hosting/AppGlobals.h"
 #include "hosting/AppModule.h"
 #include "hosting/AppPackage.h"
 #include "lists/RowActions.h"
-#include "platform/GFApi.h"
-#include "platform/GFClassIds.h"
-#include "platform/UtilConvert.h"
 #include "pushstore/MsgCenterHub.h"
 #include "pushstore/PushStore.h"
 

@@ -10,10 +10,11 @@
 #include <optional>
 #include <string>
 
+#include <zelvo/gf/GFInterfaces.h>
+#include <zelvo/pushrelay/MsgKind.h>
+
 #include "lists/CGFEventListenerHelper.h"
 #include "lists/MsgPage.h"
-#include "platform/GFInterfaces.h"
-#include "pushstore/MsgKind.h"
 #include "pushstore/MsgObserver.h"
 
 class MsgManagerWnd : public MsgObserver {

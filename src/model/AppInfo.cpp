@@ -4,11 +4,12 @@
 #include <ctime>
 #include <span>
 
+#include <zelvo/groundwork/CKVStringW.h>
+#include <zelvo/groundwork/KVFileSystem.h>
+#include <zelvo/groundwork/UtilConvert.h>
+
 #include "host/HostApi.h"
 #include "hosting/AppPackage.h"
-#include "platform/CKVStringW.h"
-#include "platform/KVFileSystem.h"
-#include "platform/UtilConvert.h"
 
 namespace AppInfo {
 namespace {

@@ -10,8 +10,9 @@
 #include <optional>
 #include <string>
 
+#include <zelvo/groundwork/KVTypes.h>
+
 #include "host/HostCall.h"
-#include "platform/KVTypes.h"
 
 namespace AppInfo {
 

@@ -6,10 +6,11 @@
 #include <ctime>
 #include <filesystem>
 
+#include <zelvo/groundwork/CKVStringW.h>
+#include <zelvo/groundwork/KVFileSystem.h>
+#include <zelvo/groundwork/UtilConvert.h>
+
 #include "host/PlatformAccess.h"
-#include "platform/CKVStringW.h"
-#include "platform/KVFileSystem.h"
-#include "platform/UtilConvert.h"
 
 namespace {
 

@@ -17,8 +17,9 @@
 #include <string>
 #include <vector>
 
+#include <zelvo/groundwork/CKVHttpDownload.h>
+
 #include "host/AppInfoObserver.h"
-#include "platform/CKVHttpDownload.h"
 
 class Download : public CKVHttpDownloadSink {
  public:

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/KVTypes.h"
+#include <zelvo/groundwork/KVTypes.h>
 
 class DynamicEntry {
  public:

@@ -2,14 +2,15 @@
 
 #include <cstdlib>
 
+#include <zelvo/gf/GFClassIds.h>
+#include <zelvo/groundwork/CKVStringW.h>
+#include <zelvo/groundwork/KVData.h>
+#include <zelvo/groundwork/KVFileSystem.h>
+#include <zelvo/groundwork/PlatformCore.h>
+#include <zelvo/groundwork/UtilConvert.h>
+
 #include "host/PlatformAccess.h"
 #include "model/FriendDetails.h"
-#include "platform/CKVStringW.h"
-#include "platform/GFClassIds.h"
-#include "platform/KVData.h"
-#include "platform/KVFileSystem.h"
-#include "platform/PlatformCore.h"
-#include "platform/UtilConvert.h"
 
 namespace FriendAvatar {
 namespace {

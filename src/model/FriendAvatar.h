@@ -6,10 +6,11 @@
 
 #include <string>
 
+#include <zelvo/gf/GFInterfaces.h>
+#include <zelvo/groundwork/ComBase.h>
+#include <zelvo/groundwork/KVTypes.h>
+
 #include "model/FriendEntry.h"
-#include "platform/ComBase.h"
-#include "platform/GFInterfaces.h"
-#include "platform/KVTypes.h"
 
 namespace FriendAvatar {
 

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "host/PlatformBlocks.h"
-#include "platform/KVTypes.h"
+#include <zelvo/groundwork/KVTypes.h>
+#include <zelvo/libs/PlatformBlocks.h>
 
 class FriendDetails {
  public:

@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "platform/ComBase.h"
-#include "platform/GFInterfaces.h"
-#include "platform/KVTypes.h"
+#include <zelvo/gf/GFInterfaces.h>
+#include <zelvo/groundwork/ComBase.h>
+#include <zelvo/groundwork/KVTypes.h>
 
 class FriendEntry {
  public:

@@ -3,8 +3,8 @@
 // points into the store's memory; whoever built it owns it.
 #pragma once
 
-#include "model/StoreRecords.h"
-#include "platform/KVTypes.h"
+#include <zelvo/groundwork/KVTypes.h>
+#include <zelvo/pushrelay/StoreRecords.h>
 
 class MsgBase {
  public:

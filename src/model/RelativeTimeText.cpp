@@ -2,9 +2,10 @@
 
 #include <ctime>
 
+#include <zelvo/groundwork/CFmtString.h>
+
 #include "host/PlatformAccess.h"
 #include "hosting/AppPackage.h"
-#include "platform/CFmtString.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "platform/KVTypes.h"
+#include <zelvo/groundwork/KVTypes.h>
 
 // time and now: seconds since 1970-01-01 UTC. now 0 asks the platform engine
 // for the current time; without an engine (or its clock) now stays 0 and every

@@ -1,7 +1,8 @@
 #include "model/ShareMsg.h"
 
+#include <zelvo/groundwork/KVFileSystem.h>
+
 #include "model/AppInfo.h"
-#include "platform/KVFileSystem.h"
 
 bool ShareMsg::Build(const MsgGroupRecord* group) {
   return BuildFromGroup<ShareItemRecord>(group);

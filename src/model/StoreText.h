@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/UtilConvert.h"
+#include <zelvo/groundwork/UtilConvert.h>
 
 // The UTF-8 text of a field of `size` bytes; invalid bytes become U+FFFD.
 inline std::u16string StoreText(const char* field, std::size_t size) {

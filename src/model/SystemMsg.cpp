@@ -1,9 +1,10 @@
 #include "model/SystemMsg.h"
 
+#include <zelvo/groundwork/CKVStringW.h>
+
 #include "model/AppInfo.h"
 #include "model/RelativeTimeText.h"
 #include "model/StoreText.h"
-#include "platform/CKVStringW.h"
 
 bool SystemMsg::Build(const SystemMsgRecord* record) {
   if (!record) return false;

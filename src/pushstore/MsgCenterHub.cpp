@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <memory>
 
-#include "host/HostApiNames.h"
+#include <zelvo/host/HostApiNames.h>
+
 #include "host/HostEvents.h"
 #include "hosting/AppGlobals.h"
 #include "pushstore/PushStore.h"

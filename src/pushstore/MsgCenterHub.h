@@ -7,7 +7,8 @@
 
 #include <vector>
 
-#include "pushstore/MsgKind.h"
+#include <zelvo/pushrelay/MsgKind.h>
+
 #include "pushstore/MsgObserver.h"
 
 class MsgCenterHub {

@@ -3,7 +3,7 @@
 // from inside OnPushCommand.
 #pragma once
 
-#include "pushstore/PushRelayApi.h"
+#include <zelvo/pushrelay/PushRelayApi.h>
 
 class MsgObserver {
  public:

@@ -5,7 +5,7 @@
 // nothing, out lists untouched) and the next call tries again.
 #pragma once
 
-#include "pushstore/PushRelayApi.h"
+#include <zelvo/pushrelay/PushRelayApi.h>
 
 namespace PushStore {
 

@@ -1,8 +1,9 @@
 // How the host's journal shows the fields of a call.
 #include <gtest/gtest.h>
 
+#include <zelvo/host/PacketLayout.h>
+
 #include "apphost/CallJournal.h"
-#include "host/PacketLayout.h"
 
 namespace {
 

@@ -6,11 +6,12 @@
 #include <string>
 #include <vector>
 
+#include <zelvo/host/HostApiNames.h>
+#include <zelvo/host/PacketLayout.h>
+
 #include "FuzzInput.h"
 #include "apphost/CallJournal.h"
 #include "apphost/ScenarioRunner.h"
-#include "host/HostApiNames.h"
-#include "host/PacketLayout.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzInput in(data, size);

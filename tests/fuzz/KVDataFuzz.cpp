@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "platform/ComBase.h"
-#include "platform/KVData.h"
+#include <zelvo/groundwork/ComBase.h>
+#include <zelvo/groundwork/KVData.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   ComPtr<IKVData> tree;

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "host/PacketLayout.h"
-#include "model/StoreRecords.h"
-#include "platform/ComBase.h"
-#include "platform/KVData.h"
+#include <zelvo/groundwork/ComBase.h>
+#include <zelvo/groundwork/KVData.h>
+#include <zelvo/host/PacketLayout.h>
+#include <zelvo/pushrelay/StoreRecords.h>
 
 namespace {
 

@@ -8,11 +8,12 @@
 #include <cstring>
 #include <vector>
 
+#include <zelvo/pushrelay/StoreRecords.h>
+
 #include "FuzzInput.h"
 #include "model/DynamicMsg.h"
 #include "model/MyShareMsg.h"
 #include "model/ShareMsg.h"
-#include "model/StoreRecords.h"
 #include "model/SystemMsg.h"
 
 namespace {

@@ -5,8 +5,9 @@
 #include <cstdlib>
 #include <vector>
 
+#include <zelvo/host/PacketLayout.h>
+
 #include "FuzzInput.h"
-#include "host/PacketLayout.h"
 #include "host/PacketReader.h"
 
 namespace {

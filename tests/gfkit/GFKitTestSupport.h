@@ -13,13 +13,14 @@
 #include <string>
 #include <vector>
 
+#include <zelvo/gf/GFApi.h>
+#include <zelvo/gf/GFClassIds.h>
+#include <zelvo/gf/GFCustomElement.h>
+
 #include "Element.h"
 #include "Loop.h"
 #include "TextEngine.h"
 #include "Window.h"
-#include "platform/GFApi.h"
-#include "platform/GFClassIds.h"
-#include "platform/GFCustomElement.h"
 
 namespace gftest {
 

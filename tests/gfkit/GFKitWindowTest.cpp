@@ -1,10 +1,11 @@
 // Windows: native handles made at the first Show, the tool-window style, the
 // popup's owner window, the foreground window and the cursor, the platform core
 // object and the configuration from a foundation data tree.
+#include <zelvo/groundwork/KVData.h>
+#include <zelvo/groundwork/PlatformCore.h>
+
 #include "GFKitTestSupport.h"
 #include "UiConfig.h"
-#include "platform/KVData.h"
-#include "platform/PlatformCore.h"
 
 using namespace gftest;
 

@@ -12,10 +12,11 @@
 #include <fstream>
 #include <sstream>
 
+#include <zelvo/groundwork/KVRunLoop.h>
+
 #include "Backend.h"
 #include "GFKitTestSupport.h"
 #include "UiConfig.h"
-#include "platform/KVRunLoop.h"
 
 // After the test headers: Xlib's macros (None, Bool) would break them.
 #include <X11/Xlib.h>

@@ -6,10 +6,11 @@
 #include <set>
 #include <vector>
 
-#include "LoopbackHttpServer.h"
-#include "TempDir.h"
-#include "platform/CKVHttpDownload.h"
-#include "platform/KVRunLoop.h"
+#include <zelvo/groundwork/CKVHttpDownload.h>
+#include <zelvo/groundwork/KVRunLoop.h>
+
+#include "support/LoopbackHttpServer.h"
+#include "support/TempDir.h"
 
 namespace {
 

@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <zelvo/groundwork/CKVBSTR.h>
+#include <zelvo/groundwork/CKVStringW.h>
+
 #include "TestPrint.h"
-#include "platform/CKVBSTR.h"
-#include "platform/CKVStringW.h"
 
 namespace {
 

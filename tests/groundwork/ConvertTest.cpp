@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/UtilConvert.h"
+#include <zelvo/groundwork/UtilConvert.h>
 
 namespace {
 

@@ -3,9 +3,10 @@
 #include <string>
 #include <vector>
 
+#include <zelvo/groundwork/KVData.h>
+#include <zelvo/groundwork/UtilConvert.h>
+
 #include "TestPrint.h"
-#include "platform/KVData.h"
-#include "platform/UtilConvert.h"
 
 namespace {
 

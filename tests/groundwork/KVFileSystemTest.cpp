@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "TempDir.h"
+#include <zelvo/groundwork/KVFileSystem.h>
+
 #include "TestPrint.h"
-#include "platform/KVFileSystem.h"
+#include "support/TempDir.h"
 
 namespace {
 

@@ -2,8 +2,9 @@
 
 #include <cstdlib>
 
-#include "TempDir.h"
-#include "platform/KVLog.h"
+#include <zelvo/groundwork/KVLog.h>
+
+#include "support/TempDir.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/KVRunLoop.h"
-#include "platform/KVTimer.h"
+#include <zelvo/groundwork/KVRunLoop.h>
+#include <zelvo/groundwork/KVTimer.h>
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/PlatformCore.h"
+#include <zelvo/groundwork/PlatformCore.h>
 
 namespace {
 

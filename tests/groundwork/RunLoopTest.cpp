@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/KVRunLoop.h"
+#include <zelvo/groundwork/KVRunLoop.h>
 
 namespace {
 

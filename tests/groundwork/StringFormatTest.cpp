@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/CKVStringW.h"
+#include <zelvo/groundwork/CKVStringW.h>
 
 namespace {
 

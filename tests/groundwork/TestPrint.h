@@ -3,7 +3,7 @@
 
 #include <ostream>
 
-#include "platform/CKVStringW.h"
+#include <zelvo/groundwork/CKVStringW.h>
 
 inline void PrintTo(const CKVStringW& s, std::ostream* os) {
   *os << '"' << s.ToUtf8() << '"';

@@ -2,11 +2,12 @@
 
 #include <cstdlib>
 
-#include "TempDir.h"
+#include <zelvo/groundwork/CFmtString.h>
+#include <zelvo/groundwork/KVI18N.h>
+#include <zelvo/groundwork/KVStringBundle.h>
+
 #include "TestPrint.h"
-#include "platform/CFmtString.h"
-#include "platform/KVI18N.h"
-#include "platform/KVStringBundle.h"
+#include "support/TempDir.h"
 
 namespace {
 

@@ -2,9 +2,10 @@
 
 #include <cstdlib>
 
-#include "TempDir.h"
+#include <zelvo/groundwork/UrlBase.h>
+
 #include "TestPrint.h"
-#include "platform/UrlBase.h"
+#include "support/TempDir.h"
 
 namespace {
 using Util::UrlBase::CFormatUrl;

@@ -11,11 +11,12 @@
 #include <string>
 #include <vector>
 
+#include <zelvo/groundwork/KVRunLoop.h>
+#include <zelvo/host/AppExports.h>
+#include <zelvo/pushrelay/PushRelayApi.h>
+
 #include "apphost/AppHost.h"
-#include "hosting/AppExports.h"
-#include "platform/KVRunLoop.h"
 #include "pushstore/MsgObserver.h"
-#include "pushstore/PushRelayApi.h"
 #include "support/TestRoot.h"
 
 // Runs a program with these arguments (argv[0] first), after `inChild` has run

@@ -15,7 +15,7 @@
 
 #include "HardeningSupport.h"
 #include "host/DesktopHelper.h"
-#include "host/FakeLibraries.h"
+#include "support/FakeLibraries.h"
 #include "host/PlatformAccess.h"
 #include "lists/ShareWindowRequest.h"
 #include "model/FriendAvatar.h"

@@ -10,7 +10,7 @@
 #include <random>
 
 #include "HardeningSupport.h"
-#include "host/FakeLibraries.h"
+#include "support/FakeLibraries.h"
 #include "pushstore/MsgCenterHub.h"
 #include "pushstore/PushStore.h"
 #include "support/UiConfigStandIn.h"

@@ -5,10 +5,11 @@
 #include <string>
 #include <vector>
 
+#include <zelvo/host/AppExports.h>
+
 #include "apphost/AppHost.h"
 #include "host/AppInfoObserverRegistry.h"
-#include "host/FakeLibraries.h"
-#include "hosting/AppExports.h"
+#include "support/FakeLibraries.h"
 
 namespace {
 

@@ -5,9 +5,10 @@
 #include <string>
 #include <vector>
 
+#include <zelvo/host/AppExports.h>
+
 #include "apphost/AppHost.h"
 #include "host/HostApi.h"
-#include "hosting/AppExports.h"
 
 namespace {
 

@@ -6,9 +6,10 @@
 #include <string>
 #include <vector>
 
+#include <zelvo/host/AppExports.h>
+
 #include "apphost/AppHost.h"
 #include "host/HostEvents.h"
-#include "hosting/AppExports.h"
 
 namespace {
 

@@ -4,10 +4,11 @@
 
 #include <vector>
 
+#include <zelvo/host/AppExports.h>
+
 #include "apphost/AppHost.h"
-#include "host/FakeLibraries.h"
-#include "hosting/AppExports.h"
 #include "pushstore/MsgCenterHub.h"
+#include "support/FakeLibraries.h"
 
 namespace {
 

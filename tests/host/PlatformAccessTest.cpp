@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "apphost/ChildProcess.h"
-#include "host/FakeLibraries.h"
+#include "support/FakeLibraries.h"
 #include "host/PlatformAccess.h"
 #include "support/TestRoot.h"
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "apphost/ChildProcess.h"
-#include "host/FakeLibraries.h"
+#include "support/FakeLibraries.h"
 #include "pushstore/PushStore.h"
 
 namespace {

@@ -5,10 +5,11 @@
 #include <string>
 #include <vector>
 
+#include <zelvo/gf/GFApi.h>
+#include <zelvo/host/AppExports.h>
+
 #include "apphost/AppHost.h"
 #include "apphost/PlatformFileSystems.h"
-#include "platform/GFApi.h"
-#include "hosting/AppExports.h"
 #include "hosting/AppModule.h"
 #include "hosting/AppPackage.h"
 #include "mainwindow/MsgManagerWnd.h"

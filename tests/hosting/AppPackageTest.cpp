@@ -6,13 +6,14 @@
 #include <set>
 #include <sstream>
 
-#include "platform/UtilConvert.h"
+#include <zelvo/groundwork/KVData.h>
+#include <zelvo/groundwork/KVFileSystem.h>
+#include <zelvo/groundwork/KVStringBundle.h>
+#include <zelvo/groundwork/UtilConvert.h>
+#include <zelvo/groundwork/UtilConvert.h>
+
 #include "hosting/AppModule.h"
 #include "hosting/AppPackage.h"
-#include "platform/KVData.h"
-#include "platform/KVFileSystem.h"
-#include "platform/KVStringBundle.h"
-#include "platform/UtilConvert.h"
 #include "support/TestRoot.h"
 #include "support/UiConfigStandIn.h"
 

@@ -8,15 +8,16 @@
 #include <string>
 #include <vector>
 
+#include <zelvo/gf/GFApi.h>
+#include <zelvo/groundwork/KVRunLoop.h>
+#include <zelvo/host/AppExports.h>
+
 #include "apphost/AppHost.h"
 #include "apphost/PlatformFileSystems.h"
-#include "platform/GFApi.h"
-#include "host/FakeLibraries.h"
-#include "hosting/AppExports.h"
 #include "hosting/AppModule.h"
 #include "mainwindow/MsgManagerWnd.h"
-#include "platform/KVRunLoop.h"
 #include "pushstore/MsgCenterHub.h"
+#include "support/FakeLibraries.h"
 #include "support/TestRoot.h"
 #include "support/UiConfigStandIn.h"
 

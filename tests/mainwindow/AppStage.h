@@ -12,19 +12,20 @@
 #include <string>
 #include <vector>
 
+#include <zelvo/gf/GFApi.h>
+#include <zelvo/gf/GFClassIds.h>
+#include <zelvo/groundwork/KVRunLoop.h>
+#include <zelvo/host/AppExports.h>
+
 #include "ZelvoState.h"
 #include "apphost/AppHost.h"
 #include "apphost/PlatformFileSystems.h"
 #include "hardening/HardeningSupport.h"
-#include "host/FakeLibraries.h"
-#include "hosting/AppExports.h"
 #include "hosting/AppModule.h"
 #include "hosting/AppPackage.h"
 #include "model/fakes/FakeModelPlatform.h"
-#include "platform/GFApi.h"
-#include "platform/GFClassIds.h"
-#include "platform/KVRunLoop.h"
 #include "pushstore/PushStore.h"
+#include "support/FakeLibraries.h"
 #include "support/TestRoot.h"
 
 class AppStage {

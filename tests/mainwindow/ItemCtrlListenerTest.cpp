@@ -3,9 +3,10 @@
 // element is gone.
 #include <gtest/gtest.h>
 
+#include <zelvo/gf/GFApi.h>
+#include <zelvo/gf/GFClassIds.h>
+
 #include "lists/CGFEventListenerHelper.h"
-#include "platform/GFApi.h"
-#include "platform/GFClassIds.h"
 
 namespace {
 

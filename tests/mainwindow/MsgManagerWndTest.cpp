@@ -3,12 +3,13 @@
 // my-share tab, and a picture of the system tab on the demo store.
 #include <gtest/gtest.h>
 
+#include <zelvo/groundwork/UtilConvert.h>
+
 #include "AppStage.h"
 #include "apphost/WorldResponder.h"
 #include "hosting/AppModule.h"
 #include "lists/SystemMsgPage.h"
 #include "mainwindow/MsgManagerWnd.h"
-#include "platform/UtilConvert.h"
 #include "pushstore/MsgCenterHub.h"
 
 namespace {

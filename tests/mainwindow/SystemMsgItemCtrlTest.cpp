@@ -4,13 +4,14 @@
 
 #include <map>
 
+#include <zelvo/gf/GFCustomElement.h>
+#include <zelvo/groundwork/PlatformCore.h>
+#include <zelvo/groundwork/UrlBase.h>
+
 #include "AppStage.h"
-#include "groundwork/LoopbackHttpServer.h"
 #include "host/AppInfoObserverRegistry.h"
 #include "lists/SystemMsgItemCtrl.h"
-#include "platform/GFCustomElement.h"
-#include "platform/PlatformCore.h"
-#include "platform/UrlBase.h"
+#include "support/LoopbackHttpServer.h"
 
 namespace {
 

@@ -10,11 +10,12 @@
 #include <filesystem>
 #include <thread>
 
+#include <zelvo/groundwork/KVFileSystem.h>
+#include <zelvo/groundwork/KVRunLoop.h>
+
 #include "ModelTestSupport.h"
-#include "groundwork/LoopbackHttpServer.h"
 #include "model/Download.h"
-#include "platform/KVFileSystem.h"
-#include "platform/KVRunLoop.h"
+#include "support/LoopbackHttpServer.h"
 
 namespace {
 

@@ -15,18 +15,19 @@
 #include <utility>
 #include <vector>
 
+#include <zelvo/gf/GFClassIds.h>
+#include <zelvo/gf/GFCustomElement.h>
+#include <zelvo/groundwork/KVStringBundle.h>
+#include <zelvo/groundwork/PlatformCore.h>
+#include <zelvo/host/AppExports.h>
+#include <zelvo/libs/PlatformBlocks.h>
+#include <zelvo/pushrelay/StoreRecords.h>
+
 #include "apphost/AppHost.h"
 #include "fakes/FakeModelPlatform.h"
-#include "groundwork/TempDir.h"
-#include "host/FakeLibraries.h"
 #include "host/PacketReader.h"
-#include "host/PlatformBlocks.h"
-#include "hosting/AppExports.h"
-#include "model/StoreRecords.h"
-#include "platform/GFClassIds.h"
-#include "platform/GFCustomElement.h"
-#include "platform/KVStringBundle.h"
-#include "platform/PlatformCore.h"
+#include "support/FakeLibraries.h"
+#include "support/TempDir.h"
 
 namespace model_test {
 

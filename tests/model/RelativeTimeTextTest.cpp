@@ -5,9 +5,10 @@
 #include <cstdlib>
 #include <ctime>
 
+#include <zelvo/groundwork/UtilConvert.h>
+
 #include "ModelTestSupport.h"
 #include "model/RelativeTimeText.h"
-#include "platform/UtilConvert.h"
 
 namespace {
 

@@ -4,9 +4,10 @@
 #include <set>
 #include <string>
 
+#include <zelvo/groundwork/UtilConvert.h>
+
 #include "ModelTestSupport.h"
 #include "host/UsageReports.h"
-#include "platform/UtilConvert.h"
 
 namespace {
 

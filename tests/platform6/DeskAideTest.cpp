@@ -2,7 +2,8 @@
 // answering from the journal's answers and the world, recording each call.
 #include <gtest/gtest.h>
 
-#include "host/DeskAideApi.h"
+#include <zelvo/libs/DeskAideApi.h>
+
 #include "platform6/LoadedLibraries.h"
 #include "state/WorldTestRoot.h"
 

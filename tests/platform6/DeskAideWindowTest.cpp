@@ -6,10 +6,11 @@
 #include <fstream>
 #include <iterator>
 
+#include <zelvo/gf/GFApi.h>
+#include <zelvo/libs/DeskAideApi.h>
+
 #include "FlyInAnimation.h"
 #include "MessageBoxWindow.h"
-#include "host/DeskAideApi.h"
-#include "platform/GFApi.h"
 #include "platform6/LoadedLibraries.h"
 #include "state/WorldTestRoot.h"
 

@@ -4,10 +4,11 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
-#include "host/LinkedPlatformApi.h"
-#include "platform/ComBase.h"
-#include "platform/GFApi.h"
-#include "platform/GFClassIds.h"
+#include <zelvo/gf/GFApi.h>
+#include <zelvo/gf/GFClassIds.h>
+#include <zelvo/groundwork/ComBase.h>
+#include <zelvo/libs/LinkedPlatformApi.h>
+
 #include "platform6/LoadedLibraries.h"
 #include "state/WorldTestRoot.h"
 

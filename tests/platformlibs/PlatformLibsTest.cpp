@@ -7,7 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host/PlatformBlocks.h"
+#include <zelvo/libs/PlatformBlocks.h>
+
 #include "state/WorldTestRoot.h"
 
 namespace {

@@ -9,11 +9,12 @@
 #include <cstdlib>
 #include <set>
 
+#include <zelvo/groundwork/KVRunLoop.h>
+#include <zelvo/pushrelay/PushRelayApi.h>
+
 #include "PushRelayProcess.h"
 #include "PushRelayStore.h"
 #include "PushRelayTestSupport.h"
-#include "platform/KVRunLoop.h"
-#include "pushstore/PushRelayApi.h"
 
 namespace {
 

@@ -1,12 +1,13 @@
 // The app's share window request reaching the share manager as the sender wrote it.
 #include <gtest/gtest.h>
 
+#include <zelvo/gf/GFApi.h>
+#include <zelvo/gf/GFMessages.h>
+#include <zelvo/groundwork/KVRunLoop.h>
+
 #include "ZelvoState.h"
-#include "platform/GFApi.h"
-#include "platform/GFMessages.h"
-#include "platform/KVRunLoop.h"
-#include "host/FakeLibraries.h"
 #include "lists/ShareWindowRequest.h"
+#include "support/FakeLibraries.h"
 #include "support/TestRoot.h"
 
 namespace {

@@ -4,7 +4,8 @@
 
 #include <cstring>
 
-#include "platform/UtilConvert.h"
+#include <zelvo/groundwork/UtilConvert.h>
+
 #include "state/WorldTestRoot.h"
 
 namespace {

@@ -7,8 +7,9 @@
 #include <iterator>
 #include <string>
 
+#include <zelvo/groundwork/KVRunLoop.h>
+
 #include "ZelvoState.h"
-#include "platform/KVRunLoop.h"
 #include "support/TestRoot.h"
 
 class WorldTestRoot : public TestRoot {

@@ -3,9 +3,9 @@
 // answers its class id.
 #pragma once
 
-#include "platform/GFClassIds.h"
-#include "platform/GFInterfaces.h"
-#include "platform/PlatformCore.h"
+#include <zelvo/gf/GFClassIds.h>
+#include <zelvo/gf/GFInterfaces.h>
+#include <zelvo/groundwork/PlatformCore.h>
 
 class UiConfigStandIn : public ComObject<UiConfigStandIn, IGFConfig> {
  public:

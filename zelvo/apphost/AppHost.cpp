@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "platform/UtilConvert.h"
+#include <zelvo/groundwork/UtilConvert.h>
 
 AppHost::AppHost() = default;
 

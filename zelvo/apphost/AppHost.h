@@ -13,10 +13,11 @@
 #include <string>
 #include <vector>
 
+#include <zelvo/host/IAppHost.h>
+#include <zelvo/host/PacketLayout.h>
+
 #include "apphost/CallJournal.h"
 #include "apphost/HostPackets.h"
-#include "host/IAppHost.h"
-#include "host/PacketLayout.h"
 
 // One call as the host received it.
 struct HostCallInfo {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <map>
 
-#include "host/PacketLayout.h"
-#include "platform/UtilConvert.h"
+#include <zelvo/groundwork/UtilConvert.h>
+#include <zelvo/host/PacketLayout.h>
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/KVTypes.h"
+#include <zelvo/groundwork/KVTypes.h>
 
 class CallJournal {
  public:

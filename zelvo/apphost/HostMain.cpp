@@ -22,16 +22,17 @@
 #include <cstring>
 #include <string>
 
+#include <zelvo/gf/GFApi.h>
+#include <zelvo/groundwork/KVRunLoop.h>
+#include <zelvo/groundwork/UrlBase.h>
+#include <zelvo/groundwork/UtilConvert.h>
+
 #include "apphost/AppHost.h"
 #include "apphost/HostedApp.h"
 #include "apphost/PlatformFileSystems.h"
 #include "apphost/PlatformNotice.h"
 #include "apphost/ScenarioRunner.h"
 #include "apphost/WorldResponder.h"
-#include "platform/GFApi.h"
-#include "platform/KVRunLoop.h"
-#include "platform/UrlBase.h"
-#include "platform/UtilConvert.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "host/IZelvoRpcPacket.h"
-#include "host/PacketLayout.h"
+#include <zelvo/host/IZelvoRpcPacket.h>
+#include <zelvo/host/PacketLayout.h>
 
 class AppHost;
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "hosting/AppExports.h"
+#include <zelvo/host/AppExports.h>
 
 class HostedApp {
  public:

@@ -6,8 +6,8 @@
 #include <string>
 #include <system_error>
 
-#include "platform/KVFileSystem.h"
-#include "platform/UtilConvert.h"
+#include <zelvo/groundwork/KVFileSystem.h>
+#include <zelvo/groundwork/UtilConvert.h>
 
 namespace {
 

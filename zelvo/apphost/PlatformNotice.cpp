@@ -1,10 +1,11 @@
 #include "apphost/PlatformNotice.h"
 
+#include <zelvo/gf/GFMake.h>
+#include <zelvo/groundwork/KVRunLoop.h>
+#include <zelvo/groundwork/PlatformCore.h>
+#include <zelvo/groundwork/UtilConvert.h>
+
 #include "ZelvoState.h"
-#include "platform/GFMake.h"
-#include "platform/KVRunLoop.h"
-#include "platform/PlatformCore.h"
-#include "platform/UtilConvert.h"
 
 namespace {
 

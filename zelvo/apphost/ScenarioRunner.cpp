@@ -7,12 +7,13 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <zelvo/gf/GFApi.h>
+#include <zelvo/gf/GFMessages.h>
+#include <zelvo/groundwork/KVRunLoop.h>
+#include <zelvo/groundwork/UtilConvert.h>
+#include <zelvo/host/HostApiNames.h>
+
 #include "ZelvoState.h"
-#include "host/HostApiNames.h"
-#include "platform/GFApi.h"
-#include "platform/GFMessages.h"
-#include "platform/KVRunLoop.h"
-#include "platform/UtilConvert.h"
 
 extern char** environ;
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/UtilConvert.h"
+#include <zelvo/groundwork/UtilConvert.h>
 
 namespace {
 

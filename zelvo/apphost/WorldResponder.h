@@ -13,9 +13,10 @@
 #include <memory>
 #include <set>
 
+#include <zelvo/groundwork/KVRunLoop.h>
+
 #include "ZelvoState.h"
 #include "apphost/AppHost.h"
-#include "platform/KVRunLoop.h"
 
 class WorldResponder {
  public:

@@ -1,8 +1,9 @@
 // ZCRunApp: what starting an app means on this platform is, for now, a line in
 // the platform journal and the launch hook (where the window mode shows it).
+#include <zelvo/groundwork/UtilConvert.h>
+#include <zelvo/libs/PlatformBlocks.h>
+
 #include "ZelvoState.h"
-#include "host/PlatformBlocks.h"
-#include "platform/UtilConvert.h"
 
 extern "C" __attribute__((visibility("default"))) DWORD ZCRunApp(DWORD appId, const WCHAR* launchText) {
   const std::u16string text = launchText ? launchText : u"";

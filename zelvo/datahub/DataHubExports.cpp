@@ -7,10 +7,11 @@
 #include <cstring>
 #include <mutex>
 
+#include <zelvo/groundwork/KVRunLoop.h>
+#include <zelvo/libs/PlatformBlocks.h>
+
 #include "FriendDetailsRecord.h"
 #include "ZelvoState.h"
-#include "host/PlatformBlocks.h"
-#include "platform/KVRunLoop.h"
 
 namespace {
 

@@ -1,7 +1,8 @@
 #include "FriendDetailsRecord.h"
 
+#include <zelvo/libs/PlatformBlocks.h>
+
 #include "RecordText.h"
-#include "host/PlatformBlocks.h"
 
 namespace FriendDetailsRecord {
 

@@ -4,8 +4,9 @@
 
 #include <cstddef>
 
+#include <zelvo/groundwork/KVTypes.h>
+
 #include "ZelvoState.h"
-#include "platform/KVTypes.h"
 
 namespace FriendDetailsRecord {
 

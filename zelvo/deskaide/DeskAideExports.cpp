@@ -16,8 +16,9 @@
 #include <string>
 #include <type_traits>
 
+#include <zelvo/libs/DeskAideApi.h>
+
 #include "ZelvoState.h"
-#include "host/DeskAideApi.h"
 
 #if DESKAIDE_WINDOWS
 #include "FlyInAnimation.h"

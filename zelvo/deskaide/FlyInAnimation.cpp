@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/GFApi.h"
-#include "platform/GFClassIds.h"
-#include "platform/UtilConvert.h"
+#include <zelvo/gf/GFApi.h>
+#include <zelvo/gf/GFClassIds.h>
+#include <zelvo/groundwork/UtilConvert.h>
 
 namespace DeskAide {
 

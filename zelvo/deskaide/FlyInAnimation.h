@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/ComBase.h"
-#include "platform/GFInterfaces.h"
-#include "platform/KVRunLoop.h"
+#include <zelvo/gf/GFInterfaces.h>
+#include <zelvo/groundwork/ComBase.h>
+#include <zelvo/groundwork/KVRunLoop.h>
 
 namespace DeskAide {
 

@@ -5,9 +5,10 @@
 #include <cstdlib>
 #include <string>
 
+#include <zelvo/gf/GFApi.h>
+#include <zelvo/groundwork/KVRunLoop.h>
+
 #include "MessageBoxWindow.h"
-#include "platform/GFApi.h"
-#include "platform/KVRunLoop.h"
 
 int main(int argc, char** argv) {
   if (argc != 4) {

@@ -4,9 +4,9 @@
 
 #include <cmath>
 
-#include "platform/GFApi.h"
-#include "platform/GFClassIds.h"
-#include "platform/UtilConvert.h"
+#include <zelvo/gf/GFApi.h>
+#include <zelvo/gf/GFClassIds.h>
+#include <zelvo/groundwork/UtilConvert.h>
 
 namespace DeskAide {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/ComBase.h"
-#include "platform/GFInterfaces.h"
+#include <zelvo/gf/GFInterfaces.h>
+#include <zelvo/groundwork/ComBase.h>
 
 namespace DeskAide {
 

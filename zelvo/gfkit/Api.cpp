@@ -2,16 +2,17 @@
 // core object when the library loads.
 #include <map>
 
+#include <zelvo/gf/GFApi.h>
+#include <zelvo/gf/GFClassIds.h>
+
 #include "Backend.h"
 #include "Font.h"
 #include "Loop.h"
 #include "Objects.h"
 #include "SlideAnimation.h"
 #include "Window.h"
-#include "platform/GFApi.h"
-#include "platform/GFClassIds.h"
 
-#include "platform/PlatformCore.h"
+#include <zelvo/groundwork/PlatformCore.h>
 
 namespace gf {
 namespace {

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/GFMessages.h"
+#include <zelvo/gf/GFMessages.h>
 
 namespace gf {
 

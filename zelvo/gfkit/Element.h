@@ -8,9 +8,10 @@
 #include <string>
 #include <vector>
 
+#include <zelvo/gf/GFInterfaces.h>
+
 #include "Image.h"
 #include "TextEngine.h"
-#include "platform/GFInterfaces.h"
 
 namespace gf {
 

@@ -1,7 +1,8 @@
 #include "Font.h"
 
+#include <zelvo/gf/GFClassIds.h>
+
 #include "Utf.h"
-#include "platform/GFClassIds.h"
 
 namespace gf {
 namespace {

@@ -1,3 +1,3 @@
 // The shared library is the static core linked whole; this unit only gives the
 // target a source of its own.
-#include "platform/GFApi.h"
+#include <zelvo/gf/GFApi.h>

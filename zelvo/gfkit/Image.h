@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/GFMessages.h"
+#include <zelvo/gf/GFMessages.h>
 
 namespace gf {
 

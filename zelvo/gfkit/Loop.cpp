@@ -1,6 +1,6 @@
 #include "Loop.h"
 
-#include "platform/KVRunLoop.h"
+#include <zelvo/groundwork/KVRunLoop.h>
 
 namespace gf {
 

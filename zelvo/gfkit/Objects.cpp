@@ -4,14 +4,15 @@
 
 #include <pugixml.hpp>
 
+#include <zelvo/gf/GFClassIds.h>
+
 #include "Backend.h"
 #include "UiConfig.h"
 #include "Utf.h"
 #include "Window.h"
 #include "Xtml.h"
-#include "platform/GFClassIds.h"
 
-#include "platform/KVData.h"
+#include <zelvo/groundwork/KVData.h>
 
 namespace gf {
 namespace {

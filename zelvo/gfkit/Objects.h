@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/GFInterfaces.h"
+#include <zelvo/gf/GFInterfaces.h>
 
 namespace gf {
 ComPtr<IGFConfig> MakeConfig();

@@ -1,7 +1,8 @@
 #include "Paths.h"
 
+#include <zelvo/groundwork/KVFileSystem.h>
+
 #include "Utf.h"
-#include "platform/KVFileSystem.h"
 
 namespace gf {
 

@@ -17,7 +17,7 @@
 #include "Paths.h"
 #include "Window.h"
 
-#include "platform/KVRunLoop.h"
+#include <zelvo/groundwork/KVRunLoop.h>
 
 namespace gf {
 namespace {

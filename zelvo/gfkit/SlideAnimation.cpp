@@ -4,8 +4,9 @@
 #include <cmath>
 #include <vector>
 
+#include <zelvo/gf/GFClassIds.h>
+
 #include "Loop.h"
-#include "platform/GFClassIds.h"
 
 namespace gf {
 namespace {

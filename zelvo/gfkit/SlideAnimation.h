@@ -2,7 +2,7 @@
 // loop's clock. One object runs any number of moves at once.
 #pragma once
 
-#include "platform/GFInterfaces.h"
+#include <zelvo/gf/GFInterfaces.h>
 
 namespace gf {
 ComPtr<IGFSlideAnimation> MakeSlideAnimation();

@@ -9,8 +9,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include <zelvo/gf/GFMessages.h>
+
 #include "Utf.h"
-#include "platform/GFMessages.h"
 
 namespace gf {
 namespace {

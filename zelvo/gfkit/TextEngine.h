@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "platform/KVTypes.h"
+#include <zelvo/groundwork/KVTypes.h>
 
 namespace gf {
 

@@ -1,6 +1,6 @@
 #include "Utf.h"
 
-#include "platform/UtilConvert.h"
+#include <zelvo/groundwork/UtilConvert.h>
 
 namespace gf {
 

@@ -1,4 +1,4 @@
-#include "platform/CFmtString.h"
+#include <zelvo/groundwork/CFmtString.h>
 
 void CFmtString::Set(LPCWSTR name, std::u16string value) {
   std::u16string key = name ? name : u"";

@@ -1,4 +1,4 @@
-#include "platform/CKVBSTR.h"
+#include <zelvo/groundwork/CKVBSTR.h>
 
 #include <cstdlib>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "platform/CKVHttpDownload.h"
+#include <zelvo/groundwork/CKVHttpDownload.h>
 
 #include "Internal.h"
 
@@ -15,10 +15,10 @@
 #include <thread>
 #include <vector>
 
-#include "platform/KVFileSystem.h"
-#include "platform/KVRunLoop.h"
-#include "platform/UrlBase.h"
-#include "platform/UtilConvert.h"
+#include <zelvo/groundwork/KVFileSystem.h>
+#include <zelvo/groundwork/KVRunLoop.h>
+#include <zelvo/groundwork/UrlBase.h>
+#include <zelvo/groundwork/UtilConvert.h>
 
 namespace {
 

@@ -1,10 +1,11 @@
-#include "platform/CKVStringW.h"
+#include <zelvo/groundwork/CKVStringW.h>
 
 #include <algorithm>
 
+#include <zelvo/groundwork/CKVBSTR.h>
+#include <zelvo/groundwork/UtilConvert.h>
+
 #include "Internal.h"
-#include "platform/CKVBSTR.h"
-#include "platform/UtilConvert.h"
 
 namespace {
 bool IsTrimSpace(char16_t c) {

@@ -1,8 +1,9 @@
 #include <cstring>
 #include <new>
 
+#include <zelvo/groundwork/UtilConvert.h>
+
 #include "KVDataTree.h"
-#include "platform/UtilConvert.h"
 
 namespace groundwork {
 namespace {

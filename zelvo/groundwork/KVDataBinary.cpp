@@ -5,9 +5,10 @@
 #include <cstring>
 #include <new>
 
+#include <zelvo/groundwork/UtilConvert.h>
+
 #include "Internal.h"
 #include "KVDataTree.h"
-#include "platform/UtilConvert.h"
 
 namespace groundwork {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/KVData.h"
+#include <zelvo/groundwork/KVData.h>
 
 namespace groundwork {
 

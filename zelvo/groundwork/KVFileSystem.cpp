@@ -1,4 +1,4 @@
-#include "platform/KVFileSystem.h"
+#include <zelvo/groundwork/KVFileSystem.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,9 +8,10 @@
 #include <mutex>
 #include <vector>
 
+#include <zelvo/groundwork/UtilConvert.h>
+
 #include "Internal.h"
 #include "KVDataTree.h"
-#include "platform/UtilConvert.h"
 
 namespace groundwork {
 namespace {

@@ -1,13 +1,13 @@
-#include "platform/KVI18N.h"
+#include <zelvo/groundwork/KVI18N.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "platform/KVFileSystem.h"
-#include "platform/KVLog.h"
-#include "platform/KVStringBundle.h"
-#include "platform/UtilConvert.h"
+#include <zelvo/groundwork/KVFileSystem.h>
+#include <zelvo/groundwork/KVLog.h>
+#include <zelvo/groundwork/KVStringBundle.h>
+#include <zelvo/groundwork/UtilConvert.h>
 
 namespace {
 

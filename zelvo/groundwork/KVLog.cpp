@@ -1,4 +1,4 @@
-#include "platform/KVLog.h"
+#include <zelvo/groundwork/KVLog.h>
 
 #include "Internal.h"
 
@@ -13,8 +13,8 @@
 #include <ctime>
 #include <mutex>
 
-#include "platform/KVFileSystem.h"
-#include "platform/UtilConvert.h"
+#include <zelvo/groundwork/KVFileSystem.h>
+#include <zelvo/groundwork/UtilConvert.h>
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/KVRunLoop.h"
+#include <zelvo/groundwork/KVRunLoop.h>
 
 #include <sys/eventfd.h>
 #include <unistd.h>

@@ -1,16 +1,17 @@
 // Bundle texts: UTF-8 lines "KEY=text", '#' comments, escapes \n \t \\ \s.
 // The format is in docs/groundwork/bundle-format.md.
-#include "platform/KVStringBundle.h"
+#include <zelvo/groundwork/KVStringBundle.h>
 
 #include <map>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
 
+#include <zelvo/groundwork/KVData.h>
+#include <zelvo/groundwork/KVFileSystem.h>
+#include <zelvo/groundwork/UtilConvert.h>
+
 #include "Internal.h"
-#include "platform/KVData.h"
-#include "platform/KVFileSystem.h"
-#include "platform/UtilConvert.h"
 
 namespace {
 

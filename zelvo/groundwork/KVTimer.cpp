@@ -1,9 +1,9 @@
-#include "platform/KVTimer.h"
+#include <zelvo/groundwork/KVTimer.h>
 
 #include <map>
 #include <utility>
 
-#include "platform/KVRunLoop.h"
+#include <zelvo/groundwork/KVRunLoop.h>
 
 namespace {
 using TimerKey = std::pair<IKVTimerCallback*, DWORD>;

@@ -1,4 +1,4 @@
-#include "platform/PlatformCore.h"
+#include <zelvo/groundwork/PlatformCore.h>
 
 #include <map>
 #include <mutex>

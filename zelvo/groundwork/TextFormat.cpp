@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/CKVStringW.h"
-#include "platform/UtilConvert.h"
+#include <zelvo/groundwork/CKVStringW.h>
+#include <zelvo/groundwork/UtilConvert.h>
 
 namespace kv_format {
 namespace {

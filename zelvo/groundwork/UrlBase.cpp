@@ -1,4 +1,4 @@
-#include "platform/UrlBase.h"
+#include <zelvo/groundwork/UrlBase.h>
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -9,8 +9,9 @@
 #include <mutex>
 #include <thread>
 
+#include <zelvo/groundwork/UtilConvert.h>
+
 #include "Internal.h"
-#include "platform/UtilConvert.h"
 
 extern char** environ;
 

@@ -1,4 +1,4 @@
-#include "platform/UtilConvert.h"
+#include <zelvo/groundwork/UtilConvert.h>
 
 #include "Internal.h"
 

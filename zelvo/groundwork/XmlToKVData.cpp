@@ -2,9 +2,10 @@
 // the element's own text become named values; child elements become children.
 #include <pugixml.hpp>
 
+#include <zelvo/groundwork/KVFileSystem.h>
+#include <zelvo/groundwork/UtilConvert.h>
+
 #include "KVDataTree.h"
-#include "platform/KVFileSystem.h"
-#include "platform/UtilConvert.h"
 
 namespace groundwork {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <new>
 
-#include "host/LinkedPlatformApi.h"
+#include <zelvo/libs/LinkedPlatformApi.h>
 
 namespace {
 

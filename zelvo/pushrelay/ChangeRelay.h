@@ -11,9 +11,10 @@
 #include <string>
 #include <vector>
 
+#include <zelvo/pushrelay/PushRelayApi.h>
+
 #include "PushRelayStore.h"
 #include "RelayLoop.h"
-#include "pushstore/PushRelayApi.h"
 
 namespace PushRelay {
 

@@ -3,8 +3,9 @@
 // opened. Their types are checked against the shared contract.
 #include <type_traits>
 
+#include <zelvo/pushrelay/PushRelayApi.h>
+
 #include "PushRelayService.h"
-#include "pushstore/PushRelayApi.h"
 
 #define PUSHRELAY_EXPORT extern "C" __attribute__((visibility("default")))
 

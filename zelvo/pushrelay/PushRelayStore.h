@@ -17,11 +17,12 @@
 #include <unordered_map>
 #include <vector>
 
+#include <zelvo/groundwork/KVTypes.h>
+#include <zelvo/pushrelay/MsgKind.h>
+#include <zelvo/pushrelay/PushRelayApi.h>
+#include <zelvo/pushrelay/StoreRecords.h>
+
 #include "SqliteDb.h"
-#include "model/StoreRecords.h"
-#include "platform/KVTypes.h"
-#include "pushstore/MsgKind.h"
-#include "pushstore/PushRelayApi.h"
 
 namespace PushRelay {
 

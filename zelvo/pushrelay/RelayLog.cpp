@@ -4,8 +4,8 @@
 #include <string>
 
 #ifdef PUSHRELAY_WITH_GROUNDWORK
-#include "platform/KVLog.h"
-#include "platform/UtilConvert.h"
+#include <zelvo/groundwork/KVLog.h>
+#include <zelvo/groundwork/UtilConvert.h>
 #endif
 
 namespace PushRelay {

@@ -1,7 +1,7 @@
 #include "RelayLoop.h"
 
 #ifdef PUSHRELAY_WITH_GROUNDWORK
-#include "platform/KVRunLoop.h"
+#include <zelvo/groundwork/KVRunLoop.h>
 #endif
 
 namespace PushRelay {

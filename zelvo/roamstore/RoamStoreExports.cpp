@@ -1,8 +1,9 @@
 // DLW_stGetRoamNumber: the world's roaming number, or the journal's answer.
 #include <string>
 
+#include <zelvo/libs/LinkedPlatformApi.h>
+
 #include "ZelvoState.h"
-#include "host/LinkedPlatformApi.h"
 
 namespace {
 

@@ -6,9 +6,10 @@
 #include <cstring>
 #include <string>
 
+#include <zelvo/libs/ShareDeskApi.h>
+
 #include "ShareWindow.h"
 #include "ZelvoState.h"
-#include "lists/ShareWindowRequest.h"
 
 namespace {
 

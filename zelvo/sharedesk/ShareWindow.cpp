@@ -1,12 +1,13 @@
 #include "ShareWindow.h"
 
+#include <zelvo/gf/GFCustomElement.h>
+#include <zelvo/gf/GFInterfaces.h>
+#include <zelvo/gf/GFMake.h>
+#include <zelvo/gf/GFMessages.h>
+#include <zelvo/groundwork/PlatformCore.h>
+#include <zelvo/groundwork/UtilConvert.h>
+
 #include "ZelvoState.h"
-#include "platform/GFCustomElement.h"
-#include "platform/GFMake.h"
-#include "platform/GFInterfaces.h"
-#include "platform/GFMessages.h"
-#include "platform/PlatformCore.h"
-#include "platform/UtilConvert.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "platform/KVTypes.h"
+#include <zelvo/groundwork/KVTypes.h>
 
 struct ShareWindowContent {
   DWORD appId = 0;

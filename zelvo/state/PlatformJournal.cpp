@@ -3,8 +3,9 @@
 #include <map>
 #include <mutex>
 
+#include <zelvo/groundwork/KVRunLoop.h>
+
 #include "ZelvoState.h"
-#include "platform/KVRunLoop.h"
 
 namespace ZelvoState {
 

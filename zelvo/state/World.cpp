@@ -3,12 +3,13 @@
 #include <map>
 #include <mutex>
 
+#include <zelvo/groundwork/KVLog.h>
+#include <zelvo/groundwork/UtilConvert.h>
+
 #include "PlatformRoot.h"
 #include "SqliteDb.h"
 #include "WorldTransaction.h"
 #include "ZelvoState.h"
-#include "platform/KVLog.h"
-#include "platform/UtilConvert.h"
 
 namespace ZelvoState {
 

@@ -2,8 +2,9 @@
 #include <cstring>
 #include <string>
 
+#include <zelvo/libs/PlatformBlocks.h>
+
 #include "ZelvoState.h"
-#include "host/PlatformBlocks.h"
 
 namespace {
 

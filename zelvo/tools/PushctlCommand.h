@@ -9,8 +9,9 @@
 #include <variant>
 #include <vector>
 
+#include <zelvo/pushrelay/MsgKind.h>
+
 #include "PushRelayStore.h"
-#include "pushstore/MsgKind.h"
 
 namespace Pushctl {
 

@@ -1,8 +1,9 @@
 // ZVCheckAppInstalled: the world's installed flag, or the journal's answer.
 #include <string>
 
+#include <zelvo/libs/LinkedPlatformApi.h>
+
 #include "ZelvoState.h"
-#include "host/LinkedPlatformApi.h"
 
 bool ZVCheckAppInstalled(DWORD appId) {
   const ZelvoState::World* world = ZelvoState::SharedWorld();

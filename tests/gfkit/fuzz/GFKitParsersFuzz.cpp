@@ -5,11 +5,12 @@
 #include <cstdint>
 #include <string>
 
+#include <zelvo/gf/GFApi.h>
+
 #include "Element.h"
 #include "Image.h"
 #include "UiConfig.h"
 #include "Xtml.h"
-#include "platform/GFApi.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static bool once = [] {

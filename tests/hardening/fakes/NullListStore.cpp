@@ -2,9 +2,9 @@
 // is above 0, every list query answers a count above 0 and a null list. Built
 // as pushrelay.so in a folder of its own; the sweep puts it into a platform
 // root in place of the real store.
-#include "model/StoreRecords.h"
-#include "platform/KVTypes.h"
-#include "pushstore/PushRelayApi.h"
+#include <zelvo/groundwork/KVTypes.h>
+#include <zelvo/pushrelay/PushRelayApi.h>
+#include <zelvo/pushrelay/StoreRecords.h>
 
 #define NULL_STORE_EXPORT extern "C" __attribute__((visibility("default")))
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "host/PlatformBlocks.h"
-#include "pushstore/PushRelayApi.h"
+#include <zelvo/libs/PlatformBlocks.h>
+#include <zelvo/pushrelay/PushRelayApi.h>
 
 #define FAKE_EXPORT extern "C" __attribute__((visibility("default")))
 

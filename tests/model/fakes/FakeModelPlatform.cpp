@@ -10,7 +10,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "host/PlatformBlocks.h"
+#include <zelvo/libs/PlatformBlocks.h>
 
 #define FAKE_EXPORT extern "C" __attribute__((visibility("default")))
 

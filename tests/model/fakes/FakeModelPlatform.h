@@ -2,8 +2,8 @@
 // and read back what they were asked.
 #pragma once
 
-#include "host/DeskAideApi.h"
-#include "platform/KVTypes.h"
+#include <zelvo/groundwork/KVTypes.h>
+#include <zelvo/libs/DeskAideApi.h>
 
 // Data center: friends by id (each a whole 2028-byte details record) and own
 // pictures by friend key.

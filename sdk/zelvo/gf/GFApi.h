@@ -1,0 +1,47 @@
+// The functions libGFKit exports by name. The app may link the library or look
+// the functions up; everything else goes through objects made by class id.
+#pragma once
+
+#include <zelvo/gf/GFInterfaces.h>
+
+#if defined(__GNUC__)
+#define GF_EXPORT __attribute__((visibility("default")))
+#else
+#define GF_EXPORT
+#endif
+
+extern "C" {
+// Makes an element or object by class id (GFClassIds.h). The same classes are
+// registered with the platform core object when the library is loaded.
+GF_EXPORT HRESULT GFCreateObject(const CLSID* clsid, const IID* iid, void** object);
+
+// reference: "<file-system path>|<top-level name>", e.g.
+// "platformxtml:apps\messagecenter\MessageCenter.xml|MsgManagerWnd".
+GF_EXPORT HRESULT RawCreateGFElementByXtml(LPCWSTR reference, IGFElement* parent, IGFElement** element);
+GF_EXPORT HRESULT RawInitGFElementByXtml(LPCWSTR reference, IGFElement* element, IGFElement* parent);
+
+// Fixed-metrics text measuring and drawing (each character charWidth wide, each
+// line lineHeight high; boxes instead of glyphs); 0, 0 switches back to Pango.
+// The environment variable GFKIT_FIXED_METRICS="W,H" sets it at load.
+GF_EXPORT void GFSetFixedMetrics(LONG charWidth, LONG lineHeight);
+
+// "headless" or "sdl". Chosen at the first window's Show; GFKIT_BACKEND sets the
+// default, else SDL when DISPLAY is set and headless otherwise.
+GF_EXPORT HRESULT GFSetBackend(const char* name);
+
+// Synthetic pointer input at a screen point, as the backends deliver it: msg is
+// GFMSG_MOUSEMOVE, GFMSG_LBUTTONDOWN, GFMSG_LBUTTONUP or GFMSG_WHEEL (wheel steps).
+GF_EXPORT HRESULT GFInjectPointer(IGFWin* window, DWORD msg, LONG screenX, LONG screenY, LONG wheel);
+
+// The windows that exist, in the order they were made: up to `capacity` are
+// written to `windows`, each with a reference the caller releases; the result
+// is how many there are.
+GF_EXPORT DWORD GFGetWindows(IGFWin** windows, DWORD capacity);
+
+// Paints every window with a dirty region now (the run loop does it on its own).
+GF_EXPORT void GFPaintPending();
+
+// Pumps the framework's deferred work (closes, repaints) when no run loop of the
+// foundation library drives it.
+GF_EXPORT void GFRunPending();
+}

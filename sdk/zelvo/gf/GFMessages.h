@@ -1,0 +1,114 @@
+// Plain values of the GF UI framework shared by the app and libGFKit: the message
+// block handed to custom elements and message listeners, the event block handed
+// to event listeners, message, event and show-command ids, the text format words,
+// the native window handle, the paint canvas and the texture type.
+#pragma once
+
+#include <cstdint>
+
+#include <zelvo/groundwork/KVTypes.h>
+
+struct IGFElement;
+
+// A native window as the platform libraries accept it as an owner: an X11 window
+// id under the SDL2 backend, a process-unique number under the headless backend.
+using GFNativeWindow = std::uintptr_t;
+
+// The drawing target of a paint message; opaque to the app, which only passes it
+// on to `DrawAt`.
+struct GFCanvas;
+
+// Message ids.
+constexpr DWORD GFMSG_MOUSEMOVE = 101;
+constexpr DWORD GFMSG_MOUSEENTER = 102;
+constexpr DWORD GFMSG_MOUSELEAVE = 103;
+constexpr DWORD GFMSG_WHEEL = 104;  // param1: wheel steps, positive away from the user
+constexpr DWORD GFMSG_LBUTTONDOWN = 105;
+constexpr DWORD GFMSG_LBUTTONUP = 106;
+constexpr DWORD GFMSG_CLICK = 109;
+constexpr DWORD GFMSG_PRESSTEST = 803;     // "does this element take a press here?"
+constexpr DWORD GFMSG_PAINT = 901;         // param1: the GFCanvas*
+constexpr DWORD GFMSG_SIZECHANGED = 1101;  // param1: new width, param2: new height
+
+// The message block. Its words are laid out as on the product's 32-bit home
+// platform (the id first, the two parameters fifth and sixth); on 64-bit Linux
+// the words after the id are pointer-sized, so that the paint message's canvas
+// fits in a parameter. Pointer coordinates are screen coordinates: param1 is x,
+// param2 is y (for the wheel: param1 the steps, flags and extra the point).
+struct GFMessage {
+  DWORD id = 0;
+  IGFElement* target = nullptr;  // the element the message is for
+  std::uintptr_t flags = 0;      // the press test's third word, GF_PRESSTEST_FLAGS
+  std::uintptr_t extra = 0;      // the fourth word, 0 for the press test
+  std::intptr_t param1 = 0;
+  std::intptr_t param2 = 0;
+};
+
+// The press test's third word, as the widget's drag logic sends it.
+constexpr std::uintptr_t GF_PRESSTEST_FLAGS = 32;
+
+// Event ids.
+constexpr DWORD GFEVT_CLICK = 0x1003;
+constexpr DWORD GFEVT_TABCLICK = 0x340;
+// Removes a listener from every event id it listens to.
+constexpr DWORD GFEVT_ALL = 0xFFFFFFFFu;
+
+// The event block handed to event listeners.
+struct GFEvent {
+  DWORD id = 0;
+  IGFElement* sender = nullptr;
+  std::intptr_t param1 = 0;  // for clicks: screen x
+  std::intptr_t param2 = 0;  // for clicks: screen y
+};
+
+// Show commands.
+constexpr int GF_SW_HIDE = 0;
+constexpr int GF_SW_SHOWNORMAL = 1;
+constexpr int GF_SW_SHOW = 5;
+constexpr int GF_SW_RESTORE = 9;
+
+// Text format bits (the meanings of the classic draw-text flags).
+constexpr DWORD GF_DT_CENTER = 0x1;
+constexpr DWORD GF_DT_RIGHT = 0x2;
+constexpr DWORD GF_DT_VCENTER = 0x4;
+constexpr DWORD GF_DT_BOTTOM = 0x8;
+constexpr DWORD GF_DT_WORDBREAK = 0x10;
+constexpr DWORD GF_DT_SINGLELINE = 0x20;
+constexpr DWORD GF_DT_NOPREFIX = 0x800;
+constexpr DWORD GF_DT_EDITCONTROL = 0x2000;
+constexpr DWORD GF_DT_END_ELLIPSIS = 0x8000;
+
+// Button states.
+constexpr DWORD GF_BTN_NORMAL = 0;
+constexpr DWORD GF_BTN_HOVER = 1;
+constexpr DWORD GF_BTN_PRESSED = 2;
+constexpr DWORD GF_BTN_SELECTED = 3;
+
+// Extended window style: a tool window has no taskbar entry.
+constexpr DWORD GF_WS_EX_TOOLWINDOW = 0x80;
+
+// Frame layout modes (the first frame setting).
+constexpr DWORD GF_LAYOUT_ABSOLUTE = 0;  // children keep their rectangles and anchors
+constexpr DWORD GF_LAYOUT_HLINE = 1;     // children left to right, one line, flexible ones fill
+constexpr DWORD GF_LAYOUT_VSTACK = 2;    // children top to bottom in child order, scrolls
+
+// Image scale modes (the first image display setting).
+constexpr DWORD GF_IMAGE_ORIGINAL = 0;  // natural size at the top left, clipped
+constexpr DWORD GF_IMAGE_STRETCH = 1;   // stretched to the rectangle
+constexpr DWORD GF_IMAGE_FIT = 2;       // whole image, aspect kept, centred
+constexpr DWORD GF_IMAGE_CENTER = 3;    // natural size, centred
+// Image filter qualities (the second image display setting).
+constexpr DWORD GF_QUALITY_FAST = 0;
+constexpr DWORD GF_QUALITY_GOOD = 1;
+constexpr DWORD GF_QUALITY_BILINEAR = 2;
+constexpr DWORD GF_QUALITY_BEST = 3;
+
+// A texture as the canvas library hands it out: premultiplied ARGB, 32 bits a
+// pixel in native byte order, rows `stride` bytes apart. `SetTexture` copies the
+// pixels; the texture stays its maker's.
+struct GFTexture {
+  DWORD width = 0;
+  DWORD height = 0;
+  DWORD stride = 0;
+  BYTE* pixels = nullptr;
+};

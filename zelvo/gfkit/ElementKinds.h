@@ -1,0 +1,23 @@
+// What the element's files share: the kind tests and the framework's fixed
+// measures.
+#pragma once
+
+#include "Element.h"
+
+namespace gf {
+
+inline bool IsTextKind(Kind k) {
+  return k == Kind::Text || k == Kind::TextLine;
+}
+inline bool IsButtonKind(Kind k) {
+  return k == Kind::Button || k == Kind::TabButton;
+}
+inline bool IsImageKind(Kind k) {
+  return k == Kind::Image || k == Kind::Picture || k == Kind::Animation;
+}
+
+inline constexpr DWORD kLinePreset = GF_DT_SINGLELINE | GF_DT_VCENTER | GF_DT_END_ELLIPSIS | GF_DT_NOPREFIX;
+inline constexpr LONG kScrollBarWidth = 8;
+inline constexpr LONG kWheelStep = 40;
+
+}  // namespace gf

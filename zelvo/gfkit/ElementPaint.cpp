@@ -1,0 +1,152 @@
+// Painting an element and its children onto a Cairo context.
+#include "Element.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <unordered_map>
+
+#include <zelvo/gf/GFClassIds.h>
+
+#include "ElementKinds.h"
+#include "Font.h"
+#include "Loop.h"
+#include "Paths.h"
+#include "UiConfig.h"
+#include "Utf.h"
+#include "Window.h"
+
+namespace gf {
+
+// Painting
+
+void Element::Paint(cairo_t* cr) {
+  if (hidden_ || destroyed_) return;
+  ComPtr<Element> self(this);
+  LONG w = rect_.Width(), h = rect_.Height();
+  cairo_save(cr);
+  PaintSelf(cr, w, h);
+  if (outer_) {
+    CanvasImpl canvas{cr, this};
+    GFMessage m;
+    m.id = GFMSG_PAINT;
+    m.target = Public();
+    m.param1 = reinterpret_cast<std::intptr_t>(reinterpret_cast<GFCanvas*>(&canvas));
+    BOOL handled = 0;
+    cairo_save(cr);
+    Deliver(&m, &handled);
+    cairo_restore(cr);
+  }
+  if (!children_.empty()) {
+    cairo_save(cr);
+    if (clip_) {
+      cairo_rectangle(cr, 0, 0, w, h);
+      cairo_clip(cr);
+    }
+    cairo_translate(cr, 0, -scrollY_);
+    std::vector<Child> kids = children_;
+    for (auto& c : kids) {
+      Element* e = c.element;
+      if (e->hidden_ || e->destroyed_) continue;
+      cairo_save(cr);
+      cairo_translate(cr, e->rect_.left, e->rect_.top);
+      e->Paint(cr);
+      cairo_restore(cr);
+    }
+    cairo_restore(cr);
+  }
+  if (layoutMode_ == GF_LAYOUT_VSTACK && scrollable_ && scrollRange() > 0) PaintScrollBar(cr);
+  cairo_restore(cr);
+}
+
+void Element::PaintScrollBar(cairo_t* cr) {
+  LONG h = rect_.Height(), w = rect_.Width();
+  double thumb = std::max(16.0, double(h) * h / contentHeight_);
+  double top = (h - thumb) * scrollY_ / scrollRange();  // the inverse of the drag in HandleMessage
+  cairo_set_source_rgba(cr, 0, 0, 0, 0.08);
+  cairo_rectangle(cr, w - kScrollBarWidth, 0, kScrollBarWidth, h);
+  cairo_fill(cr);
+  cairo_set_source_rgba(cr, 0, 0, 0, 0.35);
+  cairo_rectangle(cr, w - kScrollBarWidth + 1, top, kScrollBarWidth - 2, thumb);
+  cairo_fill(cr);
+}
+
+void Element::PaintSelf(cairo_t* cr, LONG w, LONG h) {
+  RECT r{0, 0, w, h};
+  DWORD bg = background_;
+  DWORD color = text_.color;
+  const StyleClass* style = styleClass_.empty() ? nullptr : UiConfig::Get().FindStyle(styleClass_);
+  bool selected = buttonState_ == GF_BTN_SELECTED;
+  if (style) {
+    if (style->background) bg = style->background;
+    if (selected && style->selectedBackground) bg = style->selectedBackground;
+    if (selected && style->selectedColor) color = style->selectedColor;
+  }
+  if (IsButtonKind(kind_)) {
+    const Skin* skin = skin_.empty() ? nullptr : UiConfig::Get().FindSkin(skin_);
+    std::shared_ptr<Image> look;
+    if (skin) {
+      if (!enabled_)
+        look = skin->disabled;
+      else if (selected)
+        look = skin->selected ? skin->selected : skin->pressed;
+      else if (pressed_)
+        look = skin->pressed;
+      else if (hover_)
+        look = skin->hover;
+      if (!look) look = skin->normal;
+    }
+    if (look) {
+      look->Draw(cr, r, GF_IMAGE_STRETCH, GF_QUALITY_GOOD);
+    } else if (!(style && (style->background || style->selectedBackground))) {
+      // The look of a button without a skin: a plain rounded face by state.
+      DWORD face = !enabled_  ? 0xFFF2F2F2
+                   : selected ? 0xFF0474CB
+                   : pressed_ ? 0xFFC4D6EA
+                   : hover_   ? 0xFFDCE8F5
+                              : 0xFFEDEDED;
+      if (selected && !(style && style->selectedColor)) color = 0xFFFFFFFF;
+      if (!bg) bg = face;
+    }
+    if (!enabled_) color = 0xFFA0A0A0;
+  }
+  if (bg >> 24) {
+    SetSourceArgb(cr, bg);
+    if (IsButtonKind(kind_) && !skin_.size()) {
+      double rad = std::min<double>(3, std::min(w, h) / 2.0);
+      cairo_new_sub_path(cr);
+      cairo_arc(cr, w - rad, rad, rad, -1.5708, 0);
+      cairo_arc(cr, w - rad, h - rad, rad, 0, 1.5708);
+      cairo_arc(cr, rad, h - rad, rad, 1.5708, 3.14159);
+      cairo_arc(cr, rad, rad, rad, 3.14159, 4.71239);
+      cairo_close_path(cr);
+    } else {
+      cairo_rectangle(cr, 0, 0, w, h);
+    }
+    cairo_fill(cr);
+  }
+  if (image_ && (IsImageKind(kind_) || !IsButtonKind(kind_)))
+    image_->Draw(cr, r, drawMode_, quality_, frame_);
+  if (!textValue_.empty() && (IsTextKind(kind_) || IsButtonKind(kind_))) {
+    TextStyle style2 = text_;
+    style2.color = color;
+    style2.format = EffectiveFormat();
+    if (shielded_) style2.color = (style2.color & 0x00FFFFFF) | 0x99000000;
+    TextEngine::Draw(cr, textValue_, style2, r);
+  }
+}
+
+HRESULT Element::DrawAt(GFCanvas* canvas, const RECT* rect) {
+  if (destroyed_) return E_FAIL;
+  if (!canvas || !rect) return E_POINTER;
+  auto* c = reinterpret_cast<CanvasImpl*>(canvas);
+  if (!c->cr) return E_INVALIDARG;
+  drawnBy_ = c->owner;
+  cairo_save(c->cr);
+  cairo_translate(c->cr, rect->left, rect->top);
+  PaintSelf(c->cr, rect->Width(), rect->Height());
+  cairo_restore(c->cr);
+  return S_OK;
+}
+
+}  // namespace gf
