@@ -6,7 +6,7 @@
 #include <zelvo/host/HostApiNames.h>
 
 #include "host/HostEvents.h"
-#include "hosting/AppGlobals.h"
+#include "host/HostConnection.h"
 #include "pushstore/PushStore.h"
 
 namespace {
@@ -50,7 +50,7 @@ void MsgCenterHub::Broadcast(const PushCommand& command) {
 }
 
 void MsgCenterHub::OnHostStarted() {
-  if (roamHandlerRegistered_ || !Globals().host) return;
+  if (roamHandlerRegistered_ || !Connection().host) return;
   roamHandlerRegistered_ =
       HostEvents::RegisterHandler(HostApiNames::kAppRoamSetting, std::make_unique<RoamSettingEvent>(OnRoamSetting),
                                   this, kSelfCaller) == S_OK;
