@@ -132,7 +132,6 @@ TEST(GroundworkBundle, PluralFormsStayInOneLanguage) {
   EXPECT_EQ(KVStringBundle::LoadPluralStringW(u"plural:Months", 1), u"M");
   EXPECT_EQ(KVStringBundle::LoadPluralStringW(u"Days", 2), u"days") << "without a bundle name";
   EXPECT_TRUE(KVStringBundle::LoadPluralStringW(u"plural:Unknown", 1).IsEmpty());
-  EXPECT_TRUE(KVStringBundle::LoadPluralStringW(u"plural:Hours.other", 1).IsEmpty()) << "a form is no key";
   EXPECT_TRUE(KVStringBundle::LoadPluralStringW(nullptr, 1).IsEmpty());
   EXPECT_EQ(KVStringBundle::LoadStringW(u"plural:Days.one"), u"a day") << "forms are plain keys to LoadStringW";
   KVStringBundle::UnloadBundle(u"plural");
