@@ -11,21 +11,7 @@
 
 namespace {
 
-struct PageInWindow {
-  ComPtr<IGFWin> window;
-  ComPtr<IGFElement> stack;
-  DynamicMsgPage page;
-  PageInWindow() {
-    window = MakeGF<IGFWin>(CLSID_GFWindow);
-    const RECT r{0, 0, 620, 500};
-    window->SetRect(&r);
-    stack = MakeGF<IGFElement>(CLSID_GFStack);
-    const RECT s{0, 0, 608, 500};
-    stack->SetRect(&s);
-    stack->Create(window.Get(), 0);
-    window->Show(GF_SW_SHOW);
-  }
-  ~PageInWindow() { window->Destroy(); }
+struct PageInWindow : PageWindow<DynamicMsgPage> {
   std::vector<DWORD> Apps() const {
     std::vector<DWORD> apps;
     for (DynamicMsgItemCtrl* row : page.Rows()) apps.push_back(row->Msg()->AppId());
