@@ -70,7 +70,8 @@ std::string RootOfThisProgram() {
 void Usage() {
   std::fprintf(stderr,
                "usage: zelvo-host --app PATH --app-id N --launch TEXT [--root DIR] [--trace]\n"
-               "       zelvo-host --app PATH --app-id N --script FILE [--root DIR]\n");
+               "       zelvo-host --app PATH --app-id N --script FILE [--root DIR]\n"
+               "       zelvo-host --scenario-commands   (the scenario language's commands, as Markdown)\n");
 }
 
 bool ParseOptions(int argc, char** argv, Options& options) {
@@ -113,6 +114,9 @@ bool ParseOptions(int argc, char** argv, Options& options) {
       options.script = v;
     } else if (arg == "--trace") {
       options.trace = true;
+    } else if (arg == "--scenario-commands") {
+      std::fputs(ScenarioRunner::VerbTables().c_str(), stdout);
+      std::exit(0);
     } else if (arg == "--help" || arg == "-h") {
       Usage();
       std::exit(0);

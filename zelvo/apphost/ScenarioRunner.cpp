@@ -1,5 +1,6 @@
 #include "apphost/ScenarioRunner.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <sstream>
@@ -87,7 +88,7 @@ std::string NameOf(IGFElement* element) {
 }
 
 // The first shown window that is or holds an element of that name.
-ComPtr<IGFElement> FindElement(const std::string& name) {
+ComPtr<IGFElement> FindNamedElement(const std::string& name) {
   const std::u16string wide = Util::Convert::Utf8ToUtf16(name);
   ComPtr<IGFElement> hidden;
   for (const ComPtr<IGFWin>& window : Windows()) {
@@ -102,6 +103,28 @@ ComPtr<IGFElement> FindElement(const std::string& name) {
     if (!hidden) hidden = found;
   }
   return hidden;
+}
+
+// An element path: a name as above, then "/N" for its child at index N or
+// "/NAME" for an element of that name inside it (ShareContainer/0/BtnAction).
+ComPtr<IGFElement> FindElement(const std::string& path) {
+  std::size_t slash = path.find('/');
+  ComPtr<IGFElement> element = FindNamedElement(path.substr(0, slash));
+  while (element && slash != std::string::npos) {
+    const std::size_t next = path.find('/', slash + 1);
+    const std::string step = path.substr(slash + 1, next == std::string::npos ? std::string::npos : next - slash - 1);
+    slash = next;
+    ComPtr<IGFElement> found;
+    long long index = 0;
+    if (ParseNumber(step, 0, INT32_MAX, &index)) {
+      element->GetChildAt(static_cast<LONG>(index), found.Put());
+    } else if (!step.empty()) {
+      const std::u16string wide = Util::Convert::Utf8ToUtf16(step);
+      element->FindChild(wide.c_str(), IIDOf<IGFElement>(), found.PutVoid());
+    }
+    element = found;
+  }
+  return element;
 }
 
 std::string RectText(const RECT& r) {
@@ -212,90 +235,194 @@ bool ScenarioRunner::Fail(std::string message) {
   return false;
 }
 
+const std::vector<ScenarioVerb>& ScenarioRunner::Verbs() {
+  using R = ScenarioRunner;
+  static const std::vector<ScenarioVerb> verbs = {
+      {"startup", "Lifecycle", &R::Startup,
+       {{"startup [APP]", "`Startup(host, APP)`; APP defaults to `--app-id`. Prints `startup: true` or `false`."}}},
+      {"startup-null", "Lifecycle", &R::Startup, {{"startup-null [APP]", "`Startup(null, APP)`"}}},
+      {"run", "Lifecycle", &R::RunApp, {{"run APP \"TEXT\"", "`Run(APP, 0, TEXT)`"}}},
+      {"run-null", "Lifecycle", &R::RunApp, {{"run-null APP", "`Run(APP, 0, null)`"}}},
+      {"exit", "Lifecycle", &R::ExitApp, {{"exit", "`Exit()`"}}},
+      {"cleanup", "Lifecycle", &R::CleanupApp, {{"cleanup", "`Cleanup()`"}}},
+      {"answer", "The host's side", &R::Answer,
+       {{"answer API FIELD...", "the host answers API with a result packet of these fields"},
+        {"answer API empty", "a result packet without fields"},
+        {"answer API none", "no answer: a waited call gets null, a posted call no result"},
+        {"answer API world", "back to the default answer"},
+        {"answer CALL N", "for a platform library's call (`ZDMessageBox`, `ZDOfflineLogic`, `ZCRunApp`, ...): "
+                          "answer N"},
+        {"answer CALL world", "the platform library's own answer again"}}},
+      {"event", "The host's side", &R::SendEvent, {{"event NAME FIELD...", "sends the event packet NAME with these fields"}}},
+      {"advance", "The host's side", &R::Advance,
+       {{"advance MS", "moves the manual clock by MS milliseconds, firing the timers due"}}},
+      {"clock", "The host's side", &R::Clock,
+       {{"clock SECONDS", "sets the platform's clock (seconds since 1970); `advance` moves it on"}}},
+      {"journal", "The host's side", &R::ShowJournal,
+       {{"journal", "prints the journal lines written since the last `journal`"}}},
+      {"world", "The platform's world and store", &R::World,
+       {{"world app ID installed|install-succeeds|held-back 0|1", "changes what the world knows of app ID"},
+        {"world friend ID [nickname=\"...\"] [given=\"...\"] [head=N] [key=N]",
+         "adds or changes a friend (the data center tells the app)"},
+        {"world set online 0|1", "the online flag (the desktop helper's online check)"},
+        {"world set desktop-page N", "the desktop page"}}},
+      {"store", "The platform's world and store", &R::Store,
+       {{"store KIND key=value... [flag]",
+         "`pushctl post KIND --key value ...` on the scenario's root (`store system title=\"Hi\"`, `store share "
+         "app=2001 friend=10001 words=\"try it\"`); its notice reaches the app before the next command"}}},
+      {"push", "The platform's world and store", &R::Push,
+       {{"push KIND EVENTS APP SHAREKIND THIRD MSGID",
+         "a push command straight to the app's store callback, with no change in the store (`pushctl notify`)"}}},
+      {"move", "Windows and input", &R::Pointer,
+       {{"move X Y", "the pointer moves to a screen point, in the window under it"},
+        {"move NAME [DX DY]", "the same at an offset inside the element (its centre without one); a negative "
+                              "offset counts from the right or bottom edge"}}},
+      {"press", "Windows and input", &R::Pointer, {{"press X Y | press NAME [DX DY]", "moves there and presses the button"}}},
+      {"release", "Windows and input", &R::Pointer, {{"release X Y | release NAME [DX DY]", "releases the button there"}}},
+      {"click", "Windows and input", &R::Pointer, {{"click X Y | click NAME [DX DY]", "moves there, presses and releases"}}},
+      {"wheel", "Windows and input", &R::Pointer,
+       {{"wheel X Y STEPS | wheel NAME STEPS", "wheel steps (negative: towards the user)"}}},
+      {"shot", "Windows and input", &R::Shot,
+       {{"shot FILE.png [WINDOW]", "writes the window (the first shown one without a name) as a PNG"}}},
+      {"tree", "Windows and input", &R::Tree,
+       {{"tree [NAME]", "prints the element tree of every window, or of NAME: name, screen rectangle, shown or "
+                        "hidden, disabled, text"}}},
+      {"expect", "Expectations", &R::Expect,
+       {{"expect call API [FIELD...]", "some journal line so far is a call of API whose first fields are these"},
+        {"expect no-call API", "no journal line so far is a call of API"},
+        {"expect text NAME \"TEXT\"", "the element NAME shows exactly TEXT"},
+        {"expect shown NAME", "the element is shown (itself and its parents)"},
+        {"expect hidden NAME", "the element is not shown"},
+        {"expect children NAME N", "the element has N children"}}},
+  };
+  return verbs;
+}
+
+std::string ScenarioRunner::VerbTables() {
+  std::string text;
+  std::string group;
+  for (const ScenarioVerb& verb : Verbs()) {
+    if (verb.group != group) {
+      group = verb.group;
+      text += (text.empty() ? "" : "\n") + std::string("### ") + group + "\n\n| command | does |\n|---|---|\n";
+    }
+    for (const ScenarioVerb::Form& form : verb.forms) {
+      std::string usage;
+      for (char c : std::string(form.usage)) usage += c == '|' ? std::string("\\|") : std::string(1, c);
+      text += "| `" + usage + "` | " + form.does + " |\n";
+    }
+  }
+  return text;
+}
+
 bool ScenarioRunner::RunLine(const std::string& line) {
   std::vector<std::string> words;
   if (!SplitScenarioWords(line, &words)) return Fail("unterminated quote");
   if (words.empty() || words[0][0] == '#') return true;
   std::fprintf(out_, "> %s\n", line.c_str());
-  KVRunLoop& loop = KVRunLoop::Instance();
-  const std::string& verb = words[0];
-  long long number = 0;
-
-  auto appIdAt = [&](std::size_t index, DWORD* id) {
-    if (words.size() <= index) {
-      *id = appId_;
-      return true;
-    }
-    if (!ParseNumber(words[index], 0, 0xFFFFFFFFll, &number)) return false;
-    *id = static_cast<DWORD>(number);
-    return true;
-  };
-
-  if (verb == "startup" || verb == "startup-null") {
-    DWORD id = 0;
-    if (!appIdAt(1, &id)) return Fail("startup takes an app id");
-    const bool started = app_.Startup(verb == "startup" ? &host_ : nullptr, id);
-    std::fprintf(out_, "startup: %s\n", started ? "true" : "false");
-  } else if (verb == "run" || verb == "run-null") {
-    DWORD id = 0;
-    if (!appIdAt(1, &id)) return Fail("run takes an app id");
-    if (verb == "run") {
-      std::u16string text;
-      if (words.size() != 3 || !Unquote(words[2], &text)) return Fail("run takes an app id and a quoted launch text");
-      app_.Run(id, text);
-    } else {
-      app_.RunWithNull(id);
-    }
-  } else if (verb == "exit") {
-    app_.Exit();
-  } else if (verb == "cleanup") {
-    app_.Cleanup();
-  } else if (verb == "answer") {
-    if (!Answer(words)) return false;
-  } else if (verb == "event") {
-    if (words.size() < 2) return Fail("event takes a name and fields");
-    std::vector<PacketField> fields;
-    for (std::size_t i = 2; i < words.size(); ++i) {
-      PacketField field;
-      if (!ParseFieldWord(words[i], &field)) return Fail("not a field: " + words[i]);
-      fields.push_back(field);
-    }
-    host_.SendEvent(Util::Convert::Utf8ToUtf16(words[1]), fields);
-  } else if (verb == "advance") {
-    if (words.size() != 2 || !ParseNumber(words[1], 0, INT32_MAX, &number)) return Fail("advance takes milliseconds");
-    loop.AdvanceClock(number);
-  } else if (verb == "clock") {
-    // The platform's clock: seconds since 1970, moved on by `advance`.
-    if (words.size() != 2 || !ParseNumber(words[1], 0, 0xFFFFFFFFll, &number)) return Fail("clock takes seconds");
-    ZelvoState::SetClockEpoch(static_cast<std::uint32_t>(number));
-  } else if (verb == "journal") {
-    const auto& lines = host_.Journal().Lines();
-    for (; journalShown_ < lines.size(); ++journalShown_) std::fprintf(out_, "  %s\n", lines[journalShown_].c_str());
-  } else if (verb == "expect") {
-    if (!Expect(words)) return false;
-  } else if (verb == "move" || verb == "press" || verb == "release" || verb == "click" || verb == "wheel") {
-    if (!Pointer(words)) return false;
-  } else if (verb == "shot") {
-    if (!Shot(words)) return false;
-  } else if (verb == "tree") {
-    if (!Tree(words)) return false;
-  } else if (verb == "world") {
-    if (!World(words)) return false;
-  } else if (verb == "store") {
-    if (!Store(words)) return false;
-  } else if (verb == "push") {
-    if (!Push(words)) return false;
-  } else {
-    return Fail("unknown command: " + verb);
+  const std::vector<ScenarioVerb>& verbs = Verbs();
+  auto found = std::find_if(verbs.begin(), verbs.end(), [&](const ScenarioVerb& v) { return v.name == words[0]; });
+  if (found == verbs.end()) {
+    std::string known;
+    for (const ScenarioVerb& v : verbs) known += (known.empty() ? "" : " ") + std::string(v.name);
+    return Fail("unknown command: " + words[0] + " (commands: " + known + ")");
   }
-  loop.RunPending();
+  verb_ = &*found;
+  const bool done = (this->*found->handler)(words);
+  verb_ = nullptr;
+  if (!done) return false;
+  KVRunLoop::Instance().RunPending();
   host_.RunPending();
   GFPaintPending();
   return true;
 }
 
+bool ScenarioRunner::Usage() {
+  std::string forms;
+  for (const ScenarioVerb::Form& form : verb_->forms) forms += (forms.empty() ? "" : " | ") + std::string(form.usage);
+  return Fail("usage: " + forms);
+}
+
+bool ScenarioRunner::AppIdAt(const std::vector<std::string>& words, std::size_t index, DWORD* id) {
+  long long number = 0;
+  if (words.size() <= index) {
+    *id = appId_;
+    return true;
+  }
+  if (!ParseNumber(words[index], 0, 0xFFFFFFFFll, &number)) return false;
+  *id = static_cast<DWORD>(number);
+  return true;
+}
+
+bool ScenarioRunner::Startup(const std::vector<std::string>& words) {
+  DWORD id = 0;
+  if (words.size() > 2 || !AppIdAt(words, 1, &id)) return Usage();
+  const bool started = app_.Startup(words[0] == "startup" ? &host_ : nullptr, id);
+  std::fprintf(out_, "startup: %s\n", started ? "true" : "false");
+  return true;
+}
+
+bool ScenarioRunner::RunApp(const std::vector<std::string>& words) {
+  DWORD id = 0;
+  if (words.size() < 2 || !AppIdAt(words, 1, &id)) return Usage();
+  if (words[0] == "run-null") {
+    if (words.size() != 2) return Usage();
+    app_.RunWithNull(id);
+    return true;
+  }
+  std::u16string text;
+  if (words.size() != 3 || !Unquote(words[2], &text)) return Usage();
+  app_.Run(id, text);
+  return true;
+}
+
+bool ScenarioRunner::ExitApp(const std::vector<std::string>& words) {
+  if (words.size() != 1) return Usage();
+  app_.Exit();
+  return true;
+}
+
+bool ScenarioRunner::CleanupApp(const std::vector<std::string>& words) {
+  if (words.size() != 1) return Usage();
+  app_.Cleanup();
+  return true;
+}
+
+bool ScenarioRunner::SendEvent(const std::vector<std::string>& words) {
+  if (words.size() < 2) return Usage();
+  std::vector<PacketField> fields;
+  for (std::size_t i = 2; i < words.size(); ++i) {
+    PacketField field;
+    if (!ParseFieldWord(words[i], &field)) return Fail("not a field: " + words[i]);
+    fields.push_back(field);
+  }
+  host_.SendEvent(Util::Convert::Utf8ToUtf16(words[1]), fields);
+  return true;
+}
+
+bool ScenarioRunner::Advance(const std::vector<std::string>& words) {
+  long long ms = 0;
+  if (words.size() != 2 || !ParseNumber(words[1], 0, INT32_MAX, &ms)) return Usage();
+  KVRunLoop::Instance().AdvanceClock(ms);
+  return true;
+}
+
+bool ScenarioRunner::Clock(const std::vector<std::string>& words) {
+  long long seconds = 0;
+  if (words.size() != 2 || !ParseNumber(words[1], 0, 0xFFFFFFFFll, &seconds)) return Usage();
+  ZelvoState::SetClockEpoch(static_cast<std::uint32_t>(seconds));
+  return true;
+}
+
+bool ScenarioRunner::ShowJournal(const std::vector<std::string>& words) {
+  if (words.size() != 1) return Usage();
+  const auto& lines = host_.Journal().Lines();
+  for (; journalShown_ < lines.size(); ++journalShown_) std::fprintf(out_, "  %s\n", lines[journalShown_].c_str());
+  return true;
+}
+
 bool ScenarioRunner::Answer(const std::vector<std::string>& words) {
-  if (words.size() < 3) return Fail("answer takes an API and none, empty, world or fields");
+  if (words.size() < 3) return Usage();
   if (!IsHostName(words[1])) {
     // A platform library's call: one number, or back to the library's own answer.
     ZelvoState::PlatformJournal& journal = ZelvoState::PlatformJournal::Instance();
@@ -334,8 +461,7 @@ bool ScenarioRunner::Expect(const std::vector<std::string>& words) {
     return ExpectElement(words);
   }
   if (words.size() < 3 || (words[1] != "call" && words[1] != "no-call")) {
-    return Fail("expect takes call API [FIELD...], no-call API, text NAME \"...\", shown NAME, hidden NAME or "
-                "children NAME N");
+    return Usage();
   }
   const bool wanted = words[1] == "call";
   for (const std::string& line : host_.Journal().Lines()) {
@@ -414,22 +540,23 @@ bool ScenarioRunner::Pointer(const std::vector<std::string>& words) {
     long long dx = 0, dy = 0;
     if (words.size() >= 4 && !wheel && ParseNumber(words[2], INT32_MIN, INT32_MAX, &dx) &&
         ParseNumber(words[3], INT32_MIN, INT32_MAX, &dy)) {
-      x = r.left + dx;
-      y = r.top + dy;
+      // A negative offset counts from the right or bottom edge.
+      x = dx < 0 ? r.right + dx : r.left + dx;
+      y = dy < 0 ? r.bottom + dy : r.top + dy;
       next = 4;
     } else {
       x = (r.left + r.right) / 2;
       y = (r.top + r.bottom) / 2;
     }
   } else {
-    return Fail(verb + " takes X Y or an element name");
+    return Usage();
   }
   if (wheel) {
     if (words.size() != next + 1 || !ParseNumber(words[next], -1000, 1000, &steps)) {
-      return Fail("wheel takes a number of steps");
+      return Usage();
     }
   } else if (words.size() != next) {
-    return Fail("too many words for " + verb);
+    return Usage();
   }
   const LONG px = static_cast<LONG>(x), py = static_cast<LONG>(y);
   auto send = [&](DWORD msg) { GFInjectPointer(window.Get(), msg, px, py, static_cast<LONG>(steps)); };
@@ -453,7 +580,7 @@ bool ScenarioRunner::Pointer(const std::vector<std::string>& words) {
 
 bool ScenarioRunner::Shot(const std::vector<std::string>& words) {
   // shot FILE.png [NAME]: the window of that name, else the first shown one.
-  if (words.size() < 2 || words.size() > 3) return Fail("shot takes a file and an optional window name");
+  if (words.size() < 2 || words.size() > 3) return Usage();
   ComPtr<IGFWin> window;
   for (const ComPtr<IGFWin>& w : Windows()) {
     if (words.size() == 3 ? NameOf(w.Get()) == words[2] : w->IsVisible() != 0) {
@@ -526,14 +653,12 @@ bool ScenarioRunner::World(const std::vector<std::string>& words) {
       return world_->SetDesktopPage(static_cast<std::uint32_t>(value)) ? true : Fail("the world did not take it");
     }
   }
-  return Fail(
-      "world takes app ID installed|install-succeeds|held-back 0|1, friend ID key=value..., or set "
-      "online|desktop-page N");
+  return Usage();
 }
 
 bool ScenarioRunner::Store(const std::vector<std::string>& words) {
   // store KIND key=value...: pushctl post KIND --key value ..., on this root.
-  if (words.size() < 2) return Fail("store takes a kind and key=value pairs");
+  if (words.size() < 2) return Usage();
   if (root_.empty()) return Fail("no platform root here");
   std::vector<std::string> arguments = {root_ + "/bin/pushctl", "--root", root_, "post", words[1]};
   for (std::size_t i = 2; i < words.size(); ++i) {
@@ -557,7 +682,7 @@ bool ScenarioRunner::Store(const std::vector<std::string>& words) {
 bool ScenarioRunner::Push(const std::vector<std::string>& words) {
   // push KIND EVENTS APP SHAREKIND THIRD MSGID: a notice straight to the app's
   // store callback, with no change in the store behind it.
-  if (words.size() != 7) return Fail("push takes KIND EVENTS APP SHAREKIND THIRD MSGID");
+  if (words.size() != 7) return Usage();
   if (root_.empty()) return Fail("no platform root here");
   std::vector<std::string> arguments = {root_ + "/bin/pushctl", "--root", root_, "notify"};
   arguments.insert(arguments.end(), words.begin() + 1, words.end());
