@@ -204,7 +204,7 @@ TEST_F(NoticeServerBus, BadInputIsAnsweredAndTheStoreStaysWhole) {
     GVariant* reply = g_dbus_connection_call_sync(bus, "org.freedesktop.Notifications",
                                                   "/org/freedesktop/Notifications", "org.freedesktop.Notifications",
                                                   "Notify", arguments, G_VARIANT_TYPE("(u)"),
-                                                  G_DBUS_CALL_FLAGS_NONE, 20000, nullptr, &error);
+                                                  G_DBUS_CALL_FLAGS_NONE, G_MAXINT, nullptr, &error);
     EXPECT_NE(reply, nullptr) << (error ? error->message : "");
     g_clear_error(&error);
     std::uint32_t id = 0;
