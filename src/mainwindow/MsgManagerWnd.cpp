@@ -301,7 +301,7 @@ HRESULT MsgManagerWnd::OnClear(const GFEvent*) {
 
 HRESULT MsgManagerWnd::OnSwitchToWidget(const GFEvent*) {
   if (AppModule* module = AppModule::Current())
-    module->Run(Globals().runAppId, Globals().appId, u"mode=widget");
+    module->Run(Connection().runAppId, Connection().appId, u"mode=widget");
   if (window_) window_->Close();
   return S_OK;
 }

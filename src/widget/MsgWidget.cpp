@@ -6,7 +6,7 @@
 
 #include "host/HostApi.h"
 #include "host/UsageReports.h"
-#include "hosting/AppGlobals.h"
+#include "host/HostConnection.h"
 #include "hosting/AppModule.h"
 #include "lists/RowActions.h"
 #include "model/StoreText.h"
@@ -103,7 +103,7 @@ bool MsgWidget::Create() {
   MsgCenterHub::Instance().AddObserver(this);
   observing_ = true;
   Fill();
-  UsageReports::APPClickReport(Globals().runAppId, 0, 0, UsageReports::kClickSourceWidgetBuilt, 0, 0);
+  UsageReports::APPClickReport(Connection().runAppId, 0, 0, UsageReports::kClickSourceWidgetBuilt, 0, 0);
   return true;
 }
 
@@ -314,7 +314,7 @@ void MsgWidget::ShowSystemText() {
 void MsgWidget::OpenMainWindow(const char16_t* launch) {
   // As a launch with that text would, without the Run export: the widget's
   // on/off setting is not touched.
-  if (AppModule* module = AppModule::Current()) module->Run(Globals().runAppId, Globals().appId, launch);
+  if (AppModule* module = AppModule::Current()) module->Run(Connection().runAppId, Connection().appId, launch);
 }
 
 HRESULT MsgWidget::OnDynamicCountClick(const GFEvent*) {
@@ -333,7 +333,7 @@ HRESULT MsgWidget::OnSystemTextClick(const GFEvent*) {
 HRESULT MsgWidget::OnFrameDestroyed(IGFElement*) {
   RECT rect{};
   if (window_ && SUCCEEDED(window_->GetRect(&rect)) && rect.right > rect.left && rect.bottom > rect.top) {
-    HostApi::SetWidgetLayoutRect(Globals().runAppId, rect.left, rect.top, rect.right, rect.bottom, kSelfCaller);
+    HostApi::SetWidgetLayoutRect(Connection().runAppId, rect.left, rect.top, rect.right, rect.bottom, kSelfCaller);
   }
   OnClosed();
   return S_OK;

@@ -8,7 +8,7 @@
 #include "host/Event.h"
 #include "host/HostApi.h"
 #include "host/HostEvents.h"
-#include "hosting/AppGlobals.h"
+#include "host/HostConnection.h"
 #include "lists/RowActions.h"
 
 namespace {
@@ -59,7 +59,7 @@ WidgetCtrl::~WidgetCtrl() {
 
 std::optional<RECT> WidgetCtrl::StoredRect(DWORD width, DWORD height) {
   RECT rect{};  // left empty unless the reply has all four fields
-  if (FAILED(HostApi::GetWidgetLayoutRect(Globals().runAppId, width, height, &rect, kSelfCaller)) ||
+  if (FAILED(HostApi::GetWidgetLayoutRect(Connection().runAppId, width, height, &rect, kSelfCaller)) ||
       IsEmpty(rect)) {
     return std::nullopt;
   }
@@ -199,7 +199,7 @@ void WidgetCtrl::ShowHoverBar(bool shown) {
 }
 
 HRESULT WidgetCtrl::OnCloseClick(const GFEvent*) {
-  HostApi::SetAppRoamBoolean(Globals().runAppId, kWidgetOnFlag, false, kSelfCaller);
+  HostApi::SetAppRoamBoolean(Connection().runAppId, kWidgetOnFlag, false, kSelfCaller);
   GFNativeWindow owner = 0;
   GetOwnerWindow(&owner);
   // Keeps this object while the window lets go of it.
