@@ -4,6 +4,7 @@
 
 #include "host/PlatformAccess.h"
 #include "lists/RowActions.h"
+#include "widget/WidgetRowParts.h"
 
 WidgetDynamicMsgItem::WidgetDynamicMsgItem() : listeners_(this) {}
 
@@ -18,20 +19,9 @@ void WidgetDynamicMsgItem::SetMsg(std::unique_ptr<DynamicMsg> record) {
 }
 
 bool WidgetDynamicMsgItem::Build(IGFElement* container) {
-  if (!container) return false;
-  ComPtr<IGFElement> row = CreateFromPackageMarkup(u"WidgetDynamicMsgItem", container);
-  if (!row) return false;
-  imgApp_ = FindNamedElement(row.Get(), u"ImgApp");
-  msgText_ = FindNamedElement(row.Get(), u"MsgText");
-  staTime_ = FindNamedElement(row.Get(), u"StaTime");
-  if (!imgApp_ || !msgText_ || !staTime_) {
-    row->Destroy();
-    Release();
-    return false;
-  }
-  element_ = row;
-  // As big as the carousel's viewport, which shows one row at a time.
-  FillParent(row.Get(), container);
+  element_ = BuildWidgetRow(u"WidgetDynamicMsgItem", container,
+                            {{{u"ImgApp", &imgApp_}, {u"MsgText", &msgText_}, {u"StaTime", &staTime_}}});
+  if (!element_) return false;
   Fill();
   listeners_.Listen(imgApp_.Get(), GFEVT_CLICK, &WidgetDynamicMsgItem::OnOpenApp);
   listeners_.Listen(msgText_.Get(), GFEVT_CLICK, &WidgetDynamicMsgItem::OnOpenApp);

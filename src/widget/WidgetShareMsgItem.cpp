@@ -10,6 +10,7 @@
 #include "model/AppInfo.h"
 #include "model/Download.h"
 #include "pushstore/PushStore.h"
+#include "widget/WidgetRowParts.h"
 
 namespace {
 
@@ -56,20 +57,9 @@ void WidgetShareMsgItem::SetMsg(std::unique_ptr<ShareMsg> record) {
 }
 
 bool WidgetShareMsgItem::Build(IGFElement* container) {
-  if (!container) return false;
-  ComPtr<IGFElement> row = CreateFromPackageMarkup(u"WidgetShareMsgItem", container);
-  if (!row) return false;
-  imgApp_ = FindNamedElement(row.Get(), u"ImgApp");
-  staMsg_ = FindNamedElement(row.Get(), u"StaMsg");
-  staTitle_ = FindNamedElement(row.Get(), u"StaTitle");
-  if (!imgApp_ || !staMsg_ || !staTitle_) {
-    row->Destroy();
-    Release();
-    return false;
-  }
-  element_ = row;
-  // As big as the carousel's viewport, which shows one row at a time.
-  FillParent(row.Get(), container);
+  element_ = BuildWidgetRow(u"WidgetShareMsgItem", container,
+                            {{{u"ImgApp", &imgApp_}, {u"StaMsg", &staMsg_}, {u"StaTitle", &staTitle_}}});
+  if (!element_) return false;
   Fill();
   listeners_.Listen(staTitle_.Get(), GFEVT_CLICK, &WidgetShareMsgItem::OnOpenApp);
   listeners_.Listen(imgApp_.Get(), GFEVT_CLICK, &WidgetShareMsgItem::OnOpenApp);
