@@ -33,9 +33,17 @@ fi
 SHOTS="$BUILD_DIR/shots"
 mkdir -p "$SHOTS"
 SCRIPT=$(mktemp)
+# The widget first, before the tabs mark their kinds read; it closes with the
+# app's exit, so that the tabs' shots find the main window.
+widget_shot() {
+  echo "run 1001 \"mode=widget\""
+  echo "shot $SHOTS/widget.png WidgetWin"
+  echo "exit"
+}
 trap 'rm -f "$SCRIPT"; [[ -n "$NOTIFYD_PID" ]] && kill "$NOTIFYD_PID" 2>/dev/null' EXIT
 {
   echo "startup 1001"
+  widget_shot
   for tab in 1:dynamic 2:share 4:myshare 3:system; do
     echo "run 1001 \"mode=app&msgType=${tab%%:*}\""
     echo "shot $SHOTS/${tab#*:}.png"
@@ -49,4 +57,4 @@ trap 'rm -f "$SCRIPT"; [[ -n "$NOTIFYD_PID" ]] && kill "$NOTIFYD_PID" 2>/dev/nul
   exit 1
 }
 echo "No display: the message center was drawn headless into"
-for tab in dynamic share myshare system; do echo "  $SHOTS/$tab.png"; done
+for tab in widget dynamic share myshare system; do echo "  $SHOTS/$tab.png"; done

@@ -80,14 +80,7 @@ MsgManagerWnd::~MsgManagerWnd() {
 
 bool MsgManagerWnd::Create() {
   if (window_) return true;
-  ComPtr<IGFElement> root;
-  // The platform names the package's markup folder; where it has not (a bare
-  // platform root), the package's own copy is the same file.
-  for (const std::u16string& folder : {MarkupRoot(), u"OSRoot:" + PackageFolder() + u"Bundle\\Xtml\\"}) {
-    const std::u16string reference = folder + u"MessageCenter.xml|MsgManagerWnd";
-    if (SUCCEEDED(RawCreateGFElementByXtml(reference.c_str(), nullptr, root.Put())) && root) break;
-    root = nullptr;
-  }
+  ComPtr<IGFElement> root = CreateFromPackageMarkup(u"MsgManagerWnd", nullptr);
   if (!root) return false;
   window_ = root.As<IGFWin>();
   if (!window_ || !FindElements()) {

@@ -265,7 +265,8 @@ const std::vector<ScenarioVerb>& ScenarioRunner::Verbs() {
         {"world friend ID [nickname=\"...\"] [given=\"...\"] [head=N] [key=N]",
          "adds or changes a friend (the data center tells the app)"},
         {"world set online 0|1", "the online flag (the desktop helper's online check)"},
-        {"world set desktop-page N", "the desktop page"}}},
+        {"world set desktop-page N", "the desktop page; the app hears \"DesktopChange\" (old page, N, false)"},
+        {"world set screen W H", "the screen's size, which the world keeps the widget on"}}},
       {"store", "The platform's world and store", &R::Store,
        {{"store KIND key=value... [flag]",
          "`pushctl post KIND --key value ...` on the scenario's root (`store system title=\"Hi\"`, `store share "
@@ -650,8 +651,18 @@ bool ScenarioRunner::World(const std::vector<std::string>& words) {
   if (words.size() == 4 && words[1] == "set" && ParseNumber(words[3], 0, 0xFFFFFFFFll, &value)) {
     if (words[2] == "online") return world_->SetOnline(value != 0) ? true : Fail("the world did not take it");
     if (words[2] == "desktop-page") {
-      return world_->SetDesktopPage(static_cast<std::uint32_t>(value)) ? true : Fail("the world did not take it");
+      const std::uint32_t old = world_->DesktopPage(), page = static_cast<std::uint32_t>(value);
+      if (!world_->SetDesktopPage(page)) return Fail("the world did not take it");
+      host_.SendEvent(u"DesktopChange", {PacketField::U32(old), PacketField::U32(page), PacketField::Bool(false)});
+      return true;
     }
+  }
+  long long width = 0, height = 0;
+  if (words.size() == 5 && words[1] == "set" && words[2] == "screen" && ParseNumber(words[3], 1, INT32_MAX, &width) &&
+      ParseNumber(words[4], 1, INT32_MAX, &height)) {
+    return world_->SetScreenSize(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height))
+               ? true
+               : Fail("the world did not take it");
   }
   return Usage();
 }

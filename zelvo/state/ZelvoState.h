@@ -130,6 +130,9 @@ class ZS_API World {
 
   bool SetWidgetRect(const WidgetRect& rect);
   std::optional<WidgetRect> Widget() const;  // absent when never placed
+  // The screen the widget is kept on: 1920 by 1080 when never set.
+  bool SetScreenSize(std::int32_t width, std::int32_t height);
+  WidgetRect Screen() const;  // (0, 0, width, height)
   bool SetDesktopPage(std::uint32_t page);
   std::uint32_t DesktopPage() const;  // 0 when never set
   bool SetOnline(bool online);
