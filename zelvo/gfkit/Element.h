@@ -92,6 +92,14 @@ class Element final : public IGFPopupWin,
   HRESULT Deliver(GFMessage* message, BOOL* handled);
   void SetHover(bool hover);
   void SetPressed(bool pressed);
+  // A tab of a tab panel becomes the selected one and its siblings normal.
+  void SelectTab();
+  // Buttons and tabs that are shown and enabled take the keyboard focus.
+  bool TakesFocus() const;
+  // Scrolls this stack by what a scroll key means; false when it cannot scroll.
+  bool ScrollByKey(DWORD key);
+  // Scrolls the stacks this element is in until it is in view.
+  void ScrollIntoView();
 
   // IUnknown
   HRESULT QueryInterface(REFIID riid, void** object) override;
@@ -207,6 +215,8 @@ class Element final : public IGFPopupWin,
   void ApplyStyleClass();
   std::shared_ptr<Image> image() const { return image_; }
   size_t animationFrame() const { return frame_; }
+  DWORD layoutMode() const { return layoutMode_; }
+  bool scrollable() const { return scrollable_; }
   LONG scrollRange() const { return contentHeight_ - rect_.Height(); }
 
  private:
@@ -226,6 +236,7 @@ class Element final : public IGFPopupWin,
   void SendSizeChanged();
   void PaintSelf(cairo_t* cr, LONG width, LONG height);
   void PaintScrollBar(cairo_t* cr);
+  void PaintFocusRing(cairo_t* cr);
   void ScheduleNextFrame();
   DWORD EffectiveFormat() const;
   IGFElement* OuterElement() const;

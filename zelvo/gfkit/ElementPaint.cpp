@@ -56,7 +56,20 @@ void Element::Paint(cairo_t* cr) {
     cairo_restore(cr);
   }
   if (layoutMode_ == GF_LAYOUT_VSTACK && scrollable_ && scrollRange() > 0) PaintScrollBar(cr);
+  if (Element* win = WindowElement(); win && win->window_->focused() == this && win->window_->focusRingShown())
+    PaintFocusRing(cr);
   cairo_restore(cr);
+}
+
+// Drawn over the element's face so that it shows on every state of a button,
+// the selected tab's blue among them.
+void Element::PaintFocusRing(cairo_t* cr) {
+  LONG w = rect_.Width(), h = rect_.Height();
+  if (w < 4 || h < 4) return;
+  SetSourceArgb(cr, kFocusRingColor);
+  cairo_set_line_width(cr, 2);
+  cairo_rectangle(cr, 1, 1, w - 2, h - 2);
+  cairo_stroke(cr);
 }
 
 void Element::PaintScrollBar(cairo_t* cr) {
