@@ -85,8 +85,8 @@ class Element final : public IGFPopupWin,
   bool TakesClicks() const;
   bool HasListener(DWORD eventId) const;
   void RaiseEvent(DWORD eventId, std::intptr_t p1, std::intptr_t p2);
-  // Message listeners on this element and its ancestors (enter and leave only
-  // on their own element) hear the message.
+  // Message listeners on this element and its ancestors (enter, leave and the
+  // focus messages only on their own element) hear the message.
   void NotifyMessageListeners(GFMessage* message, BOOL* handled);
   // The outer object's handler, or this element's own handling.
   HRESULT Deliver(GFMessage* message, BOOL* handled);

@@ -186,7 +186,8 @@ HRESULT Element::RemoveMessageListener(IGFMessageListener* listener) {
 }
 
 void Element::NotifyMessageListeners(GFMessage* message, BOOL* handled) {
-  bool ownOnly = message->id == GFMSG_MOUSEENTER || message->id == GFMSG_MOUSELEAVE;
+  bool ownOnly = message->id == GFMSG_MOUSEENTER || message->id == GFMSG_MOUSELEAVE ||
+                 message->id == GFMSG_SETFOCUS || message->id == GFMSG_KILLFOCUS;
   std::vector<std::pair<ComPtr<Element>, ComPtr<IGFMessageListener>>> calls;
   for (Element* e = this; e; e = ownOnly ? nullptr : e->parent_)
     for (auto& l : e->messageListeners_) calls.emplace_back(ComPtr<Element>(e), l);
