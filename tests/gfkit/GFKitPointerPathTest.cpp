@@ -129,6 +129,9 @@ TEST_F(GFKitPointerPath, TheThumbDragsWhereverThePointerGoesUntilTheRelease) {
   rows[0].As<IGFEventSupporter>()->AddEventListener(GFEVT_CLICK, rowClicks.Get());
   LONG pos = -1;
   GFInjectPointer(win.Get(), GFMSG_LBUTTONDOWN, 100 + 196, 50 + 5, 0);  // the thumb, over row 0
+  Move(win.Get(), 196, 23);  // held where it was taken: half of its 36-pixel track
+  stack.As<IGFFrame>()->GetScrollPos(&pos);
+  EXPECT_EQ(pos, 30);
   Move(win.Get(), 196, 150);  // below the list: the thumb is at the end of its track
   stack.As<IGFFrame>()->GetScrollPos(&pos);
   EXPECT_EQ(pos, 60);

@@ -141,6 +141,14 @@ GF_EXPORT HRESULT GFGetFocus(IGFWin* window, IGFElement** focused) {
   return S_OK;
 }
 
+GF_EXPORT HRESULT GFSetFocus(IGFElement* element) {
+  gf::Element* e = gf::Element::FromInterface(element);
+  gf::Element* w = e ? e->WindowElement() : nullptr;
+  if (!w || !e->TakesFocus()) return E_INVALIDARG;
+  w->window()->SetFocus(e, true);
+  return S_OK;
+}
+
 GF_EXPORT DWORD GFGetWindows(IGFWin** windows, DWORD capacity) {
   DWORD count = 0;
   for (const ComPtr<gf::Element>& e : gf::WindowState::All()) {

@@ -187,6 +187,7 @@ class Element final : public IGFPopupWin,
   DWORD GetExStyle() override;
   HRESULT SetExStyle(DWORD style) override;
   HRESULT SetTitle(LPCWSTR title) override;
+  HRESULT SetWindowClass(LPCWSTR name) override;
   HRESULT SaveSnapshot(const char* pngPath) override;
   HRESULT GetOwnerWindow(GFNativeWindow* owner) override;
 
@@ -292,6 +293,7 @@ class Element final : public IGFPopupWin,
   LONG spacing_ = 0;
   LONG contentHeight_ = 0;
   bool barDrag_ = false;  // the scroll bar's thumb follows the pointer
+  double barGrab_ = 0;    // where in the thumb the pointer holds it
   Element* pageArea_ = nullptr;
   // Listeners.
   std::vector<EventEntry> events_;

@@ -225,13 +225,18 @@ HRESULT Element::HandleMessage(GFMessage* message, BOOL* handled) {
       POINT p = GFMessagePoint(*message);
       ScreenPoint2ClientPoint(&p);
       bool onBar = p.x >= rect_.Width() - kScrollBarWidth && p.x < rect_.Width();
-      if (message->id == GFMSG_LBUTTONDOWN && onBar) barDrag_ = true;
-      if (!barDrag_) break;
-      if (message->id == GFMSG_LBUTTONUP) barDrag_ = false;
-      // The thumb's centre follows the pointer along the track.
       LONG h = rect_.Height();
       double thumb = std::max(16.0, double(h) * h / contentHeight_);
-      double k = std::clamp((p.y - thumb / 2) / std::max(1.0, h - thumb), 0.0, 1.0);
+      if (message->id == GFMSG_LBUTTONDOWN && onBar) {
+        barDrag_ = true;
+        // A press on the thumb holds it where it was taken; one on the track
+        // brings the thumb's centre to the pointer.
+        double top = (h - thumb) * scrollY_ / scrollRange();
+        barGrab_ = p.y >= top && p.y < top + thumb ? p.y - top : thumb / 2;
+      }
+      if (!barDrag_) break;
+      if (message->id == GFMSG_LBUTTONUP) barDrag_ = false;
+      double k = std::clamp((p.y - barGrab_) / std::max(1.0, h - thumb), 0.0, 1.0);
       SetScrollPos(static_cast<LONG>(std::lround(k * scrollRange())));
       *handled = 1;
       break;

@@ -88,6 +88,12 @@ class SdlBackend : public Backend, public IKVLoopWaiter {
       XFlush(display_);
       w.owner = owner;
     }
+    if (xid && !w.windowClass.empty()) {
+      XClassHint hint;
+      hint.res_name = w.windowClass.data();
+      hint.res_class = w.windowClass.data();
+      XSetClassHint(info.info.x11.display, xid, &hint);
+    }
     w.backendData = win;
     SetIcon(w);
     return xid ? xid : reinterpret_cast<GFNativeWindow>(win);

@@ -59,7 +59,7 @@ struct WindowState {
   GFNativeWindow owner = 0;
   void* backendData = nullptr;
   DWORD exStyle = 0;
-  std::string title, smallIcon, largeIcon;
+  std::string title, smallIcon, largeIcon, windowClass;
   cairo_surface_t* surface = nullptr;
   cairo_region_t* dirty = nullptr;
   std::string cursor = "arrow";

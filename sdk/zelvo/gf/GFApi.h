@@ -40,6 +40,9 @@ GF_EXPORT HRESULT GFInjectKey(IGFWin* window, DWORD key, DWORD mods);
 
 // The window's focused element, counted; S_FALSE and null when none has it.
 GF_EXPORT HRESULT GFGetFocus(IGFWin* window, IGFElement** focused);
+// Gives the element its window's focus, with the ring, as Tab does; E_INVALIDARG
+// for an element that takes no focus (not a shown, enabled button).
+GF_EXPORT HRESULT GFSetFocus(IGFElement* element);
 
 // The windows that exist, in the order they were made: up to `capacity` are
 // written to `windows`, each with a reference the caller releases; the result
