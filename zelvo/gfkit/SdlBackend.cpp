@@ -176,12 +176,16 @@ class SdlBackend : public Backend, public IKVLoopWaiter {
   }
 
   POINT CursorPos() override {
+    if (pointerInside_) return pointer_;
     int x = 0, y = 0;
     SDL_GetGlobalMouseState(&x, &y);
     return POINT{x, y};
   }
 
-  void NotePointer(POINT) override {}
+  void NotePointer(POINT screen, bool inside) override {
+    pointer_ = screen;
+    pointerInside_ = inside;
+  }
 
   void Wait(pollfd* fds, std::size_t count, int timeoutMs) override {
     if (Dispatch()) timeoutMs = 0;
@@ -360,6 +364,8 @@ class SdlBackend : public Backend, public IKVLoopWaiter {
 
   Display* display_ = nullptr;
   int wake_ = -1;
+  POINT pointer_{};
+  bool pointerInside_ = false;
   std::map<SDL_SystemCursor, SDL_Cursor*> cursors_;
 };
 

@@ -307,7 +307,7 @@ void WindowState::RefreshHover() {
 void WindowState::PointerMove(POINT screen) {
   if (self->destroyed()) return;
   ComPtr<Element> keep(self);
-  CurrentBackend().NotePointer(screen);
+  CurrentBackend().NotePointer(screen, true);
   lastPointer_ = screen;
   pointerIn_ = true;
   if (pressed_) {
@@ -326,7 +326,7 @@ void WindowState::PointerMove(POINT screen) {
 void WindowState::PointerDown(POINT screen) {
   if (self->destroyed()) return;
   ComPtr<Element> keep(self);
-  CurrentBackend().NotePointer(screen);
+  CurrentBackend().NotePointer(screen, true);
   lastPointer_ = screen;
   pointerIn_ = true;
   ComPtr<Element> hit(HitAt(screen));
@@ -362,7 +362,7 @@ void WindowState::PointerDown(POINT screen) {
 void WindowState::PointerUp(POINT screen) {
   if (self->destroyed()) return;
   ComPtr<Element> keep(self);
-  CurrentBackend().NotePointer(screen);
+  CurrentBackend().NotePointer(screen, true);
   lastPointer_ = screen;
   auto pressed = std::move(pressed_);
   auto target = std::move(pressedTarget_);
@@ -393,7 +393,7 @@ void WindowState::PointerUp(POINT screen) {
 void WindowState::Wheel(POINT screen, LONG steps) {
   if (self->destroyed()) return;
   ComPtr<Element> keep(self);
-  CurrentBackend().NotePointer(screen);
+  CurrentBackend().NotePointer(screen, true);
   lastPointer_ = screen;
   pointerIn_ = true;
   ComPtr<Element> over = pressed_ ? pressed_ : ComPtr<Element>(HitAt(screen));
@@ -406,6 +406,7 @@ void WindowState::PointerLeave() {
   if (self->destroyed()) return;
   ComPtr<Element> keep(self);
   pointerIn_ = false;
+  CurrentBackend().NotePointer(lastPointer_, false);
   // Also under a capture: nothing of the window is under the pointer any more.
   UpdateHover(nullptr, lastPointer_);
   HideTooltip();
