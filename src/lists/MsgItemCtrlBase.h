@@ -3,14 +3,11 @@
 // it takes (pointer move, enter, leave, click, paint, size change), the hover
 // delete button, and the teardown in OnDestroy.
 //
-// The derived row supplies, by name:
-//   void LayoutFor(LONG width);               rectangles and height_ for a width
-//   void Paint(GFCanvas* canvas);
-//   void OnPointerAt(POINT rowPoint);          cursor and tooltip
-//   void OnClickAt(POINT rowPoint);
-//   HRESULT OnDeleteClick(const GFEvent*);
+// The derived row supplies the hooks of CodeBuiltRow below; a row that lacks
+// one fails to compile with the hook's name.
 #pragma once
 
+#include <concepts>
 #include <memory>
 
 #include <zelvo/gf/GFClassIds.h>
@@ -31,6 +28,19 @@ constexpr bool HotAreaHolds(const RECT& area, POINT point) {
 // The width every code-built row is laid out for first.
 inline constexpr LONG kRowWidth = 591;
 
+// What a code-built row gives the base: its layout for a width (the parts'
+// rectangles and height_), its painting, the cursor and tooltip at a point, a
+// click at a point, and its delete button's click. Points are in the row's own
+// coordinates.
+template <class Row>
+concept CodeBuiltRow = requires(Row& row, LONG width, GFCanvas* canvas, POINT point, const GFEvent* event) {
+  { row.LayoutFor(width) } -> std::same_as<void>;
+  { row.Paint(canvas) } -> std::same_as<void>;
+  { row.OnPointerAt(point) } -> std::same_as<void>;
+  { row.OnClickAt(point) } -> std::same_as<void>;
+  { row.OnDeleteClick(event) } -> std::same_as<HRESULT>;
+};
+
 template <class Derived, class IRow, class Record>
 class MsgItemCtrlBase
     : public ComObject<Derived, TGFCustomControl<IRow, IGFControl>, IGFMessageHandler, IGFCalcSizeSupporter>,
@@ -40,9 +50,9 @@ class MsgItemCtrlBase
  public:
   bool QueryExtraInterface(REFIID riid, void** object) { return this->QueryChainInterface(riid, object); }
 
-  HRESULT SetMsg(Record* record) override {
+  HRESULT SetMsg(std::unique_ptr<Record> record) override {
     if (!record) return E_FAIL;
-    record_.reset(record);
+    record_ = std::move(record);
     return S_OK;
   }
 
@@ -99,6 +109,9 @@ class MsgItemCtrlBase
  protected:
   MsgItemCtrlBase(const char16_t* deleteTipKey)
       : deleteTipKey_(deleteTipKey) {
+    // Here, not at the class: only the derived row's own constructor sees it whole.
+    static_assert(CodeBuiltRow<Derived>, "a code-built row supplies LayoutFor, Paint, OnPointerAt, OnClickAt "
+                                         "and OnDeleteClick");
     ComPtr<IUnknown> inner;
     if (IKVPlatformCore* core = Util::Core::GetPlatformCore()) {
       core->CreateObject(CLSID_GFGenericControl, IUnknown::iid, inner.PutVoid());

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "lists/MsgItemCtrlBase.h"
 #include "model/SystemMsg.h"
@@ -11,7 +12,7 @@
 struct ISystemMsgItemCtrl : IGFControl {
   static constexpr IID iid = MakeGuid("0008e90d-969e-43e8-a1a2-0c35899f4f9a");
   // The row owns the record from now on; E_FAIL for null.
-  virtual HRESULT SetMsg(SystemMsg* record) = 0;
+  virtual HRESULT SetMsg(std::unique_ptr<SystemMsg> record) = 0;
   // 0 when the row shows the message of that id and time, else 1.
   virtual HRESULT MatchMsg(DWORD msgId, DWORD time) = 0;
 

@@ -322,7 +322,7 @@ HRESULT MsgManagerWnd::OnKey(const GFEvent* event) {
 
 HRESULT MsgManagerWnd::OnSwitchToWidget(const GFEvent*) {
   if (AppModule* module = AppModule::Current())
-    module->Run(Globals().runAppId, Globals().appId, u"mode=widget");
+    module->Run(Connection().runAppId, Connection().appId, u"mode=widget");
   if (window_) window_->Close();
   return S_OK;
 }

@@ -60,7 +60,7 @@ struct RowContent {
   std::string pictureUrl;
 };
 
-SystemMsg* MakeMsg(const RowContent& content) {
+std::unique_ptr<SystemMsg> MakeMsg(const RowContent& content) {
   SystemMsgRecord record{};
   record.msgId = 7;
   record.time = 1700000000;
@@ -71,7 +71,7 @@ SystemMsg* MakeMsg(const RowContent& content) {
   record.appId = content.appId;
   record.subKind = content.subKind;
   record.actionKind = content.actionKind;
-  auto* msg = new SystemMsg();
+  auto msg = std::make_unique<SystemMsg>();
   msg->Build(&record);
   if (!content.picturePath.empty()) msg->SetPicturePath(content.picturePath);
   return msg;
