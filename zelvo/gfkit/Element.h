@@ -18,6 +18,7 @@ namespace gf {
 
 struct WindowState;
 class Element;
+class ChildLayout;
 
 enum class Kind {
   GenericControl,
@@ -288,6 +289,7 @@ class Element final : public IGFPopupWin,
   bool pressed_ = false;
   // Frame.
   DWORD layoutMode_ = GF_LAYOUT_ABSOLUTE;
+  std::unique_ptr<ChildLayout> layout_;  // of layoutMode_
   bool scrollable_ = false;
   bool clip_ = true;
   LONG scrollY_ = 0;
@@ -307,6 +309,9 @@ class Element final : public IGFPopupWin,
 
   friend struct WindowState;
   friend class WindowRouter;
+  friend class StackLayout;
+  friend class LineLayout;
+  friend struct ButtonFace;
 };
 
 ComPtr<Element> MakeElement(Kind kind);

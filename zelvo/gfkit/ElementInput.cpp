@@ -221,7 +221,11 @@ HRESULT Element::HandleMessage(GFMessage* message, BOOL* handled) {
       bool onBar = p.x >= rect_.Width() - kScrollBarWidth && p.x < rect_.Width();
       LONG h = rect_.Height();
       double thumb = std::max(16.0, double(h) * h / contentHeight_);
-      if (message->id == GFMSG_LBUTTONDOWN && onBar) {
+      // A button drawn under the bar keeps its press: it was what the hit test found.
+      bool buttonUnder = false;
+      for (Element* e = FromInterface(message->target); e && e != this; e = e->parent_)
+        if (IsButtonKind(e->kind_) && e->TakesClicks()) buttonUnder = true;
+      if (message->id == GFMSG_LBUTTONDOWN && onBar && !buttonUnder) {
         barDrag_ = true;
         // A press on the thumb holds it where it was taken; one on the track
         // brings the thumb's centre to the pointer.
