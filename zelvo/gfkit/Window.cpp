@@ -304,12 +304,16 @@ void WindowState::RefreshHover() {
   }
 }
 
-void WindowState::PointerMove(POINT screen) {
-  if (self->destroyed()) return;
-  ComPtr<Element> keep(self);
+void WindowState::NoteInput(POINT screen) {
   CurrentBackend().NotePointer(screen, true);
   lastPointer_ = screen;
   pointerIn_ = true;
+}
+
+void WindowState::PointerMove(POINT screen) {
+  if (self->destroyed()) return;
+  ComPtr<Element> keep(self);
+  NoteInput(screen);
   if (pressed_) {
     // Captured: the pressed button looks pressed while the pointer is over it.
     if (pressedTarget_) pressedTarget_->SetPressed(Contains(ChainOf(HitAt(screen)), pressedTarget_.Get()));
@@ -326,9 +330,7 @@ void WindowState::PointerMove(POINT screen) {
 void WindowState::PointerDown(POINT screen) {
   if (self->destroyed()) return;
   ComPtr<Element> keep(self);
-  CurrentBackend().NotePointer(screen, true);
-  lastPointer_ = screen;
-  pointerIn_ = true;
+  NoteInput(screen);
   ComPtr<Element> hit(HitAt(screen));
   UpdateHover(hit.Get(), screen);
   HideTooltip();
@@ -362,8 +364,7 @@ void WindowState::PointerDown(POINT screen) {
 void WindowState::PointerUp(POINT screen) {
   if (self->destroyed()) return;
   ComPtr<Element> keep(self);
-  CurrentBackend().NotePointer(screen, true);
-  lastPointer_ = screen;
+  NoteInput(screen);
   auto pressed = std::move(pressed_);
   auto target = std::move(pressedTarget_);
   bool taken = std::exchange(pressTaken_, false);
@@ -393,9 +394,7 @@ void WindowState::PointerUp(POINT screen) {
 void WindowState::Wheel(POINT screen, LONG steps) {
   if (self->destroyed()) return;
   ComPtr<Element> keep(self);
-  CurrentBackend().NotePointer(screen, true);
-  lastPointer_ = screen;
-  pointerIn_ = true;
+  NoteInput(screen);
   ComPtr<Element> over = pressed_ ? pressed_ : ComPtr<Element>(HitAt(screen));
   if (!pressed_) UpdateHover(over.Get(), screen);
   if (over && !over->destroyed()) Dispatch(over.Get(), GFWheelMessage(over->Public(), screen, steps));

@@ -69,6 +69,7 @@ struct WindowState {
 
  private:
   Element* HitAt(POINT screen);
+  void NoteInput(POINT screen);
   void UpdateHover(Element* hit, POINT screen);
   ComPtr<Element> Dispatch(Element* from, const GFMessage& message);
   void Finish();
