@@ -12,7 +12,9 @@
 #include <zelvo/groundwork/UrlBase.h>
 #include <zelvo/groundwork/UtilConvert.h>
 
+#include "host/HostApi.h"
 #include "host/PlatformAccess.h"
+#include "host/UsageReports.h"
 #include "hosting/AppPackage.h"
 
 namespace {
@@ -58,6 +60,20 @@ std::u16string AppDetailLaunchText(DWORD appId, DWORD sourceIndex) {
 
 void OpenAppDetail(DWORD appId, DWORD sourceIndex) {
   ZCRunApp(kAppDetailPageApp, AppDetailLaunchText(appId, sourceIndex).c_str());
+}
+
+std::u16string FriendPageLaunchText(DWORD friendDetailWord) {
+  return KVFormatW(u"zelvo_appstoreparam=%lu", static_cast<unsigned long>(friendDetailWord));
+}
+
+void OpenFriendPage(DWORD friendDetailWord) {
+  HostApi::RunApp(kFriendPageApp, FriendPageLaunchText(friendDetailWord).c_str(), nullptr, nullptr, kSelfCaller);
+  UsageReports::ButtonReport(UsageReports::kFriendPageOpened);
+}
+
+RECT FlyInRect(const RECT& screen, const RECT& appImage) {
+  return RECT{screen.left + appImage.left, screen.top + appImage.top, screen.left + appImage.right,
+              screen.top + appImage.bottom};
 }
 
 std::string UrlHost(const std::u16string& url) {

@@ -20,6 +20,20 @@ void OpenAppDetail(DWORD appId, DWORD sourceIndex);
 // The launch text OpenAppDetail hands the platform core.
 std::u16string AppDetailLaunchText(DWORD appId, DWORD sourceIndex);
 
+// The platform app that shows a friend's page.
+inline constexpr DWORD kFriendPageApp = 200000020;
+
+// The launch text of a friend's page: the friend detail word as the 32-bit
+// number it is.
+std::u16string FriendPageLaunchText(DWORD friendDetailWord);
+// Asks the host to open the friend's page (no one waits for the answer), then
+// reports it.
+void OpenFriendPage(DWORD friendDetailWord);
+
+// The screen rectangle the install animation flies from: the app's image of a
+// row whose screen rectangle is `screen`.
+RECT FlyInRect(const RECT& screen, const RECT& appImage);
+
 namespace WebPageOption {
 inline constexpr DWORD kSignIn = 1;  // "UIN" and "KEY", for the platform's own hosts only
 inline constexpr DWORD kNothing = 2;
