@@ -270,7 +270,7 @@ void ShareMsgItemCtrl::OnPointerAt(POINT point) {
   const bool onApp = HotAreaHolds(parts_.appIcon, point) || HotAreaHolds(parts_.appName, point);
   SetCursor(onApp || HotAreaHolds(parts_.link, point) ? u"hand" : u"arrow");
   if (onApp) {
-    SetTooltip(BundleText(u"MSG_CENTER_APP_DETAIL_TIPS").c_str());
+    ShowTooltip(BundleText(u"MSG_CENTER_APP_DETAIL_TIPS"));
     SetHoveredIndex(-1);
     return;
   }
@@ -280,12 +280,17 @@ void ShareMsgItemCtrl::OnPointerAt(POINT point) {
     std::u16string tip = entry.DisplayName();
     if (!tip.empty()) tip += u":\n";
     tip += entry.ShareWords();
-    SetTooltip(tip.c_str());
+    ShowTooltip(std::move(tip));
     SetHoveredIndex(index);
     return;
   }
   SetHoveredIndex(-1);
-  SetTooltip(u"");
+  ShowTooltip({});
+}
+
+void ShareMsgItemCtrl::ShowTooltip(std::u16string text) {
+  tooltip_ = std::move(text);
+  SetTooltip(tooltip_.c_str());
 }
 
 void ShareMsgItemCtrl::OnClickAt(POINT point) {

@@ -59,6 +59,8 @@ class ShareMsgItemCtrl : public MsgItemCtrlBase<ShareMsgItemCtrl, IShareMsgItemC
   IGFControl* ActionButton() const { return action_.Get(); }
   IGFElement* LoadingAnimation() const { return loading_.Element(); }
   const ComposedAvatars& Avatars() const { return avatars_; }
+  // The tooltip the pointer last set.
+  const std::u16string& Tooltip() const { return tooltip_; }
 
   // What the last paint drew: each strip avatar's entry and square, and
   // whether the more-friends label was there.
@@ -92,11 +94,12 @@ class ShareMsgItemCtrl : public MsgItemCtrlBase<ShareMsgItemCtrl, IShareMsgItemC
   int StripIndexAt(POINT point) const;
   void SetHoveredIndex(int index);
   void ShareAppAgain();
+  void ShowTooltip(std::u16string text);
 
   ComPtr<IGFElement> firstFrame_, stripFrame_, hoveredFrame_, appIcon_, words_, time_, title_, bubble_,
       separator_;
   ComPtr<IGFControl> action_;
-  std::u16string linkText_, moreText_, othersText_;
+  std::u16string linkText_, moreText_, othersText_, tooltip_;
   InstallLoading loading_;
   ComposedAvatars avatars_;
   Layout parts_;
