@@ -5,6 +5,7 @@
 #include <cstring>
 #include <optional>
 
+#include <zelvo/gf/GFClassIds.h>
 #include <zelvo/groundwork/CKVStringW.h>
 #include <zelvo/groundwork/KVData.h>
 #include <zelvo/groundwork/KVI18N.h>
@@ -175,6 +176,22 @@ ComPtr<IGFElement> MakeGFElementOf(REFCLSID clsid) {
 }
 ComPtr<IGFControl> MakeGFControlOf(REFCLSID clsid) {
   return MakeGFElement<IGFControl>(clsid);
+}
+
+ComPtr<IGFElement> MakeRowPicture(const std::u16string& path) {
+  ComPtr<IGFElement> image = MakeGFElementOf(CLSID_GFImage);
+  if (!image) return nullptr;
+  image->SetDrawMode(GF_IMAGE_STRETCH);
+  if (!path.empty()) image->SetImageFile(path.c_str());
+  return image;
+}
+
+ComPtr<IGFElement> MakeRowText(DWORD format, LONG weight) {
+  ComPtr<IGFElement> text = MakeGFElementOf(CLSID_GFText);
+  if (!text) return nullptr;
+  text->SetTextFormat(format);
+  if (weight != 400) text->SetFontWeight(weight);
+  return text;
 }
 
 SIZE MeasureText(IGFElement* text, LONG maxWidth) {

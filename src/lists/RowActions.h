@@ -58,6 +58,11 @@ bool IsPlatformWebHost(const std::string& host);
 ComPtr<IGFElement> MakeGFElementOf(REFCLSID clsid);
 ComPtr<IGFControl> MakeGFControlOf(REFCLSID clsid);
 
+// A row's picture, stretched to its rectangle; the file may come later.
+ComPtr<IGFElement> MakeRowPicture(const std::u16string& path);
+// A row's text element in that format (GF_DT_* bits) and weight.
+ComPtr<IGFElement> MakeRowText(DWORD format, LONG weight = 400);
+
 // The size a text element wants for its text: without limits, or within a
 // width (no height limit).
 SIZE MeasureText(IGFElement* text, LONG maxWidth = -1);

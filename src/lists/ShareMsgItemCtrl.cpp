@@ -22,43 +22,20 @@ constexpr DWORD kLinkColor = 0xFF0474CB;
 constexpr DWORD kDarkColor = 0xFF333333;
 constexpr DWORD kGreyColor = 0xFF808080;
 
-ComPtr<IGFElement> Picture(const std::u16string& path) {
-  ComPtr<IGFElement> image = MakeGFElementOf(CLSID_GFImage);
-  if (!image) return nullptr;
-  image->SetDrawMode(GF_IMAGE_STRETCH);
-  if (!path.empty()) image->SetImageFile(path.c_str());
-  return image;
-}
-
-ComPtr<IGFElement> Text(DWORD format, LONG weight = 400) {
-  ComPtr<IGFElement> text = MakeGFElementOf(CLSID_GFText);
-  if (!text) return nullptr;
-  text->SetTextFormat(format);
-  if (weight != 400) text->SetFontWeight(weight);
-  return text;
-}
-
-LONG RectWidth(const RECT& r) {
-  return r.right - r.left;
-}
-LONG RectHeight(const RECT& r) {
-  return r.bottom - r.top;
-}
-
 }  // namespace
 
 ShareMsgItemCtrl::ShareMsgItemCtrl() : MsgItemCtrlBase(u"MSG_CENTER_DEL_SHARE_TIPS") {
   const std::u16string frame = ResourceRoot() + u"headcover_normal.gft";
-  firstFrame_ = Picture(frame);
-  stripFrame_ = Picture(frame);
-  hoveredFrame_ = Picture(frame);
-  appIcon_ = Picture({});
+  firstFrame_ = MakeRowPicture(frame);
+  stripFrame_ = MakeRowPicture(frame);
+  hoveredFrame_ = MakeRowPicture(frame);
+  appIcon_ = MakeRowPicture({});
   if (appIcon_) appIcon_->SetDrawQuality(GF_QUALITY_BEST);
-  words_ = Text(kWordsFormat);
-  time_ = Text(kLineFormat);
-  title_ = Text(kLineFormat, 700);
-  bubble_ = Picture(ResourceRoot() + u"bg_tanchukuang_small.gft");
-  separator_ = Picture(ResourceRoot() + u"line_1.png");
+  words_ = MakeRowText(kWordsFormat);
+  time_ = MakeRowText(kLineFormat);
+  title_ = MakeRowText(kLineFormat, 700);
+  bubble_ = MakeRowPicture(ResourceRoot() + u"bg_tanchukuang_small.gft");
+  separator_ = MakeRowPicture(ResourceRoot() + u"line_1.png");
 }
 
 ShareMsgItemCtrl::~ShareMsgItemCtrl() = default;
@@ -234,8 +211,7 @@ void ShareMsgItemCtrl::Paint(GFCanvas* canvas) {
       if (!avatar) continue;
       RECT square = StripSquare(i);
       if (static_cast<int>(i) == hoveredIndex_) {
-        square = RECT{square.left - kHoverGrowth, square.top - kHoverGrowth, square.right + kHoverGrowth,
-                      square.bottom + kHoverGrowth};
+        square = Grown(square, kHoverGrowth);
         avatars_.DrawAt(canvas, POINT{square.left, square.top}, avatar, hoveredFrame_.Get(), RectWidth(square),
                         kHoverGrowth);
       } else {

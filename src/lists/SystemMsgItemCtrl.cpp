@@ -39,13 +39,6 @@ std::string Utf8(const std::u16string& text) {
   return Util::Convert::Utf16ToUtf8(text);
 }
 
-LONG RectWidth(const RECT& r) {
-  return r.right - r.left;
-}
-LONG RectHeight(const RECT& r) {
-  return r.bottom - r.top;
-}
-
 }  // namespace
 
 SystemMsgItemCtrl::SystemMsgItemCtrl() : MsgItemCtrlBase(u"MSG_CENTER_DEL_MSG_TIPS") {}
