@@ -211,8 +211,11 @@ void MyShareMsgItemCtrl::OnPointerAt(POINT point) {
   const int index = AvatarIndexAt(point);
   if (index >= 0) {
     const FriendEntry& entry = *record_->FriendEntries()[static_cast<std::size_t>(index)];
-    ShowTooltip(entry.TimeText() + (entry.TimeText() == kJustNow ? kSharedJustNow : kSharedAgo) +
-                entry.DisplayName() + u":\n" + entry.ShareWords());
+    // The package's time texts already say "ago" ("3分钟前"); a second "前"
+    // would read "3分钟前前".
+    const std::u16string& when = entry.TimeText();
+    const bool saysAgo = when == kJustNow || (!when.empty() && when.back() == u'前');
+    ShowTooltip(when + (saysAgo ? kSharedJustNow : kSharedAgo) + entry.DisplayName() + u":\n" + entry.ShareWords());
     SetHoveredIndex(index);
     return;
   }
