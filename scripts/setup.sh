@@ -8,7 +8,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev sqlite3 libcurl4-openssl-dev
   libcairo2-dev libpango1.0-dev libgdk-pixbuf-2.0-dev
-  libsdl2-dev libx11-dev libpugixml-dev
+  libsdl2-dev libx11-dev libpugixml-dev libicu-dev
   fonts-noto-cjk
   xvfb xauth xdotool
   clang libclang-rt-14-dev

@@ -2,7 +2,7 @@
 
 #include <zelvo/host/HostApiNames.h>
 
-#include "hosting/AppGlobals.h"
+#include "host/HostConnection.h"
 
 namespace HostApi {
 
@@ -99,7 +99,7 @@ HRESULT RunApp(DWORD appId, const WCHAR* parameter, ResultFunction handler, void
 
 bool UpdateAppInfo(DWORD appId) { return UpdateAppInfo(appId, kSelfCaller) == S_OK; }
 
-bool InstallApp(DWORD appId) { return InstallApp(appId, Globals().runAppId, kSelfCaller) == S_OK; }
+bool InstallApp(DWORD appId) { return InstallApp(appId, Connection().runAppId, kSelfCaller) == S_OK; }
 
 bool CheckAppInstalled(DWORD appId) {
   bool installed = false;

@@ -36,7 +36,7 @@ AppModule::~AppModule() {
 AppModule* AppModule::Current() { return Globals().module; }
 
 bool AppModule::Run(DWORD appId, DWORD reserved, const WCHAR* args) {
-  Globals().runAppId = appId;
+  Connection().runAppId = appId;
   if (!LoadPackage(PackagePath())) return false;
   HandleLaunch(args);
   return false;

@@ -153,3 +153,7 @@ std::u16string MarkupRoot() { return std::u16string(kPlatformBundle) + u"xtml:ap
 std::u16string LoadText(const std::u16string& key) {
   return KVStringBundle::LoadStringW((std::u16string(kPlatformBundle) + u":" + key).c_str()).Str();
 }
+
+std::u16string LoadPluralText(const std::u16string& key, long long count) {
+  return KVStringBundle::LoadPluralStringW((std::u16string(kPlatformBundle) + u":" + key).c_str(), count).Str();
+}

@@ -26,3 +26,5 @@ std::u16string ResourceRoot();
 std::u16string MarkupRoot();
 // The text the string bundle holds for "platform:" + key; empty when none.
 std::u16string LoadText(const std::u16string& key);
+// The text's form for count ("KEY.one", "KEY.other", ...) in the user's locale.
+std::u16string LoadPluralText(const std::u16string& key, long long count);

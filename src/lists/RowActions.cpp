@@ -13,6 +13,7 @@
 #include <zelvo/groundwork/UrlBase.h>
 #include <zelvo/groundwork/UtilConvert.h>
 
+#include "host/DesktopHelper.h"
 #include "host/HostApi.h"
 #include "host/PlatformAccess.h"
 #include "host/UsageReports.h"
@@ -165,10 +166,15 @@ std::u16string WebPageUrl(const std::u16string& url, DWORD options) {
   return builder.GetUrl().Str();
 }
 
-bool OpenWebPage(const std::u16string& url, DWORD options) {
+bool OpenWebPage(const std::u16string& url, DWORD options, DeskAideApi::OwnerWindow owner) {
   const std::u16string target = WebPageUrl(url, options);
   if (target.empty()) return false;
-  return Util::UrlBase::OpenUrlWithDefBrowser(target.c_str()) != 0;
+  if (Util::UrlBase::OpenUrlWithDefBrowser(target.c_str()) != 0) return true;
+  // A click that opens nothing would look like a broken link.
+  DesktopHelper::ZDMessageBox(owner, Util::Convert::Utf16ToUtf8(BundleText(u"MSG_CENTER_NO_BROWSER_TEXT")).c_str(),
+                              Util::Convert::Utf16ToUtf8(BundleText(u"MSG_CENTER_HINT")).c_str(),
+                              DesktopHelper::kStyleInformationOk);
+  return false;
 }
 
 ComPtr<IGFElement> MakeGFElementOf(REFCLSID clsid) {

@@ -148,7 +148,9 @@ void MsgManagerWnd::BuildTabs() {
     tab->SetStyleClass(u"msgcenter_tabbutton");
     tab->SetButtonState(GF_BTN_NORMAL);
     tab->SetAnchor(u"TOPLEFT");
-    tab->SetSize(88, 24);
+    tab->SetSize(kTabWidth, kTabHeight);
+    // A text too long for its tab is cut with an ellipsis; the whole shows on hover.
+    if (MeasureText(tab.Get()).cx > kTabWidth) tab->SetTooltip(LoadText(texts.tabKey).c_str());
     if (texts.kind == MsgKind::Dynamic) tab->SetMargins(8, 4, 5, 4);
     if (texts.kind == current) tab->SetButtonState(GF_BTN_SELECTED);
     listeners_.Listen(tab.Get(), GFEVT_TABCLICK, &MsgManagerWnd::OnTabClick);
@@ -308,7 +310,7 @@ HRESULT MsgManagerWnd::OnClear(const GFEvent*) {
 
 HRESULT MsgManagerWnd::OnSwitchToWidget(const GFEvent*) {
   if (AppModule* module = AppModule::Current())
-    module->Run(Globals().runAppId, Globals().appId, u"mode=widget");
+    module->Run(Connection().runAppId, Connection().appId, u"mode=widget");
   if (window_) window_->Close();
   return S_OK;
 }

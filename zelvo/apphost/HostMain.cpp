@@ -36,6 +36,8 @@
 
 namespace {
 
+constexpr std::size_t kSessionJournalLines = 1000;
+
 int signalPipe[2] = {-1, -1};
 
 void OnSignal(int) {
@@ -213,6 +215,9 @@ int main(int argc, char** argv) {
   if (!options.script.empty()) return RunScenario(app, host, options, platform.World(), root);
   ShowLaunchesAsNotices(platform.World());
   if (options.trace) host.Journal().EchoTo(stdout);
+  // A session reads nothing back from its journal (--trace prints each line as
+  // it comes): it keeps only the newest lines.
+  host.Journal().KeepAtMost(kSessionJournalLines);
   host.SetDelivery([&app](IHostPacket* packet) { return app.OnResult(packet); });
   host.SetPoster([&loop](std::function<void()> work) { loop.Post(std::move(work)); });
   bool appEnded = false;

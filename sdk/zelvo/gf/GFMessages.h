@@ -91,6 +91,9 @@ constexpr DWORD GF_WS_EX_TOOLWINDOW = 0x80;
 constexpr DWORD GF_LAYOUT_ABSOLUTE = 0;  // children keep their rectangles and anchors
 constexpr DWORD GF_LAYOUT_HLINE = 1;     // children left to right, one line, flexible ones fill
 constexpr DWORD GF_LAYOUT_VSTACK = 2;    // children top to bottom in child order, scrolls
+// A scrolling stack draws its bar over the right edge of its children, this
+// wide; a child that keeps this right margin is never covered.
+constexpr LONG GF_SCROLLBAR_WIDTH = 8;
 
 // Image scale modes (the first image display setting).
 constexpr DWORD GF_IMAGE_ORIGINAL = 0;  // natural size at the top left, clipped
