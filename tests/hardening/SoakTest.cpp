@@ -10,6 +10,7 @@
 #include <random>
 
 #include "HardeningSupport.h"
+#include "ZelvoState.h"
 #include "support/FakeLibraries.h"
 #include "pushstore/MsgCenterHub.h"
 #include "pushstore/PushStore.h"
@@ -41,6 +42,8 @@ class Soak {
       if (++steps_ % 50 == 0) {
         KVRunLoop::Instance().AdvanceClock(20);
         Settle(host_);
+        // The platform's journal keeps every line for tests to read; this one reads none.
+        ZelvoState::PlatformJournal::Instance().Clear();
       }
     }
   }
@@ -116,6 +119,9 @@ TEST(Soak, RandomPushCommandsAndStoreChangesLeaveTheHeapAsAfterTheWarmUp) {
     EnsureUiConfigAnswers();
     KVRunLoop::Instance().UseManualClock();
     AppHost host;
+    // As in a session that reads no journal: the soak measures the app's heap,
+    // not the journal lines each share's app details write.
+    host.Journal().KeepAtMost(1000);
     WireHost(host);
     ASSERT_TRUE(Startup(&host, 1001));
     ::Run(1001, 0, u"mode=app");
