@@ -59,41 +59,21 @@ void MyShareMsgPage::AddRow(const MsgGroupRecord* group, LONG position) {
   // A row without friends stays listed, showing nothing, so that ClearAll and
   // RemoveRows still reach it in the container.
   row->Create(container_.Get(), 0);
-  if (position >= 0) {
-    row->SetHidden(0);
-    container_->SetChildIndex(row.Get(), position);
-    rows_.insert(rows_.begin(), row);
-  } else {
-    rows_.push_back(row);
-  }
-  if (rows_.size() > kRowLimit) DestroyRow(rows_.size() - 1);
-}
-
-void MyShareMsgPage::DestroyRow(std::size_t index) {
-  ComPtr<MyShareMsgItemCtrl> row = rows_[index];
-  rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(index));
-  row->Destroy();
+  rows_.Add(std::move(row), container_.Get(), position);
 }
 
 void MyShareMsgPage::RemoveRows(DWORD appId, DWORD shareKind, const char* descriptionKey, DWORD thirdKey) {
-  for (std::size_t i = 0; i < rows_.size(); ++i) {
-    if (rows_[i]->MatchMsg(appId, shareKind, descriptionKey, thirdKey) == 0) {
-      DestroyRow(i);
-      return;
-    }
-  }
+  rows_.DestroyFirst([&](MyShareMsgItemCtrl& row) {
+    return row.MatchMsg(appId, shareKind, descriptionKey, thirdKey) == 0;
+  });
 }
 
 void MyShareMsgPage::ClearAll() {
-  std::vector<ComPtr<MyShareMsgItemCtrl>> rows = std::move(rows_);
-  rows_.clear();
-  for (const ComPtr<MyShareMsgItemCtrl>& row : rows) row->Destroy();
+  rows_.DestroyAll();
 }
 
 std::vector<MyShareMsgItemCtrl*> MyShareMsgPage::Rows() const {
-  std::vector<MyShareMsgItemCtrl*> view;
-  for (const ComPtr<MyShareMsgItemCtrl>& row : rows_) view.push_back(row.Get());
-  return view;
+  return rows_.View();
 }
 
 void MyShareMsgPage::OnPushCommand(const PushCommand* command) {

@@ -10,6 +10,7 @@
 
 #include "lists/MsgPage.h"
 #include "lists/MyShareMsgItemCtrl.h"
+#include "lists/PageRows.h"
 
 class MyShareMsgPage : public MsgPage {
  public:
@@ -38,9 +39,8 @@ class MyShareMsgPage : public MsgPage {
  private:
   void LoadAll();
   void AddRow(const MsgGroupRecord* group, LONG position);
-  void DestroyRow(std::size_t index);
 
   ComPtr<IGFElement> container_;
-  std::vector<ComPtr<MyShareMsgItemCtrl>> rows_;
+  PageRows<MyShareMsgItemCtrl> rows_{kRowLimit};
   CKVTimerCallbackPtr<CKVTimerCallback<MyShareMsgPage>> loadTimer_;
 };

@@ -8,7 +8,7 @@
 
 ShareMsgPage::~ShareMsgPage() {
   if (MsgCenterHub* hub = MsgCenterHub::IfMade()) hub->RemoveObserver(this);
-  rows_.clear();
+  rows_.Forget();
 }
 
 bool ShareMsgPage::Init(IGFElement* container) {
@@ -40,41 +40,19 @@ void ShareMsgPage::AddRow(const MsgGroupRecord* group, LONG position) {
   // the container's child, so it stays listed for RemoveRows and ClearAll to
   // reach; it shows nothing.
   row->Create(container_.Get(), 0);
-  if (position >= 0) {
-    row->SetHidden(0);
-    container_->SetChildIndex(row.Get(), position);
-    rows_.insert(rows_.begin(), row);
-  } else {
-    rows_.push_back(row);
-  }
-  if (rows_.size() > kRowLimit) DestroyRow(rows_.size() - 1);
-}
-
-void ShareMsgPage::DestroyRow(std::size_t index) {
-  ComPtr<ShareMsgItemCtrl> row = rows_[index];
-  rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(index));
-  row->Destroy();
+  rows_.Add(std::move(row), container_.Get(), position);
 }
 
 void ShareMsgPage::RemoveRows(DWORD appId, DWORD shareKind, DWORD thirdKey) {
-  for (std::size_t i = 0; i < rows_.size(); ++i) {
-    if (rows_[i]->MatchMsg(appId, shareKind, thirdKey) == 0) {
-      DestroyRow(i);
-      return;
-    }
-  }
+  rows_.DestroyFirst([&](ShareMsgItemCtrl& row) { return row.MatchMsg(appId, shareKind, thirdKey) == 0; });
 }
 
 void ShareMsgPage::ClearAll() {
-  std::vector<ComPtr<ShareMsgItemCtrl>> rows = std::move(rows_);
-  rows_.clear();
-  for (const ComPtr<ShareMsgItemCtrl>& row : rows) row->Destroy();
+  rows_.DestroyAll();
 }
 
 std::vector<ShareMsgItemCtrl*> ShareMsgPage::Rows() const {
-  std::vector<ShareMsgItemCtrl*> view;
-  for (const ComPtr<ShareMsgItemCtrl>& row : rows_) view.push_back(row.Get());
-  return view;
+  return rows_.View();
 }
 
 void ShareMsgPage::OnPushCommand(const PushCommand* command) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "lists/MsgPage.h"
+#include "lists/PageRows.h"
 #include "lists/ShareMsgItemCtrl.h"
 
 class ShareMsgPage : public MsgPage {
@@ -32,8 +33,7 @@ class ShareMsgPage : public MsgPage {
   // position -1 appends; 0 or more puts the row there in the container and on
   // top of the list.
   void AddRow(const MsgGroupRecord* group, LONG position);
-  void DestroyRow(std::size_t index);
 
   ComPtr<IGFElement> container_;
-  std::vector<ComPtr<ShareMsgItemCtrl>> rows_;
+  PageRows<ShareMsgItemCtrl> rows_{kRowLimit};
 };
