@@ -11,6 +11,7 @@ PACKAGES=(
   libsdl2-dev libx11-dev libpugixml-dev libicu-dev
   fonts-noto-cjk
   xvfb xauth xdotool
+  libglib2.0-dev libglib2.0-bin dbus-daemon dbus-bin libnotify-bin
   clang libclang-rt-14-dev
 )
 

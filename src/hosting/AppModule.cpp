@@ -85,6 +85,10 @@ bool AppModule::Exit() {
   return false;
 }
 
+void AppModule::OnHostStopping() {
+  if (widget_) widget_->Shutdown();
+}
+
 bool AppModule::OnMainWndClosed() {
   if (mainWindow_) {
     // The pointer is cleared first, so that anything the teardown reaches finds

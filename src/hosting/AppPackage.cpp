@@ -146,6 +146,7 @@ bool LoadPackage(const std::u16string& path) {
 
 std::u16string PackageFolder() { return gPackageFolder; }
 
+std::u16string AppName() { return kAppFolderName; }
 std::u16string ResourceRoot() { return std::u16string(kPlatformBundle) + u"res:apps\\" + kAppFolderName + u"\\"; }
 
 std::u16string MarkupRoot() { return std::u16string(kPlatformBundle) + u"xtml:apps\\" + kAppFolderName + u"\\"; }

@@ -19,6 +19,9 @@ bool LoadPackage(const std::u16string& path);
 
 // The folder of the package last loaded, ending in a backslash.
 std::u16string PackageFolder();
+// The app's own name on the platform ("messagecenter"): its folders' and its
+// windows' class.
+std::u16string AppName();
 
 // "platformres:apps\messagecenter\": images and other resources.
 std::u16string ResourceRoot();

@@ -57,6 +57,7 @@ ZELVO_EXPORT bool Cleanup() {
   AppGlobals& g = Globals();
   // The host keeps no handler of a library it may unload.
   if (MsgCenterHub* hub = MsgCenterHub::IfMade()) hub->OnHostStopping();
+  if (g.module) g.module->OnHostStopping();
   Connection().host = nullptr;  // so that anything the teardown calls finds the app stopped
   delete g.module;
   g.module = nullptr;

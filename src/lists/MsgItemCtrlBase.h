@@ -211,7 +211,7 @@ class MsgItemCtrlBase
 
  private:
   POINT RowPoint(const GFMessage* message) {
-    POINT point{static_cast<LONG>(message->param1), static_cast<LONG>(message->param2)};
+    POINT point = GFMessagePoint(*message);
     this->ScreenPoint2ClientPoint(&point);
     return point;
   }

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include <zelvo/gf/GFClassIds.h>
+#include <zelvo/gf/GFApi.h>
 #include <zelvo/groundwork/CKVStringW.h>
 #include <zelvo/groundwork/KVData.h>
 #include <zelvo/groundwork/KVI18N.h>
@@ -180,6 +181,26 @@ bool OpenWebPage(const std::u16string& url, DWORD options, DeskAideApi::OwnerWin
 ComPtr<IGFElement> MakeGFElementOf(REFCLSID clsid) {
   return MakeGFElement<IGFElement>(clsid);
 }
+ComPtr<IGFElement> FindNamedElement(IGFElement* under, const char16_t* name) {
+  ComPtr<IGFElement> found;
+  if (under) under->FindChild(name, IIDOf<IGFElement>(), found.PutVoid());
+  return found;
+}
+
+ComPtr<IGFElement> CreateFromPackageMarkup(const char16_t* name, IGFElement* parent) {
+  for (const std::u16string& folder : {MarkupRoot(), u"OSRoot:" + PackageFolder() + u"Bundle\\Xtml\\"}) {
+    const std::u16string reference = folder + u"MessageCenter.xml|" + name;
+    ComPtr<IGFElement> root;
+    if (SUCCEEDED(RawCreateGFElementByXtml(reference.c_str(), parent, root.Put())) && root) return root;
+  }
+  return {};
+}
+
+void FillParent(IGFElement* element, IGFElement* parent) {
+  RECT client{};
+  if (element && parent && SUCCEEDED(parent->GetClientRect(&client))) element->SetRect(&client);
+}
+
 ComPtr<IGFControl> MakeGFControlOf(REFCLSID clsid) {
   return MakeGFElement<IGFControl>(clsid);
 }

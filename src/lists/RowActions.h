@@ -59,6 +59,16 @@ std::vector<std::string> PlatformWebHosts();
 bool IsPlatformWebHost(const std::string& host);
 
 ComPtr<IGFElement> MakeGFElementOf(REFCLSID clsid);
+// The element of that name under `under` (itself excluded), or empty.
+ComPtr<IGFElement> FindNamedElement(IGFElement* under, const char16_t* name);
+// Builds the package's markup definition `name` under `parent` (null: a
+// window); empty when it cannot be built. The platform names the package's
+// markup folder; where it has not (a bare platform root), the package's own
+// copy is the same file.
+ComPtr<IGFElement> CreateFromPackageMarkup(const char16_t* name, IGFElement* parent);
+// Gives the element the whole client area of its parent, whatever size its
+// markup has.
+void FillParent(IGFElement* element, IGFElement* parent);
 ComPtr<IGFControl> MakeGFControlOf(REFCLSID clsid);
 
 // A row's picture, stretched to its rectangle; the file may come later.

@@ -80,14 +80,7 @@ MsgManagerWnd::~MsgManagerWnd() {
 
 bool MsgManagerWnd::Create() {
   if (window_) return true;
-  ComPtr<IGFElement> root;
-  // The platform names the package's markup folder; where it has not (a bare
-  // platform root), the package's own copy is the same file.
-  for (const std::u16string& folder : {MarkupRoot(), u"OSRoot:" + PackageFolder() + u"Bundle\\Xtml\\"}) {
-    const std::u16string reference = folder + u"MessageCenter.xml|MsgManagerWnd";
-    if (SUCCEEDED(RawCreateGFElementByXtml(reference.c_str(), nullptr, root.Put())) && root) break;
-    root = nullptr;
-  }
+  ComPtr<IGFElement> root = CreateFromPackageMarkup(u"MsgManagerWnd", nullptr);
   if (!root) return false;
   window_ = root.As<IGFWin>();
   if (!window_ || !FindElements()) {
@@ -96,6 +89,9 @@ bool MsgManagerWnd::Create() {
     return false;
   }
 
+  // The desktop shows and groups the window as the app's, in the user's language.
+  window_->SetWindowClass(AppName().c_str());
+  window_->SetTitle(LoadText(u"MSG_CENTER_HINT").c_str());
   window_->SetSmallIcon((ResourceRoot() + u"msgcenter.png").c_str());
   window_->SetLargeIcon((ResourceRoot() + u"msgcenter_big_icon.ico").c_str());
   imgLineTop_->SetImageFile((ResourceRoot() + u"line_1.png").c_str());
@@ -108,6 +104,7 @@ bool MsgManagerWnd::Create() {
   if (auto supporter = window_.As<IGFEventSupporter>()) supporter->AddDestroyListener(destroyListener_.Get());
   listeners_.Listen(btnSwitchToWidget_.Get(), GFEVT_CLICK, &MsgManagerWnd::OnSwitchToWidget);
   listeners_.Listen(btnClear_.Get(), GFEVT_CLICK, &MsgManagerWnd::OnClear);
+  listeners_.Listen(window_.Get(), GFEVT_KEYDOWN, &MsgManagerWnd::OnKey);
 
   UsageReports::ButtonReport(UsageReports::kMainWindowReady);
   BuildTabs();
@@ -305,6 +302,16 @@ HRESULT MsgManagerWnd::OnClear(const GFEvent*) {
   const MsgKind kind = MsgCenterHub::Instance().CurrentKind();
   UsageReports::ButtonReport(ClearReportId(kind));
   PushStore::PushClearMsg(kind);
+  return S_OK;
+}
+
+// The framework has moved the focus, pressed and scrolled; what is left to the
+// window is closing, as its close button does.
+HRESULT MsgManagerWnd::OnKey(const GFEvent* event) {
+  if (!event || !window_) return S_OK;
+  const bool escape = event->param1 == GF_VK_ESCAPE && event->param2 == 0;
+  const bool ctrlW = event->param1 == 'W' && event->param2 == GF_MOD_CTRL;
+  if (escape || ctrlW) window_->Close();
   return S_OK;
 }
 

@@ -72,6 +72,7 @@ class MsgManagerWnd : public MsgObserver {
   HRESULT OnSwitchToWidget(const GFEvent* event);
   HRESULT OnClear(const GFEvent* event);
   HRESULT OnTabClick(const GFEvent* event);
+  HRESULT OnKey(const GFEvent* event);
   HRESULT OnWindowDestroyed(IGFElement* element);
 
   ComPtr<IGFWin> window_;

@@ -293,6 +293,30 @@ TEST(MainWindow, SwitchToWidgetOpensTheWidgetAndClosesTheWindow) {
   });
 }
 
+TEST(MainWindow, EscapeAndCtrlWCloseTheWindowAndNoOtherKeyDoes) {
+  struct Case {
+    const char* name;
+    DWORD key, mods;
+    bool closes;
+  };
+  const Case cases[] = {
+      {"Escape", GF_VK_ESCAPE, 0, true},           {"Ctrl+W", 'W', GF_MOD_CTRL, true},
+      {"W", 'W', 0, false},                         {"Ctrl+Shift+W", 'W', GF_MOD_CTRL | GF_MOD_SHIFT, false},
+      {"Shift+Escape", GF_VK_ESCAPE, GF_MOD_SHIFT, false}, {"Enter", GF_VK_RETURN, 0, false},
+  };
+  for (const Case& c : cases) {
+    ExpectInChild([&c] {
+      AppStage stage;
+      stage.Start();
+      ::Run(AppStage::kAppId, 0, u"mode=app&msgType=3");
+      ASSERT_NE(Window(), nullptr);
+      GFInjectKey(Window()->Window(), c.key, c.mods);
+      stage.Turn();
+      EXPECT_EQ(AppModule::Current()->MainWindow() == nullptr, c.closes) << c.name;
+    });
+  }
+}
+
 // Not a check: a picture of the system tab on the demo store, for a person to
 // look at (written next to the test binary's build folder).
 TEST(MainWindow, SnapshotOfTheSystemTabOnTheDemoStore) {

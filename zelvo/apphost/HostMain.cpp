@@ -164,6 +164,29 @@ class PlatformConnection {
   std::unique_ptr<WorldResponder> responder_;
 };
 
+// Lines typed on the host's input in a session run as scenario commands
+// (`event ...`, `world set desktop-page N`, `shot FILE.png WidgetWin`).
+class TypedCommands {
+ public:
+  TypedCommands(HostedApp& app, AppHost& host, DWORD appId, ZelvoState::World* world, const std::string& root)
+      : runner_(app, host, appId, stdout, world, root) {}
+
+  void Take(const char* bytes, std::size_t size) {
+    pending_.append(bytes, size);
+    for (std::size_t end; (end = pending_.find('\n')) != std::string::npos;) {
+      std::string line = pending_.substr(0, end);
+      pending_.erase(0, end + 1);
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (!runner_.RunLine(line)) std::fprintf(stderr, "zelvo-host: %s\n", runner_.Error().c_str());
+      std::fflush(stdout);
+    }
+  }
+
+ private:
+  ScenarioRunner runner_;
+  std::string pending_;
+};
+
 int RunScenario(HostedApp& app, AppHost& host, const Options& options, ZelvoState::World* world,
                 const std::string& root) {
   std::ifstream script(options.script);
@@ -227,11 +250,15 @@ int main(int argc, char** argv) {
   });
 
   loop.AddWatch(signalPipe[0], POLLIN, [&loop](int, short) { loop.Quit(); });
+  TypedCommands typed(app, host, options.appId, platform.World(), root);
   KVRunLoop::WatchId input = 0;
   input = loop.AddWatch(STDIN_FILENO, POLLIN, [&](int fd, short) {
     char buffer[4096];
     const ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n > 0) return;
+    if (n > 0) {
+      typed.Take(buffer, static_cast<std::size_t>(n));
+      return;
+    }
     loop.RemoveWatch(input);  // end of input
     loop.Quit();
   });

@@ -35,6 +35,7 @@ class WorldResponder {
  private:
   HostAnswer QueryAppInfo(std::uint32_t appId, const std::u16string& key);
   HostAnswer UpdateAppInfo(std::uint32_t appId);
+  HostAnswer AdjustWidgetInScreen(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height);
   HostAnswer InstallApp(std::uint32_t appId, std::uint32_t source);
   void Later(std::uint32_t delayMs, std::function<void()> work);
 

@@ -72,6 +72,10 @@ constexpr char kWidgetTop[] = "widget_top";
 constexpr char kWidgetRight[] = "widget_right";
 constexpr char kWidgetBottom[] = "widget_bottom";
 constexpr char kDesktopPage[] = "desktop_page";
+constexpr char kScreenWidth[] = "screen_width";
+constexpr char kScreenHeight[] = "screen_height";
+constexpr std::int32_t kDefaultScreenWidth = 1920;
+constexpr std::int32_t kDefaultScreenHeight = 1080;
 constexpr char kOnline[] = "online";
 
 void Log(const std::string& line) {
@@ -422,6 +426,18 @@ std::optional<WidgetRect> World::Widget() const {
   if (!left || !top || !right || !bottom) return std::nullopt;
   return WidgetRect{static_cast<std::int32_t>(*left), static_cast<std::int32_t>(*top),
                     static_cast<std::int32_t>(*right), static_cast<std::int32_t>(*bottom)};
+}
+
+bool World::SetScreenSize(std::int32_t width, std::int32_t height) {
+  if (width <= 0 || height <= 0) return false;
+  WorldTransaction transaction(*db_);
+  return transaction.Began() && SetSetting(kScreenWidth, width) && SetSetting(kScreenHeight, height) &&
+         transaction.Commit();
+}
+
+WidgetRect World::Screen() const {
+  return WidgetRect{0, 0, static_cast<std::int32_t>(Setting(kScreenWidth).value_or(kDefaultScreenWidth)),
+                    static_cast<std::int32_t>(Setting(kScreenHeight).value_or(kDefaultScreenHeight))};
 }
 
 bool World::SetDesktopPage(std::uint32_t page) {

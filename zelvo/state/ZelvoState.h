@@ -98,6 +98,11 @@ class ZS_API World {
   bool IsInstalled(std::uint32_t appId) const;  // false for an app not in the catalog
   bool SetInstallSucceeds(std::uint32_t appId, bool succeeds);
   bool SetDetailsHeldBack(std::uint32_t appId, bool heldBack);
+  // The id of the desktop program known by `key` (its desktop entry or its own
+  // name; DesktopApps.h), given the next free id of the desktop range the first
+  // time and kept in the catalog as an installed app named `name`. Nothing on a
+  // database failure or when the range is used up.
+  std::optional<std::uint32_t> DesktopAppId(std::string_view key, std::string_view name);
   // The whole path of an icon path of the catalog; empty for an empty one.
   std::filesystem::path IconPath(const std::string& relative) const;
 
@@ -125,6 +130,9 @@ class ZS_API World {
 
   bool SetWidgetRect(const WidgetRect& rect);
   std::optional<WidgetRect> Widget() const;  // absent when never placed
+  // The screen the widget is kept on: 1920 by 1080 when never set.
+  bool SetScreenSize(std::int32_t width, std::int32_t height);
+  WidgetRect Screen() const;  // (0, 0, width, height)
   bool SetDesktopPage(std::uint32_t page);
   std::uint32_t DesktopPage() const;  // 0 when never set
   bool SetOnline(bool online);

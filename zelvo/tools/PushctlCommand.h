@@ -12,6 +12,7 @@
 #include <zelvo/pushrelay/MsgKind.h>
 
 #include "PushRelayStore.h"
+#include "PushctlWatch.h"
 
 namespace Pushctl {
 
@@ -69,7 +70,7 @@ struct NotifyCommand {
 };
 
 using Verb = std::variant<PostCommand, ListCommand, CountsCommand, ReadCommand, DeleteCommand, ClearCommand,
-                          ShieldCommand, SeedDemoCommand, NotifyCommand>;
+                          ShieldCommand, SeedDemoCommand, NotifyCommand, WatchCommand>;
 
 struct Command {
   std::optional<std::filesystem::path> root;
@@ -83,6 +84,9 @@ std::variant<Command, std::string> Parse(const std::vector<std::string>& args);
 std::string Usage();
 
 enum ExitCode : int { kOk = 0, kNotDone = 1, kBadArguments = 2 };
+
+// The counts as `counts` prints them.
+void PrintCounts(PushRelay::PushRelayStore& store, bool json, std::ostream& out);
 
 // Runs a parsed verb; output to out, a failure's one line to err.
 int Run(const Verb& verb, PushRelay::PushRelayStore& store, std::ostream& out, std::ostream& err);
