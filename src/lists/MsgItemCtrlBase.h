@@ -15,6 +15,17 @@
 #include "lists/MsgItemCtrlCore.h"
 #include "model/Download.h"
 
+constexpr LONG RectWidth(const RECT& r) {
+  return r.right - r.left;
+}
+constexpr LONG RectHeight(const RECT& r) {
+  return r.bottom - r.top;
+}
+// The rectangle `by` pixels further out on every side.
+constexpr RECT Grown(const RECT& r, LONG by) {
+  return RECT{r.left - by, r.top - by, r.right + by, r.bottom + by};
+}
+
 // The width every code-built row is laid out for first.
 inline constexpr LONG kRowWidth = 591;
 
