@@ -110,6 +110,13 @@ class MsgItemCtrlBase : public MsgItemCtrlCore<Derived, IRow, Record>, public Ap
   using Core::listeners_;
   using Core::record_;
 
+  // A row spans its list's width, left of the list's scroll bar, which is
+  // drawn over the rows' right edge: times and buttons stay clear of it.
+  void SpanListWidth() {
+    this->SetAnchor(u"TOPLEFT,RIGHT");
+    this->SetMargins(0, 0, GF_SCROLLBAR_WIDTH, 0);
+  }
+
   // Lays out for the width and takes the height it gives.
   void ApplyLayout(LONG width) {
     if (width <= 0) return;

@@ -47,7 +47,7 @@ HRESULT MyShareMsgItemCtrl::Create(IGFElement* parent, DWORD flags) {
   if (!record_) return E_FAIL;
   const HRESULT created = TGFCustomControl::Create(parent, flags);
   if (FAILED(created)) return created;
-  SetAnchor(u"TOPLEFT,RIGHT");
+  SpanListWidth();
   if (record_->FriendEntries().empty()) return E_FAIL;
   if (appIcon_) appIcon_->SetImageFile(record_->AppIconPath().c_str());
   if (record_->ShareKind() == MyShareMsg::kShareWithOwnPicture && !record_->PictureUrl().empty()) {

@@ -44,7 +44,7 @@ HRESULT ShareMsgItemCtrl::Create(IGFElement* parent, DWORD flags) {
   if (!record_) return E_FAIL;
   const HRESULT created = TGFCustomControl::Create(parent, flags);
   if (FAILED(created)) return created;
-  SetAnchor(u"TOPLEFT,RIGHT");
+  SpanListWidth();
 
   action_ = MakeGFControlOf(CLSID_GFButton);
   if (action_) {

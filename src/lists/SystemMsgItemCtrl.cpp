@@ -49,10 +49,7 @@ HRESULT SystemMsgItemCtrl::Create(IGFElement* parent, DWORD flags) {
   if (!record_) return E_FAIL;
   const HRESULT created = TGFCustomControl::Create(parent, flags);
   if (FAILED(created)) return created;
-  SetAnchor(u"TOPLEFT,RIGHT");
-  // The list's scroll bar is drawn over its rows' right edge: the times and the
-  // delete button stay left of it.
-  SetMargins(0, 0, GF_SCROLLBAR_WIDTH, 0);
+  SpanListWidth();
 
   systemIcon_ = MakeGFElementOf(CLSID_GFImage);
   appImage_ = MakeGFElementOf(CLSID_GFImage);
