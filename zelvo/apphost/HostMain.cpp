@@ -37,8 +37,10 @@
 namespace {
 
 int signalPipe[2] = {-1, -1};
+volatile sig_atomic_t signalled = 0;
 
 void OnSignal(int) {
+  signalled = 1;
   const char byte = 1;
   [[maybe_unused]] ssize_t written = write(signalPipe[1], &byte, 1);
 }
@@ -174,8 +176,15 @@ int RunScenario(HostedApp& app, AppHost& host, const Options& options, ZelvoStat
   GFSetBackend("headless");
   host.SetDelivery([&app](IHostPacket* packet) { return app.OnResult(packet); });
   host.SetPoster([&loop](std::function<void()> work) { loop.Post(std::move(work)); });
+  host.SetOnAppExit([&app](DWORD) { app.NoteExited(); });
   ScenarioRunner runner(app, host, options.appId, stdout, world, root);
+  runner.StopWhen([] { return signalled != 0; });
   const int failedLine = runner.Run(script);
+  // However the script ended, the app ends before its host goes.
+  app.End([&] {
+    loop.RunPending();
+    host.RunPending();
+  });
   std::fflush(stdout);
   return failedLine == 0 ? 0 : 1;
 }
@@ -218,6 +227,7 @@ int main(int argc, char** argv) {
   bool appEnded = false;
   host.SetOnAppExit([&](DWORD) {
     appEnded = true;
+    app.NoteExited();
     loop.Quit();
   });
 
@@ -238,8 +248,6 @@ int main(int argc, char** argv) {
   app.Run(options.appId, Util::Convert::Utf8ToUtf16(options.launch));
   if (!appEnded) loop.Run();
 
-  if (!appEnded) app.Exit();
-  loop.RunPending();
-  app.Cleanup();
+  app.End([&loop] { loop.RunPending(); });
   return 0;
 }

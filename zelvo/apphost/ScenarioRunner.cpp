@@ -200,6 +200,11 @@ int ScenarioRunner::Run(std::istream& script) {
   int number = 0;
   while (std::getline(script, line)) {
     ++number;
+    if (stop_ && stop_()) {
+      error_ = "stopped by a signal";
+      std::fprintf(out_, "line %d: %s\n", number, error_.c_str());
+      return number;
+    }
     if (!RunLine(line)) {
       std::fprintf(out_, "line %d: %s\n", number, error_.c_str());
       return number;
