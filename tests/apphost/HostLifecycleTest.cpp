@@ -1,31 +1,15 @@
 // zelvo-host ends a hosted app with Exit and Cleanup however a scenario ends.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <fstream>
 #include <string>
 
-#include "support/TestRoot.h"
+#include "HostProgram.h"
 
 namespace {
 
-// The raw wait status of zelvo-host running SCRIPT on a seeded root.
-int RunScript(const TestRoot& root, const std::string& script) {
-  const std::string file = (root.Path() / "script.scn").string();
-  std::ofstream(file) << script;
-  const std::string host = root.Bin().string() + "/zelvo-host --root " + root.Path().string() + " --app " +
-                           ZELVO_TEST_APP_LIBRARY + " --app-id 1001 --script " + file + " >/dev/null 2>&1";
-  return std::system(host.c_str());
-}
-
 TEST(HostLifecycle, AScenarioThatStopsEarlyEndsTheAppAndExitsWithItsVerdict) {
-  TestRoot root;
-  root.InstallPlatform();
-  ASSERT_EQ(std::system((root.Bin().string() + "/pushctl --root " + root.Path().string() +
-                         " seed-demo --now 1766400000 >/dev/null")
-                            .c_str()),
-            0);
+  SeededRoot root;
   const struct {
     const char* what;
     const char* script;
@@ -37,8 +21,12 @@ TEST(HostLifecycle, AScenarioThatStopsEarlyEndsTheAppAndExitsWithItsVerdict) {
       {"exit without cleanup", "startup\nrun 1001 \"mode=app\"\nexit\n", 0},
       {"startup only", "startup\n", 0},
   };
+  const std::string file = (root.Path() / "script.scn").string();
   for (const auto& c : cases) {
-    const int status = RunScript(root, c.script);
+    std::ofstream(file) << c.script;
+    const int status = std::system((root.Bin().string() + "/zelvo-host " + root.HostArguments() + " --script " +
+                                    file + " >/dev/null 2>&1")
+                                       .c_str());
     ASSERT_TRUE(WIFEXITED(status)) << c.what << ": ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), c.verdict) << c.what;
   }

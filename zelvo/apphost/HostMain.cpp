@@ -28,6 +28,7 @@
 #include <zelvo/groundwork/UtilConvert.h>
 
 #include "apphost/AppHost.h"
+#include "apphost/HostInstance.h"
 #include "apphost/HostedApp.h"
 #include "apphost/PlatformFileSystems.h"
 #include "apphost/PlatformNotice.h"
@@ -189,6 +190,34 @@ int RunScenario(HostedApp& app, AppHost& host, const Options& options, ZelvoStat
   return failedLine == 0 ? 0 : 1;
 }
 
+// A session runs an app once per user, root and app: a later start hands its
+// launch text to the running host and ends. -1 to go on as the app's host, else
+// the exit code.
+int ClaimTheApp(HostInstance& instance, const std::string& root, const Options& options) {
+  const std::string data = root + "/Data";
+  std::error_code ignored;
+  std::filesystem::create_directories(data, ignored);
+  switch (instance.ClaimOrHand(data, options.appId, options.launch)) {
+    case HostInstance::Claim::First:
+      return -1;
+    case HostInstance::Claim::Handed:
+      std::fprintf(stderr, "zelvo-host: app %u already runs on %s; the launch went to it\n",
+                   static_cast<unsigned>(options.appId), root.c_str());
+      return 0;
+    case HostInstance::Claim::Failed:
+      break;
+  }
+  std::fprintf(stderr, "zelvo-host: %s\n", instance.Error().c_str());
+  return 1;
+}
+
+// Launches handed over by later starts reach the app's Run on the loop.
+void RunHandedLaunches(HostInstance& instance, HostedApp& app, DWORD appId) {
+  instance.Listen(KVRunLoop::Instance(), [&app, appId](const std::string& launch) {
+    app.Run(appId, Util::Convert::Utf8ToUtf16(launch));
+  });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -204,13 +233,18 @@ int main(int argc, char** argv) {
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
 
+  const std::string root = options.root.empty() ? RootOfThisProgram() : options.root;
+  HostInstance instance;
+  if (options.script.empty()) {
+    if (const int handed = ClaimTheApp(instance, root, options); handed >= 0) return handed;
+  }
+
   HostedApp app;
-  if (!app.Load(options.app, options.root.empty() ? RootOfThisProgram() : options.root)) {
+  if (!app.Load(options.app, root)) {
     std::fprintf(stderr, "zelvo-host: %s\n", app.Error().c_str());
     return 1;
   }
 
-  const std::string root = options.root.empty() ? RootOfThisProgram() : options.root;
   const std::string appFolder = std::filesystem::path(options.app).parent_path().filename().string();
   if (!RegisterPlatformFileSystems(root, appFolder)) {
     std::fprintf(stderr, "zelvo-host: cannot set up the platform file systems under %s/Data\n", root.c_str());
@@ -241,6 +275,7 @@ int main(int argc, char** argv) {
     loop.Quit();
   });
 
+  RunHandedLaunches(instance, app, options.appId);
   if (!app.Startup(&host, options.appId)) {
     std::fprintf(stderr, "zelvo-host: the app did not start\n");
     return 1;
