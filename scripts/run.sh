@@ -1,42 +1,96 @@
 #!/usr/bin/env bash
 # Builds the demo platform root and opens the message center on it: a real
 # window when a display is available, otherwise the main window's tabs drawn
-# headless into PNG files whose paths are printed.
-# Extra arguments go to zelvo-host in window mode (for example --launch "mode=widget").
+# headless into PNG files whose paths are printed. A second run while the window
+# is open brings that window forward instead of opening another.
+#   run.sh [--trace] [zelvo-host arguments, for example --launch "mode=widget"]
+# --trace prints every call between the app and the platform.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
-zelvo_build
 ZELVO_ROOT="$BUILD_DIR/zelvo"
 APP="$ZELVO_ROOT/SysApps/messagecenter/libmessagecenter.so"
 HOST="$ZELVO_ROOT/bin/zelvo-host"
 
+# The build's output only when it fails.
+build_quietly() {
+  mkdir -p "$BUILD_DIR"
+  local log="$BUILD_DIR/build.log"
+  bash "$ROOT_DIR/scripts/setup.sh"  # what is missing, said here and not in the log
+  echo "Building the message center and its platform (the first time takes a few minutes)..."
+  if ! zelvo_build >"$log" 2>&1; then
+    tail -n 40 "$log" >&2
+    echo "The build failed; its whole output is in $log" >&2
+    exit 1
+  fi
+}
+
+# The demo's web pages and pictures on 127.0.0.1:47110 while the window is
+# open, unless something serves that port already (an earlier run).
+start_demo_web() {
+  "$ZELVO_ROOT/bin/zelvo-demoweb" --root "$ZELVO_ROOT" >/dev/null 2>&1 &
+  DEMO_WEB_PID=$!
+  trap 'kill "$DEMO_WEB_PID" 2>/dev/null || true' EXIT
+}
+
+# The window. zelvo-host prints nothing unless asked; a second run hands its
+# launch to the first and ends.
+open_window() {
+  start_demo_web
+  echo "Opening the message center on $DISPLAY; close its window or press Ctrl-C to stop."
+  echo "The demo's links open at http://127.0.0.1:47110/ while it runs."
+  GFKIT_BACKEND=sdl ZELVO_DESKAIDE_WINDOWS=1 ZELVO_PLATFORM_WINDOWS=1 \
+    "$HOST" --root "$ZELVO_ROOT" --app "$APP" --app-id 1001 --launch "mode=app" "${HOST_ARGS[@]}"
+}
+
+# The headless preview draws from a copy of the root's Data folder, so the
+# user's store and world stay as they are (showing a tab marks it read).
+preview_headless() {
+  local shots="$BUILD_DIR/shots" preview script
+  mkdir -p "$shots"
+  preview=$(mktemp -d "${TMPDIR:-/tmp}/zelvo-preview-XXXXXX")
+  PREVIEW_ROOT=$preview
+  trap 'rm -rf "$PREVIEW_ROOT"' EXIT
+  mkdir -p "$preview/bin" "$preview/SysApps"
+  for entry in "$ZELVO_ROOT"/bin/*; do ln -s "$entry" "$preview/bin/"; done
+  ln -s "$ZELVO_ROOT/SysApps/messagecenter" "$preview/SysApps/messagecenter"
+  cp -a "$ZELVO_ROOT/Data" "$preview/Data"
+  rm -f "$preview"/Data/zelvo-host.*
+  script="$preview/preview.scn"
+  {
+    echo "startup 1001"
+    for tab in 1:dynamic 2:share 4:myshare 3:system; do
+      echo "run 1001 \"mode=app&msgType=${tab%%:*}\""
+      echo "shot $shots/${tab#*:}.png"
+    done
+    echo "exit"
+    echo "cleanup"
+  } >"$script"
+  local out=/dev/null
+  [[ "$TRACE" == 1 ]] && out=/dev/stdout
+  if ! "$preview/bin/zelvo-host" --root "$preview" --app "$preview/SysApps/messagecenter/libmessagecenter.so" \
+      --app-id 1001 --script "$script" >"$out"; then
+    echo "The headless preview failed; run it again with --trace to see its transcript." >&2
+    exit 1
+  fi
+  echo "No display: the message center was drawn headless (your messages stay unread) into"
+  for tab in dynamic share myshare system; do echo "  $shots/$tab.png"; done
+}
+
+TRACE=0
+HOST_ARGS=()
+for arg in "$@"; do
+  [[ "$arg" == --trace ]] && TRACE=1
+  HOST_ARGS+=("$arg")
+done
+
+build_quietly
 # A demo world and push store, the first time.
 if [[ ! -e "$ZELVO_ROOT/Data/pushstore.db" || ! -e "$ZELVO_ROOT/Data/world.db" ]]; then
-  "$ZELVO_ROOT/bin/pushctl" --root "$ZELVO_ROOT" seed-demo
+  "$ZELVO_ROOT/bin/pushctl" --root "$ZELVO_ROOT" seed-demo >/dev/null
+  echo "Seeded a demo world and push store in $ZELVO_ROOT/Data."
 fi
 
 if [[ -n "${DISPLAY:-}" ]] && { ! command -v xdpyinfo >/dev/null 2>&1 || xdpyinfo >/dev/null 2>&1; }; then
-  echo "Opening the message center on $DISPLAY (close its window, or press Ctrl-C, to stop)." >&2
-  GFKIT_BACKEND=sdl ZELVO_DESKAIDE_WINDOWS=1 ZELVO_PLATFORM_WINDOWS=1 exec "$HOST" --root "$ZELVO_ROOT" --app "$APP" --app-id 1001 --launch "mode=app" --trace "$@"
+  open_window
+else
+  preview_headless
 fi
-
-# No display: the tabs as pictures.
-SHOTS="$BUILD_DIR/shots"
-mkdir -p "$SHOTS"
-SCRIPT=$(mktemp)
-trap 'rm -f "$SCRIPT"' EXIT
-{
-  echo "startup 1001"
-  for tab in 1:dynamic 2:share 4:myshare 3:system; do
-    echo "run 1001 \"mode=app&msgType=${tab%%:*}\""
-    echo "shot $SHOTS/${tab#*:}.png"
-  done
-  echo "exit"
-  echo "cleanup"
-} > "$SCRIPT"
-"$HOST" --root "$ZELVO_ROOT" --app "$APP" --app-id 1001 --script "$SCRIPT" >/dev/null || {
-  echo "The headless run failed; run it with its transcript:" >&2
-  echo "  $HOST --root $ZELVO_ROOT --app $APP --app-id 1001 --script $SCRIPT" >&2
-  exit 1
-}
-echo "No display: the message center was drawn headless into"
-for tab in dynamic share myshare system; do echo "  $SHOTS/$tab.png"; done
