@@ -37,25 +37,16 @@ MsgCenterHub::~MsgCenterHub() {
   gHub = nullptr;
 }
 
-void MsgCenterHub::AddObserver(MsgObserver* observer) {
-  if (!observer || std::find(observers_.begin(), observers_.end(), observer) != observers_.end()) return;
-  observers_.push_back(observer);
-}
+void MsgCenterHub::AddObserver(MsgObserver* observer) { observers_.Add(observer); }
 
-void MsgCenterHub::RemoveObserver(MsgObserver* observer) {
-  if (!observer) return;
-  auto it = std::find(observers_.begin(), observers_.end(), observer);
-  if (it != observers_.end()) observers_.erase(it);
-}
+void MsgCenterHub::RemoveObserver(MsgObserver* observer) { observers_.Remove(observer); }
 
 void MsgCenterHub::SetCurrentKind(long long number) {
   if (auto kind = MsgKindFromNumber(number)) currentKind_ = *kind;
 }
 
 void MsgCenterHub::Broadcast(const PushCommand& command) {
-  for (std::size_t i = 0; i < observers_.size(); ++i) {
-    if (MsgObserver* observer = observers_[i]) observer->OnPushCommand(&command);
-  }
+  observers_.ForEach([&](MsgObserver* observer) { observer->OnPushCommand(&command); });
 }
 
 void MsgCenterHub::OnHostStarted() {

@@ -88,7 +88,7 @@ std::string NameOf(IGFElement* element) {
 }
 
 // The first shown window that is or holds an element of that name.
-ComPtr<IGFElement> FindElement(const std::string& name) {
+ComPtr<IGFElement> FindNamedElement(const std::string& name) {
   const std::u16string wide = Util::Convert::Utf8ToUtf16(name);
   ComPtr<IGFElement> hidden;
   for (const ComPtr<IGFWin>& window : Windows()) {
@@ -103,6 +103,28 @@ ComPtr<IGFElement> FindElement(const std::string& name) {
     if (!hidden) hidden = found;
   }
   return hidden;
+}
+
+// An element path: a name as above, then "/N" for its child at index N or
+// "/NAME" for an element of that name inside it (ShareContainer/0/BtnAction).
+ComPtr<IGFElement> FindElement(const std::string& path) {
+  std::size_t slash = path.find('/');
+  ComPtr<IGFElement> element = FindNamedElement(path.substr(0, slash));
+  while (element && slash != std::string::npos) {
+    const std::size_t next = path.find('/', slash + 1);
+    const std::string step = path.substr(slash + 1, next == std::string::npos ? std::string::npos : next - slash - 1);
+    slash = next;
+    ComPtr<IGFElement> found;
+    long long index = 0;
+    if (ParseNumber(step, 0, INT32_MAX, &index)) {
+      element->GetChildAt(static_cast<LONG>(index), found.Put());
+    } else if (!step.empty()) {
+      const std::u16string wide = Util::Convert::Utf8ToUtf16(step);
+      element->FindChild(wide.c_str(), IIDOf<IGFElement>(), found.PutVoid());
+    }
+    element = found;
+  }
+  return element;
 }
 
 std::string RectText(const RECT& r) {
@@ -258,7 +280,8 @@ const std::vector<ScenarioVerb>& ScenarioRunner::Verbs() {
          "a push command straight to the app's store callback, with no change in the store (`pushctl notify`)"}}},
       {"move", "Windows and input", &R::Pointer,
        {{"move X Y", "the pointer moves to a screen point, in the window under it"},
-        {"move NAME [DX DY]", "the same at an offset inside the element (its centre without one)"}}},
+        {"move NAME [DX DY]", "the same at an offset inside the element (its centre without one); a negative "
+                              "offset counts from the right or bottom edge"}}},
       {"press", "Windows and input", &R::Pointer, {{"press X Y | press NAME [DX DY]", "moves there and presses the button"}}},
       {"release", "Windows and input", &R::Pointer, {{"release X Y | release NAME [DX DY]", "releases the button there"}}},
       {"click", "Windows and input", &R::Pointer, {{"click X Y | click NAME [DX DY]", "moves there, presses and releases"}}},
@@ -522,8 +545,9 @@ bool ScenarioRunner::Pointer(const std::vector<std::string>& words) {
     long long dx = 0, dy = 0;
     if (words.size() >= 4 && !wheel && ParseNumber(words[2], INT32_MIN, INT32_MAX, &dx) &&
         ParseNumber(words[3], INT32_MIN, INT32_MAX, &dy)) {
-      x = r.left + dx;
-      y = r.top + dy;
+      // A negative offset counts from the right or bottom edge.
+      x = dx < 0 ? r.right + dx : r.left + dx;
+      y = dy < 0 ? r.bottom + dy : r.top + dy;
       next = 4;
     } else {
       x = (r.left + r.right) / 2;

@@ -295,7 +295,7 @@ HRESULT Element::Destroy() {
   auto listeners = std::move(destroyListeners_);
   destroyListeners_.clear();
   events_.clear();
-  messageListeners_.clear();
+  messageListeners_.Clear();
   destroyed_ = true;
   for (auto& l : listeners) l->OnElementDestroy(identity);
   if (Element* w = WindowElement(); w && w != this && w->window_) w->window_->Forget(this);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <zelvo/gf/GFInterfaces.h>
+#include <zelvo/groundwork/KVObserverList.h>
 
 #include "Image.h"
 #include "TextEngine.h"
@@ -285,7 +286,9 @@ class Element final : public IGFPopupWin,
   // Listeners.
   std::vector<EventEntry> events_;
   std::vector<ComPtr<IGFElementDestroyListener>> destroyListeners_;
-  std::vector<ComPtr<IGFMessageListener>> messageListeners_;
+  // The app's listeners, which a message may lead to remove or add (a click
+  // that closes the window): a delivery calls only those still registered.
+  KVObserverList<IGFMessageListener, ComPtr<IGFMessageListener>> messageListeners_;
   // Windows.
   std::unique_ptr<WindowState> window_;
 

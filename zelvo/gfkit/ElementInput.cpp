@@ -117,28 +117,22 @@ HRESULT Element::RemoveDestroyListener(IGFElementDestroyListener* listener) {
 HRESULT Element::AddMessageListener(IGFMessageListener* listener) {
   if (destroyed_) return E_FAIL;
   if (!listener) return E_INVALIDARG;
-  for (auto& l : messageListeners_)
-    if (l.Get() == listener) return S_FALSE;
-  messageListeners_.emplace_back(listener);
-  return S_OK;
+  return messageListeners_.Add(listener) ? S_OK : S_FALSE;
 }
 
 HRESULT Element::RemoveMessageListener(IGFMessageListener* listener) {
   if (destroyed_) return E_FAIL;
-  auto it = std::find_if(messageListeners_.begin(), messageListeners_.end(),
-                         [listener](auto& l) { return l.Get() == listener; });
-  if (it == messageListeners_.end()) return S_FALSE;
-  messageListeners_.erase(it);
-  return S_OK;
+  return messageListeners_.Remove(listener) ? S_OK : S_FALSE;
 }
 
 void Element::NotifyMessageListeners(GFMessage* message, BOOL* handled) {
   bool ownOnly = message->id == GFMSG_MOUSEENTER || message->id == GFMSG_MOUSELEAVE;
   std::vector<std::pair<ComPtr<Element>, ComPtr<IGFMessageListener>>> calls;
   for (Element* e = this; e; e = ownOnly ? nullptr : e->parent_)
-    for (auto& l : e->messageListeners_) calls.emplace_back(ComPtr<Element>(e), l);
+    for (IGFMessageListener* l : e->messageListeners_.Observers())
+      calls.emplace_back(ComPtr<Element>(e), ComPtr<IGFMessageListener>(l));
   for (auto& [e, l] : calls) {
-    if (e->destroyed_) continue;
+    if (e->destroyed_ || !e->messageListeners_.Contains(l.Get())) continue;
     l->OnMessage(e->Public(), message, handled);
   }
 }
