@@ -48,7 +48,7 @@ class MsgItemCtrlBase
   using Custom = TGFCustomControl<IRow, IGFControl>;
 
  public:
-  bool QueryExtraInterface(REFIID riid, void** object) { return this->QueryChainInterface(riid, object); }
+  bool QueryExtraInterface(REFIID riid, void** object) override { return this->QueryChainInterface(riid, object); }
 
   HRESULT SetMsg(std::unique_ptr<Record> record) override {
     if (!record) return E_FAIL;

@@ -24,7 +24,9 @@ TEST(ScenarioWords, SplitsAtBlanksKeepingQuotedWords) {
   for (const Case& c : cases) {
     std::vector<std::string> words;
     EXPECT_EQ(SplitScenarioWords(c.line, &words), c.ok) << c.line;
-    if (c.ok) EXPECT_EQ(words, c.words) << c.line;
+    if (c.ok) {
+      EXPECT_EQ(words, c.words) << c.line;
+    }
   }
 }
 

@@ -51,8 +51,12 @@ TEST(DemoWeb, AnswersFromItsFolderAndStaysInIt) {
     const DemoWebServer::Reply reply = server.Answer(c.head);
     EXPECT_EQ(reply.status, c.status) << c.head;
     EXPECT_EQ(reply.type.rfind(c.type, 0), 0u) << c.head << ": " << reply.type;
-    if (c.has) EXPECT_NE(reply.body.find(c.has), std::string::npos) << c.head << ": " << reply.body;
-    if (c.hasNot) EXPECT_EQ(reply.body.find(c.hasNot), std::string::npos) << c.head << ": " << reply.body;
+    if (c.has) {
+      EXPECT_NE(reply.body.find(c.has), std::string::npos) << c.head << ": " << reply.body;
+    }
+    if (c.hasNot) {
+      EXPECT_EQ(reply.body.find(c.hasNot), std::string::npos) << c.head << ": " << reply.body;
+    }
   }
 }
 

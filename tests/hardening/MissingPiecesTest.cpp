@@ -171,8 +171,12 @@ TEST(SweepChild, LaunchNoticeEventAndExit) {
   EXPECT_TRUE(shieldHeard) << "the shield setting event did not become a notice";
 
   // What each library's absence leaves.
-  if (c == "zelvocore.so") EXPECT_EQ(ZCRunApp(300, u"mode=app"), 0u) << "no platform core, no run";
-  if (c == "svcengine.so") EXPECT_EQ(PlatformNow(), 0u) << "no engine, the current time is 0";
+  if (c == "zelvocore.so") {
+    EXPECT_EQ(ZCRunApp(300, u"mode=app"), 0u) << "no platform core, no run";
+  }
+  if (c == "svcengine.so") {
+    EXPECT_EQ(PlatformNow(), 0u) << "no engine, the current time is 0";
+  }
   if (c == "deskaide.so") {
     EXPECT_EQ(DesktopHelper::ZDOfflineLogic(DesktopHelper::kOfflineCheckAction, 0, 0, 0), 0u)
         << "no helper, the online check stops the install or run";
