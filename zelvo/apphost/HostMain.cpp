@@ -150,7 +150,7 @@ class PlatformConnection {
       host.Journal().Add("platform " + line);
     });
     Util::UrlBase::SetOpenUrlHook([openUrls](const std::string& url) {
-      ZelvoState::PlatformJournal::Instance().Record("OpenUrl url=" + ZelvoState::JournalQuote(RedactSignInKey(url)));
+      ZelvoState::PlatformJournal::Instance().Record("OpenUrl url=" + ZelvoState::JournalQuote(Util::UrlBase::RedactSignInKey(url)));
       return !openUrls || Util::UrlBase::SpawnUrlOpener(url);
     });
   }
