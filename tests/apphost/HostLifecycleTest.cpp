@@ -33,3 +33,18 @@ TEST(HostLifecycle, AScenarioThatStopsEarlyEndsTheAppAndExitsWithItsVerdict) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HostLifecycle, ALaunchThatOpensNothingSaysSoAndEnds) {
+  SeededRoot root;
+  std::filesystem::remove(root.AppFolder() / "Bundle" / "Xtml" / "MessageCenter.xml");
+  setenv("GFKIT_BACKEND", "headless", 1);
+  int status = 0;
+  const std::string said = root.Output("zelvo-host " + root.HostArguments() + " --launch mode=app </dev/null", &status);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << said;
+  EXPECT_NE(said.find("the app opened no window for its launch"), std::string::npos) << said;
+  EXPECT_NE(said.find(root.AppFolder().string()), std::string::npos) << "names the package: " << said;
+}
+
+}  // namespace

@@ -21,8 +21,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <zelvo/gf/GFApi.h>
+#include <zelvo/groundwork/KVLog.h>
 #include <zelvo/groundwork/KVRunLoop.h>
 #include <zelvo/groundwork/UrlBase.h>
 #include <zelvo/groundwork/UtilConvert.h>
@@ -211,6 +213,31 @@ int ClaimTheApp(HostInstance& instance, const std::string& root, const Options& 
   return 1;
 }
 
+// Whether the app shows a window now (the platform's own notices aside: none is
+// up at a launch).
+bool ShowsAWindow() {
+  std::vector<IGFWin*> windows(GFGetWindows(nullptr, 0));
+  windows.resize(GFGetWindows(windows.data(), static_cast<DWORD>(windows.size())));
+  bool shown = false;
+  for (IGFWin* window : windows) {
+    shown = shown || window->IsVisible();
+    window->Release();
+  }
+  return shown;
+}
+
+// A launch that opened nothing, with nothing open, leaves the user with nothing
+// to see or close: said at once, naming the package to look at.
+bool SaidNothingOpened(const std::string& root, const std::string& appFolder) {
+  if (ShowsAWindow()) return false;
+  const std::string folder = root + "/SysApps/" + appFolder;
+  std::fprintf(stderr,
+               "zelvo-host: the app opened no window for its launch and has none open; is its package in %s "
+               "whole (app.tpc, Bundle/Xtml)? Details, if any, are in %s\n",
+               folder.c_str(), KVLog::GetLogFilePath().c_str());
+  return true;
+}
+
 // Launches handed over by later starts reach the app's Run on the loop.
 void RunHandedLaunches(HostInstance& instance, HostedApp& app, DWORD appId) {
   instance.Listen(KVRunLoop::Instance(), [&app, appId](const std::string& launch) {
@@ -281,6 +308,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   app.Run(options.appId, Util::Convert::Utf8ToUtf16(options.launch));
+  if (!appEnded && SaidNothingOpened(root, appFolder)) {
+    app.End([&loop] { loop.RunPending(); });
+    return 1;
+  }
   if (!appEnded) loop.Run();
 
   app.End([&loop] { loop.RunPending(); });
