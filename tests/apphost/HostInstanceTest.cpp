@@ -40,11 +40,11 @@ TEST_F(HostInstanceTest, ASecondStartActivatesTheRunningAppOnTheKindItAsks) {
 }
 
 TEST_F(HostInstanceTest, TheLockOfADeadHostIsTakenOver) {
-  RunningHost dead(root, "mode=widget");
+  RunningHost dead(root, "mode=app");
   ASSERT_FALSE(dead.FirstLine().empty());
   dead.Kill();
   int status = 0;
-  const std::string said = root.Output("zelvo-host " + root.HostArguments() + " --trace --launch mode=widget </dev/null", &status);
+  const std::string said = root.Output("zelvo-host " + root.HostArguments() + " --trace --launch mode=app </dev/null", &status);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << said;
   EXPECT_NE(said.find("notify NotifyAppExit app=1001"), std::string::npos) << "it ran the app itself: " << said;
 }

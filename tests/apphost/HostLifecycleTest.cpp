@@ -16,7 +16,7 @@ TEST(HostLifecycle, AScenarioThatStopsEarlyEndsTheAppAndExitsWithItsVerdict) {
     int verdict;
   } cases[] = {
       {"a failed expectation with the window open", "startup\nrun 1001 \"mode=app&msgType=3\"\nexpect shown NoSuchThing\n", 1},
-      {"a bad line after exit", "startup\nrun 1001 \"mode=widget\"\nexit\nfrobnicate\n", 1},
+      {"a bad line after exit", "startup\nrun 1001 \"mode=app\"\nexit\nfrobnicate\n", 1},
       {"no exit and no cleanup", "startup\nrun 1001 \"mode=app\"\nrun 1001 \"mode=widget\"\n", 0},
       {"exit without cleanup", "startup\nrun 1001 \"mode=app\"\nexit\n", 0},
       {"startup only", "startup\n", 0},
