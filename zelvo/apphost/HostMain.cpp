@@ -153,7 +153,10 @@ class PlatformConnection {
     });
     Util::UrlBase::SetOpenUrlHook([openUrls](const std::string& url) {
       ZelvoState::PlatformJournal::Instance().Record("OpenUrl url=" + ZelvoState::JournalQuote(Util::UrlBase::RedactSignInKey(url)));
-      return !openUrls || Util::UrlBase::SpawnUrlOpener(url);
+      if (!openUrls || Util::UrlBase::SpawnUrlOpener(url)) return true;
+      // A fresh machine may have no opener: the user hears why nothing opened.
+      ShowPlatformNotice(u"Cannot open the link", u"No browser opener (xdg-open, package xdg-utils) here");
+      return false;
     });
   }
   ~PlatformConnection() {
