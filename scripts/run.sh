@@ -10,6 +10,18 @@ ZELVO_ROOT="$BUILD_DIR/zelvo"
 APP="$ZELVO_ROOT/SysApps/messagecenter/libmessagecenter.so"
 HOST="$ZELVO_ROOT/bin/zelvo-host"
 
+# What run started goes when it ends, whatever ended it.
+DEMO_WEB_PID=
+NOTIFYD_PID=
+PREVIEW_ROOT=
+on_exit() {
+  [[ -n "$DEMO_WEB_PID" ]] && kill "$DEMO_WEB_PID" 2>/dev/null
+  [[ -n "$NOTIFYD_PID" ]] && kill "$NOTIFYD_PID" 2>/dev/null
+  [[ -n "$PREVIEW_ROOT" ]] && rm -rf "$PREVIEW_ROOT"
+  return 0
+}
+trap on_exit EXIT
+
 # The build's output only when it fails.
 build_quietly() {
   mkdir -p "$BUILD_DIR"
@@ -28,7 +40,15 @@ build_quietly() {
 start_demo_web() {
   "$ZELVO_ROOT/bin/zelvo-demoweb" --root "$ZELVO_ROOT" >/dev/null 2>&1 &
   DEMO_WEB_PID=$!
-  trap 'kill "$DEMO_WEB_PID" 2>/dev/null || true' EXIT
+}
+
+# The notice server, when there is a session bus: it leaves the name alone when
+# another program owns it (zelvo-notifyd --replace takes it) and stops with run.
+start_notice_server() {
+  if [[ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ]]; then
+    "$ZELVO_ROOT/bin/zelvo-notifyd" --root "$ZELVO_ROOT" ${ZELVO_NOTIFYD_ARGS:-} &
+    NOTIFYD_PID=$!
+  fi
 }
 
 # The window. zelvo-host prints nothing unless asked; a second run hands its
@@ -48,7 +68,6 @@ preview_headless() {
   mkdir -p "$shots"
   preview=$(mktemp -d "${TMPDIR:-/tmp}/zelvo-preview-XXXXXX")
   PREVIEW_ROOT=$preview
-  trap 'rm -rf "$PREVIEW_ROOT"' EXIT
   mkdir -p "$preview/bin" "$preview/SysApps"
   for entry in "$ZELVO_ROOT"/bin/*; do ln -s "$entry" "$preview/bin/"; done
   ln -s "$ZELVO_ROOT/SysApps/messagecenter" "$preview/SysApps/messagecenter"
@@ -57,6 +76,11 @@ preview_headless() {
   script="$preview/preview.scn"
   {
     echo "startup 1001"
+    # The widget first, before the tabs mark their kinds read; it closes with
+    # the app's exit, so that the tabs' shots find the main window.
+    echo "run 1001 \"mode=widget\""
+    echo "shot $shots/widget.png WidgetWin"
+    echo "exit"
     for tab in 1:dynamic 2:share 4:myshare 3:system; do
       echo "run 1001 \"mode=app&msgType=${tab%%:*}\""
       echo "shot $shots/${tab#*:}.png"
@@ -72,7 +96,7 @@ preview_headless() {
     exit 1
   fi
   echo "No display: the message center was drawn headless (your messages stay unread) into"
-  for tab in dynamic share myshare system; do echo "  $shots/$tab.png"; done
+  for tab in widget dynamic share myshare system; do echo "  $shots/$tab.png"; done
 }
 
 TRACE=0
@@ -89,6 +113,7 @@ if [[ ! -e "$ZELVO_ROOT/Data/pushstore.db" || ! -e "$ZELVO_ROOT/Data/world.db" ]
   echo "Seeded a demo world and push store in $ZELVO_ROOT/Data."
 fi
 
+start_notice_server
 if [[ -n "${DISPLAY:-}" ]] && { ! command -v xdpyinfo >/dev/null 2>&1 || xdpyinfo >/dev/null 2>&1; }; then
   open_window
 else

@@ -7,7 +7,7 @@
 
 #include "host/HostEvents.h"
 #include "host/PlatformAccess.h"
-#include "hosting/AppGlobals.h"
+#include "host/HostConnection.h"
 
 namespace {
 
@@ -72,7 +72,7 @@ void AppInfoObserverRegistry::RegisterHandlers() {
   if (auto add = dataCenter->Entry<AddNoticeCallbackFunction>(DataCenterEntry::kAddNoticeCallback)) {
     add(OnDataCenterNotice, 0);
   }
-  if (!Globals().host) return;
+  if (!Connection().host) return;
   HostEvents::RegisterHandler(HostApiNames::kAppInstall, std::make_unique<AppInstallEvent>(OnAppInstall), nullptr,
                               kSelfCaller);
   HostEvents::RegisterHandler(HostApiNames::kAppUnInstall, std::make_unique<AppIdFlagEvent>(OnAppUnInstall), nullptr,
@@ -86,7 +86,7 @@ void AppInfoObserverRegistry::UnregisterHandlers() {
   if (auto remove = dataCenter->Entry<RemoveNoticeCallbackFunction>(DataCenterEntry::kRemoveNoticeCallback)) {
     remove(OnDataCenterNotice);
   }
-  if (!Globals().host) return;
+  if (!Connection().host) return;
   for (const WCHAR* name : {HostApiNames::kAppInstall, HostApiNames::kAppUnInstall, HostApiNames::kAppUpdate}) {
     HostEvents::UnregisterHandler(name, nullptr, kSelfCaller);
   }

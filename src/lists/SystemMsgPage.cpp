@@ -19,13 +19,22 @@ bool SystemMsgPage::Init(IGFElement* container) {
 }
 
 void SystemMsgPage::LoadAll() {
-  SystemMsgRecord* records = nullptr;
-  const DWORD count = PushStore::PushGetSystemMsg(0, &records, 0);
-  if (!records) return;
+  // The page shows the store's first kRowLimit messages that make a row, so it
+  // asks for that many, and for more only when some made none: a store of any
+  // size opens as fast as a small one.
   container_->BeginUpdate();
-  for (DWORD i = 0; i < count; ++i) AddRow(&records[i], -1);
+  DWORD asked = kRowLimit, taken = 0;
+  while (rows_.size() < kRowLimit) {
+    SystemMsgRecord* records = nullptr;
+    const DWORD count = PushStore::PushGetSystemMsg(asked, &records, 0);
+    if (!records) break;
+    for (DWORD i = taken; i < count && rows_.size() < kRowLimit; ++i) AddRow(&records[i], -1);
+    PushStore::PushFreeSystemMsgList(records);
+    if (count < asked) break;
+    taken = count;
+    asked *= 2;
+  }
   container_->EndUpdate();
-  PushStore::PushFreeSystemMsgList(records);
 }
 
 void SystemMsgPage::AddRow(const SystemMsgRecord* record, LONG position) {

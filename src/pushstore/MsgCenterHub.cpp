@@ -4,15 +4,13 @@
 #include <memory>
 
 #include <zelvo/host/HostApiNames.h>
+#include <zelvo/libs/LinkedPlatformApi.h>
 
 #include "host/HostEvents.h"
-#include "hosting/AppGlobals.h"
+#include "host/HostConnection.h"
 #include "pushstore/PushStore.h"
 
 namespace {
-
-// The roaming setting that says whether an app's dynamic messages are shielded.
-constexpr unsigned int kShieldSetting = 6;
 
 MsgCenterHub* gHub = nullptr;
 
@@ -50,7 +48,7 @@ void MsgCenterHub::Broadcast(const PushCommand& command) {
 }
 
 void MsgCenterHub::OnHostStarted() {
-  if (roamHandlerRegistered_ || !Globals().host) return;
+  if (roamHandlerRegistered_ || !Connection().host) return;
   roamHandlerRegistered_ =
       HostEvents::RegisterHandler(HostApiNames::kAppRoamSetting, std::make_unique<RoamSettingEvent>(OnRoamSetting),
                                   this, kSelfCaller) == S_OK;
@@ -69,7 +67,7 @@ void MsgCenterHub::OnStoreCommand(const PushCommand* command) {
 }
 
 void MsgCenterHub::OnRoamSetting(void* hub, unsigned long appId, unsigned int setting) {
-  if (setting != kShieldSetting || !hub) return;
+  if (setting != kAppRoamFlagDynamicShield || !hub) return;
   PushCommand command{};
   command.kind = ToNumber(PushKindBit::Dynamic);
   command.events = ToNumber(PushEventBit::ShieldChanged);

@@ -321,7 +321,7 @@ TEST(PushctlProgramTest, HelpListsEveryVerbAndEachVerbsOwn) {
   TempRoot root;
   const PushRelayTest::ProcessResult all = RunProgram(kPushctl, {"--help"}, root.Path());
   EXPECT_EQ(all.exitCode, 0);
-  for (const char* verb : {"post", "list", "counts", "read", "delete", "clear", "shield", "seed-demo", "notify"}) {
+  for (const char* verb : {"post", "list", "counts", "watch", "read", "delete", "clear", "shield", "seed-demo", "notify"}) {
     EXPECT_NE(all.out.find(std::string("  ") + verb + " "), std::string::npos) << verb;
     const PushRelayTest::ProcessResult one = Pushctl(root, {verb, "--help"});
     EXPECT_EQ(one.exitCode, 0) << verb;

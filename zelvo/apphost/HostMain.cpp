@@ -39,6 +39,8 @@
 
 namespace {
 
+constexpr std::size_t kSessionJournalLines = 1000;
+
 int signalPipe[2] = {-1, -1};
 volatile sig_atomic_t signalled = 0;
 
@@ -170,6 +172,29 @@ class PlatformConnection {
   std::unique_ptr<WorldResponder> responder_;
 };
 
+// Lines typed on the host's input in a session run as scenario commands
+// (`event ...`, `world set desktop-page N`, `shot FILE.png WidgetWin`).
+class TypedCommands {
+ public:
+  TypedCommands(HostedApp& app, AppHost& host, DWORD appId, ZelvoState::World* world, const std::string& root)
+      : runner_(app, host, appId, stdout, world, root) {}
+
+  void Take(const char* bytes, std::size_t size) {
+    pending_.append(bytes, size);
+    for (std::size_t end; (end = pending_.find('\n')) != std::string::npos;) {
+      std::string line = pending_.substr(0, end);
+      pending_.erase(0, end + 1);
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (!runner_.RunLine(line)) std::fprintf(stderr, "zelvo-host: %s\n", runner_.Error().c_str());
+      std::fflush(stdout);
+    }
+  }
+
+ private:
+  ScenarioRunner runner_;
+  std::string pending_;
+};
+
 int RunScenario(HostedApp& app, AppHost& host, const Options& options, ZelvoState::World* world,
                 const std::string& root) {
   std::ifstream script(options.script);
@@ -286,6 +311,9 @@ int main(int argc, char** argv) {
   if (!options.script.empty()) return RunScenario(app, host, options, platform.World(), root);
   ShowLaunchesAsNotices(platform.World());
   if (options.trace) host.Journal().EchoTo(stdout);
+  // A session reads nothing back from its journal (--trace prints each line as
+  // it comes): it keeps only the newest lines.
+  host.Journal().KeepAtMost(kSessionJournalLines);
   host.SetDelivery([&app](IHostPacket* packet) { return app.OnResult(packet); });
   host.SetPoster([&loop](std::function<void()> work) { loop.Post(std::move(work)); });
   bool appEnded = false;
@@ -296,11 +324,15 @@ int main(int argc, char** argv) {
   });
 
   loop.AddWatch(signalPipe[0], POLLIN, [&loop](int, short) { loop.Quit(); });
+  TypedCommands typed(app, host, options.appId, platform.World(), root);
   KVRunLoop::WatchId input = 0;
   input = loop.AddWatch(STDIN_FILENO, POLLIN, [&](int fd, short) {
     char buffer[4096];
     const ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n > 0) return;
+    if (n > 0) {
+      typed.Take(buffer, static_cast<std::size_t>(n));
+      return;
+    }
     loop.RemoveWatch(input);  // end of input
     loop.Quit();
   });

@@ -1,14 +1,17 @@
 #include "apphost/ScenarioRunner.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 
 #include <spawn.h>
 #include <sys/wait.h>
 
 #include <zelvo/gf/GFApi.h>
+#include <zelvo/gf/GFClassIds.h>
 #include <zelvo/gf/GFMessages.h>
 #include <zelvo/groundwork/KVRunLoop.h>
 #include <zelvo/groundwork/UtilConvert.h>
@@ -132,6 +135,47 @@ std::string RectText(const RECT& r) {
          std::to_string(r.bottom);
 }
 
+bool IsButton(IGFElement* element) {
+  ComPtr<IUnknown> kind;
+  return SUCCEEDED(element->QueryInterface(CLSID_GFButton, kind.PutVoid())) ||
+         SUCCEEDED(element->QueryInterface(CLSID_GFTabButton, kind.PutVoid()));
+}
+
+bool HasFocus(IGFElement* element) {
+  ComPtr<IGFWin> window;
+  ComPtr<IGFElement> focused;
+  return SUCCEEDED(element->GetWindow(window.Put())) && window &&
+         GFGetFocus(window.Get(), focused.Put()) == S_OK && focused.Get() == element;
+}
+
+// "Shift+Tab", "Ctrl+W", "PageDown": a key code and modifier bits.
+bool ParseKey(const std::string& text, DWORD* key, DWORD* mods) {
+  static const std::pair<const char*, DWORD> kModifiers[] = {
+      {"Shift+", GF_MOD_SHIFT}, {"Ctrl+", GF_MOD_CTRL}, {"Alt+", GF_MOD_ALT}};
+  static const std::pair<const char*, DWORD> kKeys[] = {
+      {"Tab", GF_VK_TAB},     {"Enter", GF_VK_RETURN}, {"Space", GF_VK_SPACE},   {"Escape", GF_VK_ESCAPE},
+      {"Left", GF_VK_LEFT},   {"Right", GF_VK_RIGHT},  {"Up", GF_VK_UP},         {"Down", GF_VK_DOWN},
+      {"PageUp", GF_VK_PRIOR}, {"PageDown", GF_VK_NEXT}, {"Home", GF_VK_HOME},  {"End", GF_VK_END}};
+  std::string rest = text;
+  *mods = 0;
+  for (bool again = true; again;) {
+    again = false;
+    for (auto& [prefix, bit] : kModifiers)
+      if (rest.rfind(prefix, 0) == 0) {
+        *mods |= bit;
+        rest = rest.substr(std::strlen(prefix));
+        again = true;
+      }
+  }
+  for (auto& [name, code] : kKeys)
+    if (rest == name) return *key = code, true;
+  if (rest.size() == 1 && std::isalpha(static_cast<unsigned char>(rest[0]))) {
+    *key = static_cast<DWORD>(std::toupper(static_cast<unsigned char>(rest[0])));
+    return true;
+  }
+  return false;
+}
+
 void PrintTree(std::FILE* out, IGFElement* element, int depth) {
   RECT rect;
   element->GetScreenRect(&rect);
@@ -142,6 +186,10 @@ void PrintTree(std::FILE* out, IGFElement* element, int depth) {
   line += (name.empty() ? "-" : name) + " [" + RectText(rect) + "]";
   line += element->IsVisible() ? " shown" : " hidden";
   if (!element->IsEnabled()) line += " disabled";
+  ComPtr<IGFControl> control;
+  if (IsButton(element) && SUCCEEDED(element->QueryInterface(IIDOf<IGFControl>(), control.PutVoid())))
+    line += " state=" + std::to_string(control->GetButtonState());
+  if (HasFocus(element)) line += " focused";
   if (text && *text) line += " text=" + JsonString(text);
   std::fprintf(out, "%s\n", line.c_str());
   const LONG count = element->GetChildCount();
@@ -270,7 +318,12 @@ const std::vector<ScenarioVerb>& ScenarioRunner::Verbs() {
         {"world friend ID [nickname=\"...\"] [given=\"...\"] [head=N] [key=N]",
          "adds or changes a friend (the data center tells the app)"},
         {"world set online 0|1", "the online flag (the desktop helper's online check)"},
-        {"world set desktop-page N", "the desktop page"}}},
+        {"world set desktop-page N", "the desktop page; the app hears \"DesktopChange\" (old page, N, false)"},
+        {"world set screen W H", "the screen's size, which the world keeps the widget on"},
+        {"world set roam-number KEY N", "a roaming number of the roam-settings library (11: how dynamic messages "
+                                        "are shielded)"},
+        {"world roam APP FLAG 0|1", "an app's roaming flag; when it changes the host sends \"AppRoamSetting\" "
+                                    "(APP, FLAG)"}}},
       {"store", "The platform's world and store", &R::Store,
        {{"store KIND key=value... [flag]",
          "`pushctl post KIND --key value ...` on the scenario's root (`store system title=\"Hi\"`, `store share "
@@ -298,7 +351,16 @@ const std::vector<ScenarioVerb>& ScenarioRunner::Verbs() {
         {"expect text NAME \"TEXT\"", "the element NAME shows exactly TEXT"},
         {"expect shown NAME", "the element is shown (itself and its parents)"},
         {"expect hidden NAME", "the element is not shown"},
-        {"expect children NAME N", "the element has N children"}}},
+        {"expect children NAME N", "the element has N children"},
+        {"expect state NAME N", "the button's state is N (0 normal, 1 hover, 2 pressed, 3 selected)"},
+        {"expect scroll NAME N", "the list NAME is scrolled N pixels down"}}},
+      {"key", "Keys and drags", &R::Key,
+       {{"key [NAME] KEY", "a key press for the focused element, or for NAME after it takes the focus; KEY is "
+                           "Tab, Enter, Space, Escape, Left, Right, Up, Down, PageUp, PageDown, Home, End or a "
+                           "letter, after Shift+, Ctrl+ or Alt+"}}},
+      {"drag", "Keys and drags", &R::Drag,
+       {{"drag NAME [X Y] DX DY", "presses at NAME's centre (or at X Y inside it), moves by DX DY in four "
+                                 "steps and releases"}}},
   };
   return verbs;
 }
@@ -462,7 +524,7 @@ bool ScenarioRunner::Answer(const std::vector<std::string>& words) {
 
 bool ScenarioRunner::Expect(const std::vector<std::string>& words) {
   if (words.size() >= 3 && (words[1] == "text" || words[1] == "shown" || words[1] == "hidden" ||
-                            words[1] == "children")) {
+                            words[1] == "children" || words[1] == "state" || words[1] == "scroll")) {
     return ExpectElement(words);
   }
   if (words.size() < 3 || (words[1] != "call" && words[1] != "no-call")) {
@@ -503,6 +565,24 @@ bool ScenarioRunner::ExpectElement(const std::vector<std::string>& words) {
     element->GetText(&text);
     const std::u16string got = text ? text : u"";
     if (got != wanted) return Fail(words[2] + " shows " + JsonString(got));
+  } else if (what == "scroll") {
+    long long wanted = 0;
+    LONG got = 0;
+    ComPtr<IGFFrame> frame = element.As<IGFFrame>();
+    if (words.size() != 4 || !ParseNumber(words[3], 0, INT32_MAX, &wanted) || !frame) {
+      return Fail("expect scroll takes a list's name and a number");
+    }
+    frame->GetScrollPos(&got);
+    if (got != wanted) return Fail(words[2] + " is scrolled " + std::to_string(got));
+  } else if (what == "state") {
+    long long state = 0;
+    ComPtr<IGFControl> control = element.As<IGFControl>();
+    if (words.size() != 4 || !ParseNumber(words[3], 0, 3, &state) || !control) {
+      return Fail("expect state takes a button's name and a number from 0 to 3");
+    }
+    if (control->GetButtonState() != state) {
+      return Fail(words[2] + " is in state " + std::to_string(control->GetButtonState()));
+    }
   } else {
     long long count = 0;
     if (words.size() != 4 || !ParseNumber(words[3], 0, INT32_MAX, &count)) {
@@ -612,7 +692,8 @@ bool ScenarioRunner::Tree(const std::vector<std::string>& words) {
 
 bool ScenarioRunner::World(const std::vector<std::string>& words) {
   // world app ID installed|install-succeeds|held-back 0|1
-  // world set online 0|1 | world set desktop-page N
+  // world set online 0|1 | world set desktop-page N | world set roam-number KEY N
+  // world roam APP FLAG 0|1
   if (!world_) return Fail("no platform world here");
   long long id = 0, value = 0;
   if (words.size() == 5 && words[1] == "app" && ParseNumber(words[2], 0, 0xFFFFFFFFll, &id) &&
@@ -652,11 +733,35 @@ bool ScenarioRunner::World(const std::vector<std::string>& words) {
     }
     return world_->PutFriend(person) ? true : Fail("the world did not take the friend");
   }
+  long long flag = 0;
+  if (words.size() == 5 && words[1] == "roam" && ParseNumber(words[2], 0, 0xFFFFFFFFll, &id) &&
+      ParseNumber(words[3], 0, 0xFFFFFFFFll, &flag) && ParseNumber(words[4], 0, 1, &value)) {
+    // The host's world responder tells the app on a later turn.
+    return world_->SetRoamBoolean(static_cast<std::uint32_t>(id), static_cast<std::uint32_t>(flag), value != 0)
+               ? true
+               : Fail("the world did not take it");
+  }
+  if (words.size() == 5 && words[1] == "set" && words[2] == "roam-number" &&
+      ParseNumber(words[3], 0, 0xFFFFFFFFll, &id) && ParseNumber(words[4], 0, 0xFFFFFFFFll, &value)) {
+    return world_->SetRoamNumber(static_cast<std::uint32_t>(id), static_cast<std::uint32_t>(value))
+               ? true
+               : Fail("the world did not take it");
+  }
   if (words.size() == 4 && words[1] == "set" && ParseNumber(words[3], 0, 0xFFFFFFFFll, &value)) {
     if (words[2] == "online") return world_->SetOnline(value != 0) ? true : Fail("the world did not take it");
     if (words[2] == "desktop-page") {
-      return world_->SetDesktopPage(static_cast<std::uint32_t>(value)) ? true : Fail("the world did not take it");
+      const std::uint32_t old = world_->DesktopPage(), page = static_cast<std::uint32_t>(value);
+      if (!world_->SetDesktopPage(page)) return Fail("the world did not take it");
+      host_.SendEvent(u"DesktopChange", {PacketField::U32(old), PacketField::U32(page), PacketField::Bool(false)});
+      return true;
     }
+  }
+  long long width = 0, height = 0;
+  if (words.size() == 5 && words[1] == "set" && words[2] == "screen" && ParseNumber(words[3], 1, INT32_MAX, &width) &&
+      ParseNumber(words[4], 1, INT32_MAX, &height)) {
+    return world_->SetScreenSize(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height))
+               ? true
+               : Fail("the world did not take it");
   }
   return Usage();
 }
@@ -707,5 +812,51 @@ bool ScenarioRunner::RunPushctl(std::vector<std::string> arguments) {
   // The store's notice reaches the app on the loop: give it its turns.
   KVRunLoop& loop = KVRunLoop::Instance();
   for (int turn = 0; turn < 20; ++turn) loop.RunOnce(10);
+  return true;
+}
+
+bool ScenarioRunner::Key(const std::vector<std::string>& words) {
+  // key [NAME] KEY
+  if (words.size() != 2 && words.size() != 3) return Usage();
+  DWORD key = 0, mods = 0;
+  if (!ParseKey(words.back(), &key, &mods)) return Fail("unknown key " + words.back());
+  ComPtr<IGFWin> window;
+  if (words.size() == 3) {
+    ComPtr<IGFElement> element = FindElement(words[1]);
+    if (!element) return Fail("no element named " + words[1]);
+    if (FAILED(GFSetFocus(element.Get()))) return Fail(words[1] + " takes no focus");
+    element->GetWindow(window.Put());
+  } else {
+    for (const ComPtr<IGFWin>& w : Windows())  // the last made shown window
+      if (w->IsVisible()) window = w;
+  }
+  if (!window) return Fail("no window for the key");
+  GFInjectKey(window.Get(), key, mods);
+  return true;
+}
+
+bool ScenarioRunner::Drag(const std::vector<std::string>& words) {
+  // drag NAME [X Y] DX DY
+  if (words.size() != 4 && words.size() != 6) return Usage();
+  ComPtr<IGFElement> element = FindElement(words[1]);
+  if (!element) return Fail("no element named " + words[1]);
+  long long v[4] = {};
+  for (std::size_t i = 2; i < words.size(); ++i)
+    if (!ParseNumber(words[i], INT32_MIN, INT32_MAX, &v[i - 2])) return Usage();
+  RECT r;
+  element->GetScreenRect(&r);
+  ComPtr<IGFWin> window;
+  element->GetWindow(window.Put());
+  if (!window) return Fail(words[1] + " is in no window");
+  const bool at = words.size() == 6;
+  const LONG x = at ? r.left + static_cast<LONG>(v[0]) : (r.left + r.right) / 2;
+  const LONG y = at ? r.top + static_cast<LONG>(v[1]) : (r.top + r.bottom) / 2;
+  const LONG dx = static_cast<LONG>(v[at ? 2 : 0]), dy = static_cast<LONG>(v[at ? 3 : 1]);
+  GFInjectPointer(window.Get(), GFMSG_MOUSEMOVE, x, y, 0);
+  GFInjectPointer(window.Get(), GFMSG_LBUTTONDOWN, x, y, 0);
+  constexpr int kSteps = 4;
+  for (int i = 1; i <= kSteps; ++i)
+    GFInjectPointer(window.Get(), GFMSG_MOUSEMOVE, x + dx * i / kSteps, y + dy * i / kSteps, 0);
+  GFInjectPointer(window.Get(), GFMSG_LBUTTONUP, x + dx, y + dy, 0);
   return true;
 }

@@ -81,6 +81,8 @@ class ScenarioRunner {
   bool World(const std::vector<std::string>& words);
   bool Store(const std::vector<std::string>& words);
   bool Push(const std::vector<std::string>& words);
+  bool Key(const std::vector<std::string>& words);
+  bool Drag(const std::vector<std::string>& words);
   bool RunPushctl(std::vector<std::string> arguments);
 
   HostedApp& app_;

@@ -249,6 +249,7 @@ Verb ParseVerb(const std::vector<std::string>& words, size_t at) {
     Options o(words, at + 1, {}, {"--json"});
     return CountsCommand{o.Flag("--json")};
   }
+  if (verb == "watch") return WatchCommand{Options(words, at + 1, {}, {"--json"}).Flag("--json")};
   if (verb == "read") return ParseRead(words, at + 1);
   if (verb == "delete") return ParseDelete(words, at + 1);
   if (verb == "clear") {
@@ -358,7 +359,9 @@ void ListGroups(PushRelayStore& store, const ListCommand& list, std::ostream& ou
   store.FreeGroupList(box, groups);
 }
 
-void Counts(PushRelayStore& store, bool json, std::ostream& out) {
+}  // namespace
+
+void PrintCounts(PushRelayStore& store, bool json, std::ostream& out) {
   struct Row {
     MsgKind kind;
     DWORD messages;
@@ -385,6 +388,8 @@ void Counts(PushRelayStore& store, bool json, std::ostream& out) {
   }
   out << "unread in all: " << all << "\n";
 }
+
+namespace {
 
 int Post(PushRelayStore& store, const PostCommand& post, std::ostream& out, std::ostream& err) {
   if (post.kind == MsgKind::System) {
@@ -515,6 +520,7 @@ constexpr VerbHelp kHelp[] = {
      "  post myshare (as share, without --read)\n"},
     {"list", "  list system|dynamic|share|myshare [--unread] [--limit N] [--items N]\n"},
     {"counts", "  counts [--json]\n"},
+    {"watch", "  watch [--json]   (the counts again after every change, until interrupted)\n"},
     {"read",
      "  read system [--id ID] | dynamic [--app ID] | share [--app ID [--share-kind K] [--time T]] [--unread]\n"
      "       (without --id or --app: the whole kind; a message not there: \"no such ... message\", exit 1)\n"},
@@ -533,7 +539,8 @@ constexpr VerbHelp kHelp[] = {
 }  // namespace
 
 bool Writes(const Verb& verb) {
-  return !std::holds_alternative<ListCommand>(verb) && !std::holds_alternative<CountsCommand>(verb);
+  return !std::holds_alternative<ListCommand>(verb) && !std::holds_alternative<CountsCommand>(verb) &&
+         !std::holds_alternative<WatchCommand>(verb);
 }
 
 std::string Usage() {
@@ -565,10 +572,11 @@ int Run(const Verb& verb, PushRelayStore& store, std::ostream& out, std::ostream
       return kOk;
     }
     int operator()(const CountsCommand& counts) {
-      Counts(store, counts.json, out);
+      PrintCounts(store, counts.json, out);
       return kOk;
     }
     int operator()(const ReadCommand& read) { return Read(store, read, err); }
+    int operator()(const WatchCommand& watch) { return Watch(store, watch.json, out); }
     int operator()(const DeleteCommand& del) { return Delete(store, del, out, err); }
     int operator()(const ClearCommand& clear) {
       store.Clear(clear.kind);

@@ -12,6 +12,7 @@
 #include <zelvo/pushrelay/MsgKind.h>
 
 #include "PushRelayStore.h"
+#include "PushctlWatch.h"
 
 namespace Pushctl {
 
@@ -69,7 +70,7 @@ struct NotifyCommand {
 };
 
 using Verb = std::variant<PostCommand, ListCommand, CountsCommand, ReadCommand, DeleteCommand, ClearCommand,
-                          ShieldCommand, SeedDemoCommand, NotifyCommand>;
+                          ShieldCommand, SeedDemoCommand, NotifyCommand, WatchCommand>;
 
 struct Command {
   std::optional<std::filesystem::path> root;
@@ -79,7 +80,7 @@ struct Command {
 // The command, or a one-line reason why the arguments are wrong.
 std::variant<Command, std::string> Parse(const std::vector<std::string>& args);
 
-// Whether the verb changes the store (list and counts only read it).
+// Whether the verb changes the store (list, counts and watch only read it).
 bool Writes(const Verb& verb);
 
 // The text of `pushctl --help`, and of `pushctl VERB --help` (none for an
@@ -88,6 +89,9 @@ std::string Usage();
 std::optional<std::string> VerbUsage(const std::string& verb);
 
 enum ExitCode : int { kOk = 0, kNotDone = 1, kBadArguments = 2 };
+
+// The counts as `counts` prints them.
+void PrintCounts(PushRelay::PushRelayStore& store, bool json, std::ostream& out);
 
 // Runs a parsed verb; output to out, a failure's one line to err.
 int Run(const Verb& verb, PushRelay::PushRelayStore& store, std::ostream& out, std::ostream& err);
