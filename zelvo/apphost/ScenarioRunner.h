@@ -69,6 +69,8 @@ class ScenarioRunner {
   bool ExitApp(const std::vector<std::string>& words);
   bool CleanupApp(const std::vector<std::string>& words);
   bool SendEvent(const std::vector<std::string>& words);
+  bool SendResult(const std::vector<std::string>& words);
+  bool CloseWindow(const std::vector<std::string>& words);
   bool Advance(const std::vector<std::string>& words);
   bool Clock(const std::vector<std::string>& words);
   bool ShowJournal(const std::vector<std::string>& words);
