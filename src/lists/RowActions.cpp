@@ -157,9 +157,14 @@ std::u16string WebPageUrl(const std::u16string& url, DWORD options) {
   const std::string host = UrlHost(url);
   if (host.empty()) return {};
   Util::UrlBase::CFormatUrl builder(url.c_str());
+  // Without the engine (or its entry) there is no account and no key to add.
   if ((options & WebPageOption::kSignIn) && IsPlatformWebHost(host)) {
-    builder.AddParamFormat(u"UIN", u"%lu", static_cast<unsigned long>(AccountNumber()));
-    builder.AddParam(u"KEY", WebSignInKeyHex().c_str());
+    if (zelvo_engine_wrapper::Instance()->Entry<AccountNumberFunction>(EngineEntry::kAccountNumber)) {
+      builder.AddParamFormat(u"UIN", u"%lu", static_cast<unsigned long>(AccountNumber()));
+    }
+    if (zelvo_engine_wrapper::Instance()->Entry<WebSignInKeyFunction>(EngineEntry::kWebSignInKey)) {
+      builder.AddParam(u"KEY", WebSignInKeyHex().c_str());
+    }
   }
   if (options & WebPageOption::kLanguage) {
     builder.AddParamFormat(u"LANG", u"%lu", static_cast<unsigned long>(KVI18N::GetLCID()));

@@ -272,6 +272,11 @@ int ScenarioRunner::Run(std::istream& script) {
   int number = 0;
   while (std::getline(script, line)) {
     ++number;
+    if (stop_ && stop_()) {
+      error_ = "stopped by a signal";
+      std::fprintf(out_, "line %d: %s\n", number, error_.c_str());
+      return number;
+    }
     if (!RunLine(line)) {
       std::fprintf(out_, "line %d: %s\n", number, error_.c_str());
       return number;
@@ -303,6 +308,9 @@ const std::vector<ScenarioVerb>& ScenarioRunner::Verbs() {
         {"answer CALL N", "for a platform library's call (`ZDMessageBox`, `ZDOfflineLogic`, `ZCRunApp`, ...): "
                           "answer N"},
         {"answer CALL world", "the platform library's own answer again"}}},
+      {"result", "The host's side", &R::SendResult,
+       {{"result KIND ID FIELD...", "sends a result packet of KIND (1 or 2) for call ID, whether or not a call has that "
+                                    "id; prints `OnResult`'s answer (`result: true`)"}}},
       {"event", "The host's side", &R::SendEvent, {{"event NAME FIELD...", "sends the event packet NAME with these fields"}}},
       {"advance", "The host's side", &R::Advance,
        {{"advance MS", "moves the manual clock by MS milliseconds, firing the timers due"}}},
@@ -340,6 +348,8 @@ const std::vector<ScenarioVerb>& ScenarioRunner::Verbs() {
       {"click", "Windows and input", &R::Pointer, {{"click X Y | click NAME [DX DY]", "moves there, presses and releases"}}},
       {"wheel", "Windows and input", &R::Pointer,
        {{"wheel X Y STEPS | wheel NAME STEPS", "wheel steps (negative: towards the user)"}}},
+      {"close", "Windows and input", &R::CloseWindow,
+       {{"close WINDOW", "closes the window of that name as its user would (its close button)"}}},
       {"shot", "Windows and input", &R::Shot,
        {{"shot FILE.png [WINDOW]", "writes the window (the first shown one without a name) as a PNG"}}},
       {"resize", "Windows and input", &R::Resize,
@@ -441,8 +451,34 @@ bool ScenarioRunner::RunApp(const std::vector<std::string>& words) {
   }
   std::u16string text;
   if (words.size() != 3 || !Unquote(words[2], &text)) return Usage();
-  app_.Run(id, text);
+  std::fprintf(out_, "run: %s\n", app_.Run(id, text) ? "true" : "false");
   return true;
+}
+
+bool ScenarioRunner::SendResult(const std::vector<std::string>& words) {
+  long long kind = 0, id = 0;
+  if (words.size() < 3 || !ParseNumber(words[1], 1, 2, &kind) || !ParseNumber(words[2], 0, 0xFFFFFFFFll, &id)) {
+    return Usage();
+  }
+  std::vector<PacketField> fields;
+  for (std::size_t i = 3; i < words.size(); ++i) {
+    PacketField field;
+    if (!ParseFieldWord(words[i], &field)) return Fail("not a field: " + words[i]);
+    fields.push_back(field);
+  }
+  const bool taken = host_.SendResult(static_cast<PacketKind>(kind), static_cast<DWORD>(id), fields);
+  std::fprintf(out_, "result: %s\n", taken ? "true" : "false");
+  return true;
+}
+
+bool ScenarioRunner::CloseWindow(const std::vector<std::string>& words) {
+  if (words.size() != 2) return Usage();
+  for (const ComPtr<IGFWin>& window : Windows()) {
+    if (NameOf(window.Get()) != words[1]) continue;
+    window->Close();
+    return true;
+  }
+  return Fail("no window named " + words[1]);
 }
 
 bool ScenarioRunner::ExitApp(const std::vector<std::string>& words) {
