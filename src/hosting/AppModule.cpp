@@ -46,14 +46,18 @@ bool AppModule::HandleLaunch(const WCHAR* args) {
   launchArguments_ = ParseLaunchArguments(args);
   switch (ChooseLaunchWindow(launchArguments_)) {
     case LaunchWindow::MainWindow: {
+      // The kind is chosen before a new window is made: the window shows its
+      // current kind's tab as it is made, and showing a tab marks its messages
+      // read. Chosen after, a launch on the share tab would first mark every
+      // app message read, unseen, and choose by counts that showing changed.
+      StoreUnreadCounts counts;
+      MsgCenterHub& hub = MsgCenterHub::Instance();
+      if (auto kind = ChooseLaunchKind(launchArguments_, counts)) hub.SetCurrentKind(*kind);
       if (!mainWindow_) {
         mainWindow_.reset(new (std::nothrow) MsgManagerWnd());
         if (!mainWindow_) return false;
         mainWindow_->Create();
       }
-      StoreUnreadCounts counts;
-      MsgCenterHub& hub = MsgCenterHub::Instance();
-      if (auto kind = ChooseLaunchKind(launchArguments_, counts)) hub.SetCurrentKind(*kind);
       mainWindow_->Activate(hub.CurrentKind());
       break;
     }

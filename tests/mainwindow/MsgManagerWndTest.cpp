@@ -206,15 +206,17 @@ TEST(MainWindow, ActivateOnAnotherKindSelectsItsTabAndMakesItsPage) {
   });
 }
 
-TEST(MainWindow, FirstLaunchOnMySharesShowsTheDynamicPageFirstThenMyShares) {
+// A first launch on a tab shows that tab alone: a tab the user never saw keeps
+// its messages unread.
+TEST(MainWindow, FirstLaunchOnMySharesShowsOnlyMySharesAndLeavesTheOthersUnread) {
   ExpectInChild([] {
     AppStage stage;
     ASSERT_EQ(stage.Pushctl({"post", "dynamic", "--app", "300", "--text", "level up"}), 0);
     stage.Start();
     ::Run(AppStage::kAppId, 0, u"mode=app&msgType=4");
     ASSERT_NE(Window(), nullptr);
-    EXPECT_NE(Window()->Page(MsgKind::Dynamic), nullptr) << "Create shows the kind current at that moment";
-    EXPECT_EQ(PushStore::PushGetUnreadCountByType(MsgKind::Dynamic), 0u);
+    EXPECT_EQ(Window()->Page(MsgKind::Dynamic), nullptr);
+    EXPECT_EQ(PushStore::PushGetUnreadCountByType(MsgKind::Dynamic), 1u);
     EXPECT_NE(Window()->Page(MsgKind::MyShare), nullptr);
     EXPECT_EQ(Window()->Tab(MsgKind::MyShare)->GetButtonState(), GF_BTN_SELECTED);
     EXPECT_EQ(Window()->Tab(MsgKind::Dynamic)->GetButtonState(), GF_BTN_NORMAL);
