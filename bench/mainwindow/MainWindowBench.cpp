@@ -364,9 +364,12 @@ void BM_PushToRepaint(benchmark::State& state) {
     platform.store->PostSystem(post);
     const std::u16string title = Util::Convert::Utf8ToUtf16(post.title);
     state.ResumeTiming();
-    for (int spin = 0; spin < 1000 && page->Rows().front()->Msg()->Title() != title; ++spin) {
+    // The store's change relay hears the file change and hands the change out
+    // on a later turn; the clock moves only for timers the relay may wait on.
+    for (int spin = 0; spin < 200 && page->Rows().front()->Msg()->Title() != title; ++spin) {
       KVRunLoop::Instance().RunOnce(0);
       TheStage().host.RunPending();
+      if (spin % 10 == 9) KVRunLoop::Instance().AdvanceClock(50);
     }
     GFPaintPending();
     if (page->Rows().front()->Msg()->Title() != title) ++missed;
