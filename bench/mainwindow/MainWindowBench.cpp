@@ -28,6 +28,7 @@
 #include "../BenchRatios.h"
 #include "apphost/AppHost.h"
 #include "apphost/PlatformFileSystems.h"
+#include "hardening/HardeningSupport.h"
 #include "hosting/AppModule.h"
 #include "hosting/AppPackage.h"
 #include "lists/SystemMsgPage.h"
@@ -346,7 +347,7 @@ void BM_OpenWith100000(benchmark::State& state) {
   OpenMeasured(state);
 }
 
-// A message posted by another connection (the platform's), timed from the
+// A message posted by another process (pushctl, untimed), timed from the
 // store's notice reaching the app to the repainted window with the read mark.
 void BM_PushToRepaint(benchmark::State& state) {
   if (!Ready(state)) return;
@@ -355,14 +356,13 @@ void BM_PushToRepaint(benchmark::State& state) {
   window.Activate(MsgKind::System);
   GFPaintPending();
   auto* page = static_cast<SystemMsgPage*>(window.Page(MsgKind::System));
-  PushRelay::PushRelayStore::OpenResult platform = PushRelay::PushRelayStore::Open(TheStage().root.Path() / "Data");
   DWORD time = kNewestTime + 1000;
   int missed = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    PushRelay::SystemPost post{.time = ++time, .title = "Pushed notice " + std::to_string(time)};
-    platform.store->PostSystem(post);
-    const std::u16string title = Util::Convert::Utf8ToUtf16(post.title);
+    const std::string posted = "Pushed notice " + std::to_string(++time);
+    Pushctl(TheStage().root.Path(), {"post", "system", "--title", posted, "--time", std::to_string(time)});
+    const std::u16string title = Util::Convert::Utf8ToUtf16(posted);
     state.ResumeTiming();
     // The store's change relay hears the file change and hands the change out
     // on a later turn; the clock moves only for timers the relay may wait on.
@@ -386,7 +386,7 @@ BENCHMARK(BM_OpenWarm)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FloorWarm)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MemoryPerRow)->Unit(benchmark::kMicrosecond)->Iterations(5);
 BENCHMARK(BM_OpenWith50)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PushToRepaint)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PushToRepaint)->Unit(benchmark::kMicrosecond)->Iterations(200);
 BENCHMARK(BM_OpenWith100000)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
