@@ -1,7 +1,7 @@
-// What the code-built rows of the message lists share: a custom framework
-// control over an inner generic control, the record it owns, the six messages
-// it takes (pointer move, enter, leave, click, paint, size change), the hover
-// delete button, and the teardown in OnDestroy.
+// What the code-built rows of the message lists share on top of every row's
+// core (MsgItemCtrlCore): the app's events, the six messages they take
+// (pointer move, enter, leave, click, paint, size change), the hover delete
+// button, and their part of the teardown in OnDestroy.
 //
 // The derived row supplies the hooks of CodeBuiltRow below; a row that lacks
 // one fails to compile with the hook's name.
@@ -10,20 +10,10 @@
 #include <concepts>
 #include <memory>
 
-#include <zelvo/gf/GFClassIds.h>
-#include <zelvo/gf/GFCustomElement.h>
-#include <zelvo/groundwork/PlatformCore.h>
-
 #include "host/AppInfoObserver.h"
 #include "host/AppInfoObserverRegistry.h"
-#include "lists/CGFEventListenerHelper.h"
-#include "lists/RowActions.h"
+#include "lists/MsgItemCtrlCore.h"
 #include "model/Download.h"
-
-// A hot area holds its left and top edges, not its right and bottom ones.
-constexpr bool HotAreaHolds(const RECT& area, POINT point) {
-  return point.x >= area.left && point.x < area.right && point.y >= area.top && point.y < area.bottom;
-}
 
 // The width every code-built row is laid out for first.
 inline constexpr LONG kRowWidth = 591;
@@ -42,20 +32,10 @@ concept CodeBuiltRow = requires(Row& row, LONG width, GFCanvas* canvas, POINT po
 };
 
 template <class Derived, class IRow, class Record>
-class MsgItemCtrlBase
-    : public ComObject<Derived, TGFCustomControl<IRow, IGFControl>, IGFMessageHandler, IGFCalcSizeSupporter>,
-      public AppInfoObserver {
-  using Custom = TGFCustomControl<IRow, IGFControl>;
+class MsgItemCtrlBase : public MsgItemCtrlCore<Derived, IRow, Record>, public AppInfoObserver {
+  using Core = MsgItemCtrlCore<Derived, IRow, Record>;
 
  public:
-  bool QueryExtraInterface(REFIID riid, void** object) { return this->QueryChainInterface(riid, object); }
-
-  HRESULT SetMsg(std::unique_ptr<Record> record) override {
-    if (!record) return E_FAIL;
-    record_ = std::move(record);
-    return S_OK;
-  }
-
   HRESULT HandleMessage(GFMessage* message, BOOL* handled) override {
     if (!message || message->target != Self()) return this->InnerHandleMessage(message, handled);
     Derived& row = static_cast<Derived&>(*this);
@@ -96,11 +76,9 @@ class MsgItemCtrlBase
   HRESULT OnDestroy() override {
     listeners_.Clear();
     Withdraw();
-    record_.reset();
-    return Custom::OnDestroy();
+    return Core::OnDestroy();
   }
 
-  const Record* Msg() const { return record_.get(); }
   LONG Height() const { return height_; }
   bool Hovered() const { return hovered_; }
   const RECT& DeleteRect() const { return deleteRect_; }
@@ -112,22 +90,14 @@ class MsgItemCtrlBase
     // Here, not at the class: only the derived row's own constructor sees it whole.
     static_assert(CodeBuiltRow<Derived>, "a code-built row supplies LayoutFor, Paint, OnPointerAt, OnClickAt "
                                          "and OnDeleteClick");
-    ComPtr<IUnknown> inner;
-    if (IKVPlatformCore* core = Util::Core::GetPlatformCore()) {
-      core->CreateObject(CLSID_GFGenericControl, IUnknown::iid, inner.PutVoid());
-    }
-    if (inner) this->AttachInner(inner.Get());
   }
   ~MsgItemCtrlBase() override { Withdraw(); }
 
-  IGFElement* Self() { return static_cast<IGFElement*>(static_cast<IRow*>(this)); }
-
-  // The row's listeners, routed to the row itself (named here, once the row is
-  // whole, never while the base is being built).
-  CGFEventListenerHelper<Derived>& Listeners() {
-    listeners_.SetOwner(static_cast<Derived*>(this));
-    return listeners_;
-  }
+  using Core::HostWindow;
+  using Core::Listeners;
+  using Core::Self;
+  using Core::listeners_;
+  using Core::record_;
 
   // Lays out for the width and takes the height it gives.
   void ApplyLayout(LONG width) {
@@ -154,14 +124,6 @@ class MsgItemCtrlBase
     Download::Instance().Start(url, this);
   }
 
-  // The native window of the row's window, for the platform's dialogs.
-  GFNativeWindow HostWindow() {
-    ComPtr<IGFWin> window;
-    GFNativeWindow native = 0;
-    if (SUCCEEDED(this->GetWindow(window.Put())) && window) window->GetHostWindow(&native);
-    return native;
-  }
-
   // Made on the first hover; shown while the pointer is over the row.
   void UpdateDeleteButton() {
     if (!deleteButton_) {
@@ -175,12 +137,7 @@ class MsgItemCtrlBase
       deleteButton_->SetHidden(1);
       Listeners().Listen(deleteButton_.Get(), GFEVT_CLICK, &Derived::OnDeleteClick);
     }
-    RECT screen{};
-    POINT cursor{};
-    this->GetScreenRect(&screen);
-    ComPtr<IGFDesktop> desktop = MakeGFElement<IGFDesktop>(CLSID_GFDesktop);
-    if (desktop) desktop->GetCursorPos(&cursor);
-    const bool hovered = HotAreaHolds(screen, cursor);
+    const bool hovered = PointerOver(Self());
     deleteButton_->SetRect(&deleteRect_);
     deleteButton_->SetHidden(hovered ? 0 : 1);
     if (hovered != hovered_) {
@@ -189,8 +146,6 @@ class MsgItemCtrlBase
     }
   }
 
-  CGFEventListenerHelper<Derived> listeners_;
-  std::unique_ptr<Record> record_;
   ComPtr<IGFControl> deleteButton_;
   RECT deleteRect_{};
   bool hovered_ = false;

@@ -196,6 +196,7 @@ bool MsgManagerWnd::HasMark(MsgKind kind) const {
 void MsgManagerWnd::ShowPage(MsgKind kind) {
   if (!MsgKindFromNumber(ToNumber(kind))) return;
   MsgCenterHub::Instance().SetCurrentKind(ToNumber(kind));
+  const bool shownAgain = shownKind_ && *shownKind_ != kind;
   shownKind_ = kind;
   auto known = shownContainers_.find(kind);
   if (known != shownContainers_.end()) {
@@ -203,6 +204,7 @@ void MsgManagerWnd::ShowPage(MsgKind kind) {
     if (shownContainer_ && shownContainer_ != known->second) shownContainer_->SetHidden(1);
     shownContainer_ = known->second;
     UpdateEmptyState();
+    if (MsgPage* page = Page(kind)) page->WillMarkShownRead(shownAgain);
     PushStore::PushUpdateReadStateByType(kind);
     return;
   }
@@ -215,6 +217,7 @@ void MsgManagerWnd::ShowPage(MsgKind kind) {
   UpdateEmptyState();
   container->Show(GF_SW_SHOW);
   shownContainer_ = container;
+  if (page) page->WillMarkShownRead(false);
   PushStore::PushUpdateReadStateByType(kind);
 }
 

@@ -4,15 +4,13 @@
 #include <memory>
 
 #include <zelvo/host/HostApiNames.h>
+#include <zelvo/libs/LinkedPlatformApi.h>
 
 #include "host/HostEvents.h"
 #include "host/HostConnection.h"
 #include "pushstore/PushStore.h"
 
 namespace {
-
-// The roaming setting that says whether an app's dynamic messages are shielded.
-constexpr unsigned int kShieldSetting = 6;
 
 MsgCenterHub* gHub = nullptr;
 
@@ -69,7 +67,7 @@ void MsgCenterHub::OnStoreCommand(const PushCommand* command) {
 }
 
 void MsgCenterHub::OnRoamSetting(void* hub, unsigned long appId, unsigned int setting) {
-  if (setting != kShieldSetting || !hub) return;
+  if (setting != kAppRoamFlagDynamicShield || !hub) return;
   PushCommand command{};
   command.kind = ToNumber(PushKindBit::Dynamic);
   command.events = ToNumber(PushEventBit::ShieldChanged);

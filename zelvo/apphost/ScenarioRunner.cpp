@@ -314,7 +314,11 @@ const std::vector<ScenarioVerb>& ScenarioRunner::Verbs() {
          "adds or changes a friend (the data center tells the app)"},
         {"world set online 0|1", "the online flag (the desktop helper's online check)"},
         {"world set desktop-page N", "the desktop page; the app hears \"DesktopChange\" (old page, N, false)"},
-        {"world set screen W H", "the screen's size, which the world keeps the widget on"}}},
+        {"world set screen W H", "the screen's size, which the world keeps the widget on"},
+        {"world set roam-number KEY N", "a roaming number of the roam-settings library (11: how dynamic messages "
+                                        "are shielded)"},
+        {"world roam APP FLAG 0|1", "an app's roaming flag; when it changes the host sends \"AppRoamSetting\" "
+                                    "(APP, FLAG)"}}},
       {"store", "The platform's world and store", &R::Store,
        {{"store KIND key=value... [flag]",
          "`pushctl post KIND --key value ...` on the scenario's root (`store system title=\"Hi\"`, `store share "
@@ -683,7 +687,8 @@ bool ScenarioRunner::Tree(const std::vector<std::string>& words) {
 
 bool ScenarioRunner::World(const std::vector<std::string>& words) {
   // world app ID installed|install-succeeds|held-back 0|1
-  // world set online 0|1 | world set desktop-page N
+  // world set online 0|1 | world set desktop-page N | world set roam-number KEY N
+  // world roam APP FLAG 0|1
   if (!world_) return Fail("no platform world here");
   long long id = 0, value = 0;
   if (words.size() == 5 && words[1] == "app" && ParseNumber(words[2], 0, 0xFFFFFFFFll, &id) &&
@@ -722,6 +727,20 @@ bool ScenarioRunner::World(const std::vector<std::string>& words) {
       }
     }
     return world_->PutFriend(person) ? true : Fail("the world did not take the friend");
+  }
+  long long flag = 0;
+  if (words.size() == 5 && words[1] == "roam" && ParseNumber(words[2], 0, 0xFFFFFFFFll, &id) &&
+      ParseNumber(words[3], 0, 0xFFFFFFFFll, &flag) && ParseNumber(words[4], 0, 1, &value)) {
+    // The host's world responder tells the app on a later turn.
+    return world_->SetRoamBoolean(static_cast<std::uint32_t>(id), static_cast<std::uint32_t>(flag), value != 0)
+               ? true
+               : Fail("the world did not take it");
+  }
+  if (words.size() == 5 && words[1] == "set" && words[2] == "roam-number" &&
+      ParseNumber(words[3], 0, 0xFFFFFFFFll, &id) && ParseNumber(words[4], 0, 0xFFFFFFFFll, &value)) {
+    return world_->SetRoamNumber(static_cast<std::uint32_t>(id), static_cast<std::uint32_t>(value))
+               ? true
+               : Fail("the world did not take it");
   }
   if (words.size() == 4 && words[1] == "set" && ParseNumber(words[3], 0, 0xFFFFFFFFll, &value)) {
     if (words[2] == "online") return world_->SetOnline(value != 0) ? true : Fail("the world did not take it");

@@ -38,9 +38,17 @@ HostAnswer Text(const std::string& utf8) {
 
 WorldResponder::WorldResponder(AppHost& host, ZelvoState::World& world) : host_(host), world_(world) {
   host_.SetDefaultResponder([this](const HostCallInfo& call) { return Answer(call); });
+  worldChanges_ = ZelvoState::AddChangeObserver([this](ZelvoState::Change change, std::uint32_t app, std::uint32_t flag) {
+    if (change != ZelvoState::Change::RoamBoolean) return;
+    // Not inside the call that changed it: that may be the app's own.
+    Later(0, [this, app, flag] {
+      host_.SendEvent(u"AppRoamSetting", {PacketField::U32(app), PacketField::U32(flag)});
+    });
+  });
 }
 
 WorldResponder::~WorldResponder() {
+  ZelvoState::RemoveChangeObserver(worldChanges_);
   for (KVRunLoop::TimerId id : timers_) KVRunLoop::Instance().CancelTimer(id);
   host_.SetDefaultResponder(nullptr);
 }

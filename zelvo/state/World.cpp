@@ -139,7 +139,7 @@ Observers& TheObservers() {
   return observers;
 }
 
-void Notify(Change change, std::uint32_t friendId) {
+void Notify(Change change, std::uint32_t id, std::uint32_t detail = 0) {
   std::vector<ChangeObserver> calls;
   {
     Observers& observers = TheObservers();
@@ -147,7 +147,7 @@ void Notify(Change change, std::uint32_t friendId) {
     for (auto& [id, observer] : observers.byId) calls.push_back(observer);
   }
   // A copy, so an observer may add or remove observers.
-  for (auto& call : calls) call(change, friendId);
+  for (auto& call : calls) call(change, id, detail);
 }
 
 }  // namespace
@@ -384,11 +384,14 @@ std::vector<std::uint8_t> World::WebSignInKey() const {
 }
 
 bool World::SetRoamBoolean(std::uint32_t appId, std::uint32_t flag, bool value) {
+  const bool before = RoamBoolean(appId, flag);
   SqliteStatement put =
       db_->Prepare("INSERT OR REPLACE INTO roam_booleans (app, flag, value) VALUES (?1, ?2, ?3)");
   if (!put) return false;
   put.Bind(1, appId).Bind(2, flag).Bind(3, value ? 1 : 0);
-  return put.Run();
+  if (!put.Run()) return false;
+  if (before != value) Notify(Change::RoamBoolean, appId, flag);
+  return true;
 }
 
 bool World::RoamBoolean(std::uint32_t appId, std::uint32_t flag) const {

@@ -66,11 +66,14 @@ struct WidgetRect {
 };
 
 // Why observers are called: what changed.
-enum class Change { Friends = 1 };
+enum class Change {
+  Friends = 1,      // id: the friend (0: several); detail 0
+  RoamBoolean = 2,  // id: the app; detail: the flag index whose value changed
+};
 
 // Observers of the world, process-wide: a change made through any World of this
-// process reaches them, inside the call that made it (friendId 0: several).
-using ChangeObserver = std::function<void(Change change, std::uint32_t friendId)>;
+// process reaches them, inside the call that made it.
+using ChangeObserver = std::function<void(Change change, std::uint32_t id, std::uint32_t detail)>;
 using ObserverId = std::uint64_t;  // 0 is never an id
 ZS_API ObserverId AddChangeObserver(ChangeObserver observer);
 ZS_API bool RemoveChangeObserver(ObserverId id);
@@ -120,9 +123,10 @@ class ZS_API World {
   bool SetWebSignInKey(const std::vector<std::uint8_t>& key);
   std::vector<std::uint8_t> WebSignInKey() const;
 
-  // Roaming: booleans per app and flag index (false when never set), and the
-  // numbers of the roam-settings library by their key (11: how dynamic messages
-  // are shielded; absent when never set).
+  // Roaming: booleans per app and flag index (false when never set; a change
+  // of value tells the change observers), and the numbers of the roam-settings
+  // library by their key (11: how dynamic messages are shielded; absent when
+  // never set).
   bool SetRoamBoolean(std::uint32_t appId, std::uint32_t flag, bool value);
   bool RoamBoolean(std::uint32_t appId, std::uint32_t flag) const;
   bool SetRoamNumber(std::uint32_t key, std::uint32_t value);
