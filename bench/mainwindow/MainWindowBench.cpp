@@ -9,12 +9,18 @@
 //    in time and in peak memory;
 //  - a new system message to its repaint (the store's notice heard, the row
 //    built, the window repainted, the read mark written), as the app's CPU;
-//  - the memory a row holds after a first open, caches included.
+//  - the memory a row holds after a first open, caches included;
+//  - `pushctl counts --json` on 10^5 messages against 50.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <malloc.h>
 #include <pango/pangocairo.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -275,19 +281,13 @@ double HeapInUse() {
   return static_cast<double>(info.uordblks + info.hblkhd);
 }
 
-// The peak resident set since the last reset, and the reset.
-double PeakKib() {
+// A memory figure of /proc/self/status in KiB: "VmHWM:" the peak resident set
+// since the last reset, "VmRSS:" the resident set now.
+double StatusKib(const std::string& field) {
   std::ifstream status("/proc/self/status");
   std::string line;
   while (std::getline(status, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6));
-  return 0;
-}
-double ResidentKib() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6));
+    if (line.rfind(field, 0) == 0) return std::stod(line.substr(field.size()));
   return 0;
 }
 void ResetPeak() {
@@ -325,10 +325,10 @@ void BM_MemoryPerRow(benchmark::State& state) {
 void OpenMeasured(benchmark::State& state) {
   OpenPaintClose();
   malloc_trim(0);
-  const double start = ResidentKib();
+  const double start = StatusKib("VmRSS:");
   ResetPeak();
   OpenPaintClose();
-  state.counters["peak_KiB"] = PeakKib() - start;
+  state.counters["peak_KiB"] = StatusKib("VmHWM:") - start;
   for (auto _ : state) OpenPaintClose();
 }
 
@@ -378,6 +378,42 @@ void BM_PushToRepaint(benchmark::State& state) {
   window.Destroy();
 }
 
+// `pushctl counts --json` on a root, its output dropped; its exit status.
+int Counts(const std::filesystem::path& root) {
+  const std::string program = std::string(ZELVO_TEST_BIN) + "/pushctl", rootText = root.string();
+  std::vector<std::string> args{program, "--root", rootText, "counts", "--json"};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  if (spawned != 0 || waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void CountsOn(benchmark::State& state, const std::filesystem::path& root) {
+  for (auto _ : state)
+    if (Counts(root) != 0) return state.SkipWithError("pushctl counts failed");
+}
+
+void BM_CountsWith50(benchmark::State& state) {
+  static TestRoot small;
+  static bool seeded = SeedSystemMessages(small.Path() / "Data", kMessages, kNewestTime, "Notice ");
+  if (!seeded) return state.SkipWithError("the store was not filled");
+  CountsOn(state, small.Path());
+}
+
+// After the open with 10^5 messages, on its store.
+void BM_CountsWith100000(benchmark::State& state) {
+  if (!Ready(state)) return;
+  CountsOn(state, TheStage().root.Path());
+}
+
 }  // namespace
 
 BENCHMARK(BM_OpenCold)->Unit(benchmark::kMicrosecond);
@@ -388,6 +424,8 @@ BENCHMARK(BM_MemoryPerRow)->Unit(benchmark::kMicrosecond)->Iterations(5);
 BENCHMARK(BM_OpenWith50)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PushToRepaint)->Unit(benchmark::kMicrosecond)->Iterations(200);
 BENCHMARK(BM_OpenWith100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CountsWith50)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CountsWith100000)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
@@ -396,7 +434,8 @@ int main(int argc, char** argv) {
   reporter.Print({{"open cold vs its floor", "BM_OpenCold", "BM_FloorCold", ""},
                   {"open warm vs its floor", "BM_OpenWarm", "BM_FloorWarm", ""},
                   {"open, 10^5 messages vs 50: time", "BM_OpenWith100000", "BM_OpenWith50", ""},
-                  {"open, 10^5 messages vs 50: peak KiB", "BM_OpenWith100000", "BM_OpenWith50", "peak_KiB"}});
+                  {"open, 10^5 messages vs 50: peak KiB", "BM_OpenWith100000", "BM_OpenWith50", "peak_KiB"},
+                  {"pushctl counts --json, 10^5 messages vs 50", "BM_CountsWith100000", "BM_CountsWith50", ""}});
   reporter.PrintValue("push to repaint, us of the app's CPU", "BM_PushToRepaint", "", 500);
   reporter.PrintValue("memory per row after a first open, KiB", "BM_MemoryPerRow", "KiB_per_row", 16);
   benchmark::Shutdown();
