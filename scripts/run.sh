@@ -46,7 +46,12 @@ trap 'rm -f "$SCRIPT"; [[ -n "$NOTIFYD_PID" ]] && kill "$NOTIFYD_PID" 2>/dev/nul
   widget_shot
   for tab in 1:dynamic 2:share 4:myshare 3:system; do
     echo "run 1001 \"mode=app&msgType=${tab%%:*}\""
+    # The share tab taller, so that its first rows show whole, once their pictures are in;
+    # the my-shares tab loads on its 1 ms timer.
+    [[ ${tab#*:} == share ]] && printf 'resize MsgManagerWnd 640 1000\nsettle 5000\n'
+    [[ ${tab#*:} == myshare ]] && printf 'advance 1\nsettle 5000\n'
     echo "shot $SHOTS/${tab#*:}.png"
+    [[ ${tab#*:} == share ]] && echo "resize MsgManagerWnd 640 580"
   done
   echo "exit"
   echo "cleanup"

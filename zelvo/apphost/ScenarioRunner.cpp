@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include <zelvo/gf/GFApi.h>
 #include <zelvo/gf/GFClassIds.h>
 #include <zelvo/gf/GFMessages.h>
+#include <zelvo/groundwork/CKVHttpDownload.h>
 #include <zelvo/groundwork/KVRunLoop.h>
 #include <zelvo/groundwork/UtilConvert.h>
 #include <zelvo/host/HostApiNames.h>
@@ -304,6 +306,9 @@ const std::vector<ScenarioVerb>& ScenarioRunner::Verbs() {
       {"event", "The host's side", &R::SendEvent, {{"event NAME FIELD...", "sends the event packet NAME with these fields"}}},
       {"advance", "The host's side", &R::Advance,
        {{"advance MS", "moves the manual clock by MS milliseconds, firing the timers due"}}},
+      {"settle", "The host's side", &R::Settle,
+       {{"settle MS", "turns the loop on the real clock until no download is in flight, for at most MS "
+                      "milliseconds (pictures the app fetches from a web server)"}}},
       {"clock", "The host's side", &R::Clock,
        {{"clock SECONDS", "sets the platform's clock (seconds since 1970); `advance` moves it on"}}},
       {"journal", "The host's side", &R::ShowJournal,
@@ -337,6 +342,8 @@ const std::vector<ScenarioVerb>& ScenarioRunner::Verbs() {
        {{"wheel X Y STEPS | wheel NAME STEPS", "wheel steps (negative: towards the user)"}}},
       {"shot", "Windows and input", &R::Shot,
        {{"shot FILE.png [WINDOW]", "writes the window (the first shown one without a name) as a PNG"}}},
+      {"resize", "Windows and input", &R::Resize,
+       {{"resize NAME W H", "gives the element (a window, say) that width and height"}}},
       {"tree", "Windows and input", &R::Tree,
        {{"tree [NAME]", "prints the element tree of every window, or of NAME: name, screen rectangle, shown or "
                         "hidden, disabled, text"}}},
@@ -466,6 +473,25 @@ bool ScenarioRunner::Advance(const std::vector<std::string>& words) {
   long long ms = 0;
   if (words.size() != 2 || !ParseNumber(words[1], 0, INT32_MAX, &ms)) return Usage();
   KVRunLoop::Instance().AdvanceClock(ms);
+  return true;
+}
+
+bool ScenarioRunner::Settle(const std::vector<std::string>& words) {
+  long long ms = 0;
+  if (words.size() != 2 || !ParseNumber(words[1], 0, INT32_MAX, &ms)) return Usage();
+  // Transfers run on worker threads of their own and end on the loop; the
+  // manual clock does not move them, so this waits on the real one.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (CKVHttpDownload::ActiveWorkerCount() > 0 && std::chrono::steady_clock::now() < until) {
+    KVRunLoop::Instance().RunOnce(20);
+  }
+  // What the last transfer posted, and what its listeners did with it.
+  for (int turn = 0; turn < 4; ++turn) {
+    KVRunLoop::Instance().RunOnce(0);
+    host_.RunPending();
+  }
+  const int left = CKVHttpDownload::ActiveWorkerCount();
+  std::fprintf(out_, "settle: %s\n", left == 0 ? "no download in flight" : "downloads still in flight");
   return true;
 }
 
@@ -671,6 +697,19 @@ bool ScenarioRunner::Shot(const std::vector<std::string>& words) {
   if (!window) return Fail("no window to take a picture of");
   if (FAILED(window->SaveSnapshot(words[1].c_str()))) return Fail("cannot write " + words[1]);
   std::fprintf(out_, "shot: %s\n", words[1].c_str());
+  return true;
+}
+
+bool ScenarioRunner::Resize(const std::vector<std::string>& words) {
+  long long width = 0, height = 0;
+  if (words.size() != 4 || !ParseNumber(words[2], 1, 8192, &width) || !ParseNumber(words[3], 1, 8192, &height)) {
+    return Usage();
+  }
+  ComPtr<IGFElement> element = FindElement(words[1]);
+  if (!element) return Fail("no element named " + words[1]);
+  if (FAILED(element->SetSize(static_cast<LONG>(width), static_cast<LONG>(height)))) {
+    return Fail("cannot resize " + words[1]);
+  }
   return true;
 }
 

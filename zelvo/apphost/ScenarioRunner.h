@@ -66,6 +66,7 @@ class ScenarioRunner {
   bool CleanupApp(const std::vector<std::string>& words);
   bool SendEvent(const std::vector<std::string>& words);
   bool Advance(const std::vector<std::string>& words);
+  bool Settle(const std::vector<std::string>& words);
   bool Clock(const std::vector<std::string>& words);
   bool ShowJournal(const std::vector<std::string>& words);
   bool Expect(const std::vector<std::string>& words);
@@ -73,6 +74,7 @@ class ScenarioRunner {
   bool Answer(const std::vector<std::string>& words);
   bool Pointer(const std::vector<std::string>& words);
   bool Shot(const std::vector<std::string>& words);
+  bool Resize(const std::vector<std::string>& words);
   bool Tree(const std::vector<std::string>& words);
   bool World(const std::vector<std::string>& words);
   bool Store(const std::vector<std::string>& words);
