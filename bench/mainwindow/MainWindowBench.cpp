@@ -1,39 +1,53 @@
-// The main window opened on the system tab (markup, tabs, the page reading 50
-// messages from the store, 50 rows laid out, one paint, teardown), next to the
-// floor: the rows' texts laid out by Pango at the rows' widths and drawn onto a
-// Cairo surface of the window's size.
+// The main window on the system tab, each figure next to its floor in one run:
+//  - the open (markup, tabs, the page reading 50 messages from the store, 50
+//    rows laid out, one paint, teardown), cold (the framework's text layouts
+//    and decoded pictures dropped first, as at a session's first open) and
+//    warm, against Pango and Cairo doing the same text and picture work
+//    straight: the rows' texts at the widths the rows draw them, the icon and
+//    the separator decoded once and drawn per row in view;
+//  - the open with 10^5 system messages in the store against the open with 50,
+//    in time and in peak memory;
+//  - a new system message to its repaint (the store's notice heard, the row
+//    built, the window repainted, the read mark written), as the app's CPU;
+//  - the memory a row holds after a first open, caches included;
+//  - `pushctl counts --json` on 10^5 messages against 50.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <malloc.h>
 #include <pango/pangocairo.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <zelvo/gf/GFApi.h>
 #include <zelvo/groundwork/KVRunLoop.h>
+#include <zelvo/groundwork/UtilConvert.h>
 #include <zelvo/host/AppExports.h>
 
+#include "../BenchRatios.h"
 #include "apphost/AppHost.h"
 #include "apphost/PlatformFileSystems.h"
 #include "hardening/HardeningSupport.h"
 #include "hosting/AppModule.h"
 #include "hosting/AppPackage.h"
+#include "lists/SystemMsgPage.h"
 #include "mainwindow/MsgManagerWnd.h"
 #include "pushstore/MsgCenterHub.h"
-#include "pushstore/PushStore.h"
+#include "support/StoreSeed.h"
 #include "support/TestRoot.h"
 
 namespace {
 
 constexpr int kMessages = 50;
-
-std::string Title(int i) {
-  return "System notice number " + std::to_string(i);
-}
-std::string Body(int i) {
-  return "The platform restarts for updates tonight; message " + std::to_string(i) +
-         " says what changes and when the service is back.";
-}
+constexpr int kHugeStore = 100000;
+constexpr DWORD kNewestTime = 1800000000;
 
 // One platform root with 50 system messages and a started app, for the run.
 struct Stage {
@@ -46,10 +60,7 @@ struct Stage {
     RegisterPlatformFileSystems(root.Path().string(), "messagecenter");
     GFSetBackend("headless");
     KVRunLoop::Instance().UseManualClock();
-    for (int i = 0; i < kMessages; ++i) {
-      if (Pushctl(root.Path(), {"post", "system", "--title", Title(i), "--body", Body(i), "--read"}) != 0)
-        return;
-    }
+    if (!SeedSystemMessages(root.Path() / "Data", kMessages, kNewestTime, "System notice number ")) return;
     ready = Startup(&host, 1001) && LoadPackage(PackagePath());
     MsgCenterHub::Instance().SetCurrentKind(ToNumber(MsgKind::System));
   }
@@ -61,74 +72,372 @@ Stage& TheStage() {
   return stage;
 }
 
-void BM_MainWindowOpenOnSystemTab(benchmark::State& state) {
-  if (!TheStage().ready) {
-    state.SkipWithError("the platform root could not be set up");
-    return;
-  }
+bool Ready(benchmark::State& state) {
+  if (!TheStage().ready) state.SkipWithError("the platform root could not be set up");
+  return TheStage().ready;
+}
+
+void OpenPaintClose() {
+  MsgManagerWnd window;
+  if (!window.Create()) return;
+  window.Activate(MsgKind::System);
+  GFPaintPending();
+  window.Destroy();
+}
+
+void BM_OpenCold(benchmark::State& state) {
+  if (!Ready(state)) return;
   for (auto _ : state) {
-    MsgManagerWnd window;
-    if (!window.Create()) {
-      state.SkipWithError("the window did not build");
-      return;
-    }
-    window.Activate(MsgKind::System);
-    GFPaintPending();
-    window.Destroy();
+    GFDropCaches();
+    OpenPaintClose();
   }
 }
-BENCHMARK(BM_MainWindowOpenOnSystemTab)->Unit(benchmark::kMillisecond);
 
-// The floor: each row's title, time and body laid out anew by Pango at the
-// row's widths and drawn where the rows draw them, plus the separators.
-void BM_FloorPangoOnCairo(benchmark::State& state) {
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 640, 580);
-  PangoFontMap* map = pango_cairo_font_map_get_default();
-  PangoContext* context = pango_font_map_create_context(map);
-  pango_cairo_context_set_resolution(context, 96.0);
-  auto show = [context](cairo_t* cr, const std::string& text, int width, int weight, double x, double y) {
-    PangoLayout* layout = pango_layout_new(context);
-    pango_layout_set_text(layout, text.c_str(), -1);
-    PangoFontDescription* desc = pango_font_description_new();
-    pango_font_description_set_family(desc, "Sans");
-    pango_font_description_set_absolute_size(desc, 9.0 * 96.0 / 72.0 * PANGO_SCALE);
-    pango_font_description_set_weight(desc, static_cast<PangoWeight>(weight));
-    pango_layout_set_font_description(layout, desc);
-    pango_font_description_free(desc);
-    pango_layout_set_width(layout, width * PANGO_SCALE);
-    pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
-    pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
-    PangoRectangle logical;
-    pango_layout_get_pixel_extents(layout, nullptr, &logical);
-    cairo_move_to(cr, x, y);
-    pango_cairo_show_layout(cr, layout);
-    g_object_unref(layout);
-    return logical.height;
-  };
-  for (auto _ : state) {
-    cairo_t* cr = cairo_create(surface);
-    cairo_set_source_rgb(cr, 1, 1, 1);
-    cairo_paint(cr);
-    double y = 72;
-    for (int i = 0; i < kMessages; ++i) {
-      cairo_set_source_rgb(cr, 0.2, 0.2, 0.2);
-      const int title = show(cr, Title(i), 515, 700, 42, y);
-      show(cr, "just now", 80, 400, 540, y + 2);
-      const int body = show(cr, Body(i), 515, 400, 42, y + title + 8);
-      y += title + 8 + body + 11;
-      cairo_set_source_rgb(cr, 0.89, 0.89, 0.89);
-      cairo_rectangle(cr, 16, y, 591, 1);
-      cairo_fill(cr);
-      y += 14;
-    }
-    cairo_destroy(cr);
-    cairo_surface_flush(surface);
+void BM_OpenWarm(benchmark::State& state) {
+  if (!Ready(state)) return;
+  OpenPaintClose();
+  for (auto _ : state) OpenPaintClose();
+}
+
+// What the floors draw: the rows' texts and where the window draws them, taken
+// from one open of the window.
+struct FloorText {
+  std::string text;
+  int weight;
+  RECT rect;  // in the window
+  DWORD format;
+};
+struct FloorRow {
+  std::vector<FloorText> texts;
+  RECT icon, separator;  // in the window
+  bool inView;
+};
+
+RECT Offset(const RECT& r, LONG dx, LONG dy) {
+  return RECT{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
+}
+
+std::vector<FloorRow> RowsAsDrawn() {
+  std::vector<FloorRow> rows;
+  MsgManagerWnd window;
+  if (!window.Create()) return rows;
+  window.Activate(MsgKind::System);
+  auto* page = static_cast<SystemMsgPage*>(window.Page(MsgKind::System));
+  for (SystemMsgItemCtrl* row : page->Rows()) {
+    RECT screen{}, windowRect{};
+    row->GetScreenRect(&screen);
+    window.Window()->GetScreenRect(&windowRect);
+    const LONG dx = screen.left - windowRect.left, dy = screen.top - windowRect.top;
+    const auto& parts = row->Parts();
+    const SystemMsg* msg = row->Msg();
+    constexpr DWORD wrap = GF_DT_WORDBREAK | GF_DT_END_ELLIPSIS;
+    FloorRow r{{{Util::Convert::Utf16ToUtf8(msg->Title()), 700, Offset(parts.title, dx, dy), wrap},
+                {Util::Convert::Utf16ToUtf8(msg->TimeText()), 400, Offset(parts.time, dx, dy), GF_DT_SINGLELINE | GF_DT_END_ELLIPSIS},
+                {Util::Convert::Utf16ToUtf8(msg->Body()), 400, Offset(parts.body, dx, dy), wrap}},
+               Offset(parts.systemIcon, dx, dy),
+               Offset(parts.separator, dx, dy),
+               dy < 572 && dy + (screen.bottom - screen.top) > 72};
+    rows.push_back(r);
   }
-  g_object_unref(context);
+  window.Destroy();
+  return rows;
+}
+
+const std::vector<FloorRow>& Rows() {
+  static std::vector<FloorRow> rows = RowsAsDrawn();
+  return rows;
+}
+
+std::string Resource(const char* name) {
+  return TheStage().root.AppFolder().string() + "/Bundle/Res/" + name;
+}
+
+PangoContext* FloorContext() {
+  static PangoContext* context = [] {
+    PangoContext* c = pango_font_map_create_context(pango_cairo_font_map_get_default());
+    pango_cairo_context_set_resolution(c, 96.0);
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+    pango_cairo_context_set_font_options(c, options);
+    cairo_font_options_destroy(options);
+    return c;
+  }();
+  return context;
+}
+
+PangoLayout* LayOut(const FloorText& t) {
+  PangoLayout* layout = pango_layout_new(FloorContext());
+  pango_layout_set_text(layout, t.text.c_str(), -1);
+  PangoFontDescription* desc = pango_font_description_new();
+  pango_font_description_set_family(desc, "Sans");
+  pango_font_description_set_absolute_size(desc, 9.0 * 96.0 / 72.0 * PANGO_SCALE);
+  pango_font_description_set_weight(desc, static_cast<PangoWeight>(t.weight));
+  pango_layout_set_font_description(layout, desc);
+  pango_font_description_free(desc);
+  pango_layout_set_width(layout, (t.rect.right - t.rect.left) * PANGO_SCALE);
+  pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
+  if (t.format & GF_DT_WORDBREAK) {
+    pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+    pango_layout_set_height(layout, G_MAXINT);
+  }
+  PangoRectangle logical;
+  pango_layout_get_pixel_extents(layout, nullptr, &logical);
+  benchmark::DoNotOptimize(logical);
+  return layout;
+}
+
+struct FloorPictures {
+  cairo_surface_t* icon;
+  cairo_surface_t* line;
+  FloorPictures()
+      : icon(cairo_image_surface_create_from_png(Resource("system_msg_icon.png").c_str())),
+        line(cairo_image_surface_create_from_png(Resource("line_1.png").c_str())) {}
+  ~FloorPictures() {
+    cairo_surface_destroy(icon);
+    cairo_surface_destroy(line);
+  }
+};
+
+void DrawPicture(cairo_t* cr, cairo_surface_t* picture, const RECT& r) {
+  const int w = cairo_image_surface_get_width(picture), h = cairo_image_surface_get_height(picture);
+  if (w <= 0 || h <= 0) return;
+  cairo_save(cr);
+  cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
+  cairo_clip(cr);
+  cairo_translate(cr, r.left, r.top);
+  cairo_scale(cr, double(r.right - r.left) / w, double(r.bottom - r.top) / h);
+  cairo_set_source_surface(cr, picture, 0, 0);
+  cairo_paint(cr);
+  cairo_restore(cr);
+}
+
+// Every text laid out (the rows' heights need them all), the rows in view drawn.
+void DrawFloor(cairo_surface_t* surface, const FloorPictures& pictures, const std::vector<PangoLayout*>& layouts) {
+  cairo_t* cr = cairo_create(surface);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_paint(cr);
+  cairo_rectangle(cr, 16, 72, 608, 500);
+  cairo_clip(cr);
+  size_t next = 0;
+  for (const FloorRow& row : Rows()) {
+    if (!row.inView) {
+      next += row.texts.size();
+      continue;
+    }
+    DrawPicture(cr, pictures.icon, row.icon);
+    for (const FloorText& t : row.texts) {
+      cairo_save(cr);
+      cairo_rectangle(cr, t.rect.left, t.rect.top, t.rect.right - t.rect.left, t.rect.bottom - t.rect.top);
+      cairo_clip(cr);
+      cairo_set_source_rgb(cr, 0.2, 0.2, 0.2);
+      cairo_move_to(cr, t.rect.left, t.rect.top);
+      pango_cairo_show_layout(cr, layouts[next++]);
+      cairo_restore(cr);
+    }
+    DrawPicture(cr, pictures.line, row.separator);
+  }
+  cairo_destroy(cr);
+  cairo_surface_flush(surface);
+}
+
+std::vector<PangoLayout*> LayOutAll() {
+  std::vector<PangoLayout*> layouts;
+  for (const FloorRow& row : Rows())
+    for (const FloorText& t : row.texts) layouts.push_back(LayOut(t));
+  return layouts;
+}
+
+void Unref(std::vector<PangoLayout*>& layouts) {
+  for (PangoLayout* layout : layouts) g_object_unref(layout);
+  layouts.clear();
+}
+
+void BM_FloorCold(benchmark::State& state) {
+  if (!Ready(state) || Rows().empty()) return state.SkipWithError("no rows");
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 640, 580);
+  for (auto _ : state) {
+    FloorPictures pictures;
+    std::vector<PangoLayout*> layouts = LayOutAll();
+    DrawFloor(surface, pictures, layouts);
+    Unref(layouts);
+  }
   cairo_surface_destroy(surface);
 }
-BENCHMARK(BM_FloorPangoOnCairo)->Unit(benchmark::kMillisecond);
+
+void BM_FloorWarm(benchmark::State& state) {
+  if (!Ready(state) || Rows().empty()) return state.SkipWithError("no rows");
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 640, 580);
+  FloorPictures pictures;
+  std::vector<PangoLayout*> layouts = LayOutAll();
+  for (auto _ : state) DrawFloor(surface, pictures, layouts);
+  Unref(layouts);
+  cairo_surface_destroy(surface);
+}
+
+// Heap in use (small blocks and mapped ones), in bytes.
+double HeapInUse() {
+  struct mallinfo2 info = mallinfo2();
+  return static_cast<double>(info.uordblks + info.hblkhd);
+}
+
+// A memory figure of /proc/self/status in KiB: "VmHWM:" the peak resident set
+// since the last reset, "VmRSS:" the resident set now.
+double StatusKib(const std::string& field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind(field, 0) == 0) return std::stod(line.substr(field.size()));
+  return 0;
+}
+void ResetPeak() {
+  std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// What the 50 rows hold with the window open after a first open: the heap it
+// added with the caches dropped before, less the window's own surface.
+void BM_MemoryPerRow(benchmark::State& state) {
+  if (!Ready(state)) return;
+  double perRow = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    GFDropCaches();
+    malloc_trim(0);
+    const double before = HeapInUse();
+    state.ResumeTiming();
+    MsgManagerWnd window;
+    window.Create();
+    window.Activate(MsgKind::System);
+    GFPaintPending();
+    state.PauseTiming();
+    RECT r{};
+    window.Window()->GetRect(&r);
+    const double surface = 4.0 * (r.right - r.left) * (r.bottom - r.top);
+    perRow = (HeapInUse() - before - surface) / kMessages / 1024.0;
+    state.ResumeTiming();
+    window.Destroy();
+  }
+  state.counters["KiB_per_row"] = perRow;
+}
+
+// The open with the store as it is, and the resident memory it peaks at above
+// where it started.
+void OpenMeasured(benchmark::State& state) {
+  OpenPaintClose();
+  malloc_trim(0);
+  const double start = StatusKib("VmRSS:");
+  ResetPeak();
+  OpenPaintClose();
+  state.counters["peak_KiB"] = StatusKib("VmHWM:") - start;
+  for (auto _ : state) OpenPaintClose();
+}
+
+void BM_OpenWith50(benchmark::State& state) {
+  if (!Ready(state)) return;
+  OpenMeasured(state);
+}
+
+void BM_OpenWith100000(benchmark::State& state) {
+  if (!Ready(state)) return;
+  static bool seeded = SeedSystemMessages(TheStage().root.Path() / "Data", kHugeStore - kMessages, 1700000000,
+                                          "Older notice number ");
+  if (!seeded) return state.SkipWithError("the store was not filled");
+  KVRunLoop::Instance().RunOnce(0);
+  TheStage().host.RunPending();
+  OpenMeasured(state);
+}
+
+// A message posted by another process (pushctl, untimed), timed from the
+// store's notice reaching the app to the repainted window with the read mark.
+void BM_PushToRepaint(benchmark::State& state) {
+  if (!Ready(state)) return;
+  MsgManagerWnd window;
+  window.Create();
+  window.Activate(MsgKind::System);
+  GFPaintPending();
+  auto* page = static_cast<SystemMsgPage*>(window.Page(MsgKind::System));
+  DWORD time = kNewestTime + 1000;
+  int missed = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const std::string posted = "Pushed notice " + std::to_string(++time);
+    Pushctl(TheStage().root.Path(), {"post", "system", "--title", posted, "--time", std::to_string(time)});
+    const std::u16string title = Util::Convert::Utf8ToUtf16(posted);
+    state.ResumeTiming();
+    // The store's change relay hears the file change and hands the change out
+    // on a later turn; the clock moves only for timers the relay may wait on.
+    for (int spin = 0; spin < 200 && page->Rows().front()->Msg()->Title() != title; ++spin) {
+      KVRunLoop::Instance().RunOnce(0);
+      TheStage().host.RunPending();
+      if (spin % 10 == 9) KVRunLoop::Instance().AdvanceClock(50);
+    }
+    GFPaintPending();
+    if (page->Rows().front()->Msg()->Title() != title) ++missed;
+  }
+  if (missed) state.SkipWithError("a pushed message did not show");
+  window.Destroy();
+}
+
+// `pushctl counts --json` on a root, its output dropped; its exit status.
+int Counts(const std::filesystem::path& root) {
+  const std::string program = std::string(ZELVO_TEST_BIN) + "/pushctl", rootText = root.string();
+  std::vector<std::string> args{program, "--root", rootText, "counts", "--json"};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  if (spawned != 0 || waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void CountsOn(benchmark::State& state, const std::filesystem::path& root) {
+  for (auto _ : state)
+    if (Counts(root) != 0) return state.SkipWithError("pushctl counts failed");
+}
+
+void BM_CountsWith50(benchmark::State& state) {
+  static TestRoot small;
+  static bool seeded = SeedSystemMessages(small.Path() / "Data", kMessages, kNewestTime, "Notice ");
+  if (!seeded) return state.SkipWithError("the store was not filled");
+  CountsOn(state, small.Path());
+}
+
+// After the open with 10^5 messages, on its store.
+void BM_CountsWith100000(benchmark::State& state) {
+  if (!Ready(state)) return;
+  CountsOn(state, TheStage().root.Path());
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+BENCHMARK(BM_OpenCold)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FloorCold)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OpenWarm)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FloorWarm)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MemoryPerRow)->Unit(benchmark::kMicrosecond)->Iterations(5);
+BENCHMARK(BM_OpenWith50)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PushToRepaint)->Unit(benchmark::kMicrosecond)->Iterations(200);
+BENCHMARK(BM_OpenWith100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CountsWith50)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CountsWith100000)->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  bench::RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.Print({{"open cold vs its floor", "BM_OpenCold", "BM_FloorCold", ""},
+                  {"open warm vs its floor", "BM_OpenWarm", "BM_FloorWarm", ""},
+                  {"open, 10^5 messages vs 50: time", "BM_OpenWith100000", "BM_OpenWith50", ""},
+                  {"open, 10^5 messages vs 50: peak KiB", "BM_OpenWith100000", "BM_OpenWith50", "peak_KiB"},
+                  {"pushctl counts --json, 10^5 messages vs 50", "BM_CountsWith100000", "BM_CountsWith50", ""}});
+  reporter.PrintValue("push to repaint, us of the app's CPU", "BM_PushToRepaint", "", 500);
+  reporter.PrintValue("memory per row after a first open, KiB", "BM_MemoryPerRow", "KiB_per_row", 16);
+  benchmark::Shutdown();
+  return 0;
+}

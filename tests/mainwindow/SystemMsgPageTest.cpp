@@ -5,6 +5,7 @@
 #include "AppStage.h"
 #include "lists/SystemMsgPage.h"
 #include "pushstore/MsgCenterHub.h"
+#include "support/StoreSeed.h"
 
 namespace {
 
@@ -154,6 +155,30 @@ TEST(SystemMsgPage, ClearAllEmptiesTheContainerAndNullContainerIsRefused) {
     w.page.ClearAll();
     EXPECT_TRUE(w.page.Rows().empty());
     EXPECT_EQ(w.stack->GetChildCount(), 0);
+  });
+}
+
+// The page asks the store for the rows it keeps only: a store of 10^5 older
+// messages besides opens with the very rows, in the very order, of the 50.
+TEST(SystemMsgPage, AHugeStoreOpensWithTheSameFiftyRowsAsASmallOne) {
+  ExpectInChild([] {
+    AppStage stage;
+    const std::filesystem::path data = stage.Root().Path() / "Data";
+    ASSERT_TRUE(SeedSystemMessages(data, 50, 1800000000, "new "));
+    stage.Start();
+    std::vector<std::u16string> small;
+    {
+      PageInWindow w;
+      ASSERT_TRUE(w.page.Init(w.stack.Get()));
+      small = w.Titles();
+    }
+    ASSERT_EQ(small.size(), SystemMsgPage::kRowLimit);
+    EXPECT_EQ(small.front(), u"new 49");
+    ASSERT_TRUE(SeedSystemMessages(data, 100000 - 50, 1700000000, "old "));
+    stage.Turn();
+    PageInWindow w;
+    ASSERT_TRUE(w.page.Init(w.stack.Get()));
+    EXPECT_EQ(w.Titles(), small);
   });
 }
 

@@ -166,6 +166,11 @@ GF_EXPORT void GFPaintPending() {
   gf::WindowState::PaintAllPending();
 }
 
+GF_EXPORT void GFDropCaches() {
+  gf::Image::ClearCache();
+  gf::TextEngine::ClearLayouts();
+}
+
 GF_EXPORT void GFRunPending() {
   gf::Loop::Get().RunPending();
 }

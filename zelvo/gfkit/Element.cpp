@@ -390,7 +390,9 @@ void Element::ClearChildren() {
 }
 
 void Element::ChildrenChanged() {
-  if (destroyed_) return;
+  // A parent being destroyed lets its children go one by one: laying out what
+  // is left after each would only be thrown away.
+  if (destroyed_ || destroying_) return;
   if (updateDepth_ > 0) {
     layoutPending_ = true;
     return;

@@ -89,10 +89,19 @@ void Element::Paint(cairo_t* cr) {
       cairo_clip(cr);
     }
     cairo_translate(cr, 0, -scrollY_);
+    // Children wholly outside what is being painted (scrolled out of view, or
+    // away from the dirty area) are not painted at all. An element paints
+    // within its rectangle; only its children may reach beyond it, where it
+    // does not clip them.
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
     std::vector<Child> kids = children_;
     for (auto& c : kids) {
       Element* e = c.element;
       if (e->hidden_ || e->destroyed_) continue;
+      const RECT& r = e->rect_;
+      const bool bounded = e->clip_ || e->children_.empty();
+      if (bounded && (r.right <= x1 || r.left >= x2 || r.bottom <= y1 || r.top >= y2)) continue;
       cairo_save(cr);
       cairo_translate(cr, e->rect_.left, e->rect_.top);
       e->Paint(cr);

@@ -221,17 +221,8 @@ class LayoutCache {
  public:
   // A counted reference; the caller unrefs it.
   PangoLayout* Get(const std::u16string& text, const TextStyle& style, LONG maxWidth, LONG maxHeight) {
-    std::string key = ToUtf8(text);
-    char tail[160];
-    std::snprintf(tail, sizeof tail, "\x01%s\x01%.3f,%d,%d,%d,%u,%d,%d", style.font.face.c_str(),
-                  style.font.size, style.font.weight, style.font.italic, style.font.underline, style.format,
-                  maxWidth, maxHeight);
-    key += tail;
-    auto it = index_.find(key);
-    if (it != index_.end()) {
-      order_.splice(order_.begin(), order_, it->second);
-      return PANGO_LAYOUT(g_object_ref(it->second->second));
-    }
+    std::string key = Key(text, style, maxWidth, maxHeight);
+    if (PangoLayout* kept = Find(key)) return kept;
     PangoLayout* layout = MakeLayout(text, style, maxWidth, maxHeight);
     order_.emplace_front(key, layout);
     index_[key] = order_.begin();
@@ -243,15 +234,68 @@ class LayoutCache {
     return PANGO_LAYOUT(g_object_ref(layout));
   }
 
+  // The layout kept for these limits, counted, or null.
+  PangoLayout* Find(const std::u16string& text, const TextStyle& style, LONG maxWidth, LONG maxHeight) {
+    return Find(Key(text, style, maxWidth, maxHeight));
+  }
+
+  void Clear() {
+    for (auto& entry : order_) g_object_unref(entry.second);
+    order_.clear();
+    index_.clear();
+  }
+
  private:
+  static std::string Key(const std::u16string& text, const TextStyle& style, LONG maxWidth, LONG maxHeight) {
+    std::string key = ToUtf8(text);
+    char tail[160];
+    std::snprintf(tail, sizeof tail, "\x01%s\x01%.3f,%d,%d,%d,%u,%d,%d", style.font.face.c_str(),
+                  style.font.size, style.font.weight, style.font.italic, style.font.underline, style.format,
+                  maxWidth, maxHeight);
+    return key + tail;
+  }
+
+  PangoLayout* Find(const std::string& key) {
+    auto it = index_.find(key);
+    if (it == index_.end()) return nullptr;
+    order_.splice(order_.begin(), order_, it->second);
+    return PANGO_LAYOUT(g_object_ref(it->second->second));
+  }
+
   static constexpr size_t kEntries = 512;
   std::list<std::pair<std::string, PangoLayout*>> order_;
   std::unordered_map<std::string, std::list<std::pair<std::string, PangoLayout*>>::iterator> index_;
 };
 
-PangoLayout* BuildLayout(const std::u16string& text, const TextStyle& style, LONG maxWidth, LONG maxHeight) {
+LayoutCache& Layouts() {
   static auto* cache = new LayoutCache;  // kept past exit, as the font map is
-  return cache->Get(text, style, maxWidth, maxHeight);
+  return *cache;
+}
+
+// True when the layout made without a width has the same lines at maxWidth:
+// every line fits unbroken and runs left to right (a right-to-left line would
+// move to the right edge of a set width).
+bool SameLinesAt(PangoLayout* natural, LONG maxWidth) {
+  PangoRectangle logical;
+  pango_layout_get_extents(natural, nullptr, &logical);
+  if (logical.x < 0 || logical.x + logical.width > maxWidth * PANGO_SCALE) return false;
+  for (GSList* l = pango_layout_get_lines_readonly(natural); l; l = l->next)
+    if (static_cast<PangoLayoutLine*>(l->data)->resolved_dir != PANGO_DIRECTION_LTR) return false;
+  return true;
+}
+
+// A text is usually measured without a width first and then drawn at the width
+// it asked for: a left-aligned text that fits keeps the measured layout rather
+// than being laid out again at its own width.
+PangoLayout* BuildLayout(const std::u16string& text, const TextStyle& style, LONG maxWidth, LONG maxHeight) {
+  LayoutCache& cache = Layouts();
+  if (maxWidth >= 0 && maxHeight < 0 && !(style.format & (GF_DT_CENTER | GF_DT_RIGHT))) {
+    if (PangoLayout* natural = cache.Find(text, style, -1, -1)) {
+      if (SameLinesAt(natural, maxWidth)) return natural;
+      g_object_unref(natural);
+    }
+  }
+  return cache.Get(text, style, maxWidth, maxHeight);
 }
 
 }  // namespace
@@ -269,6 +313,10 @@ void TextEngine::SetFixedMetrics(LONG charWidth, LONG lineHeight) {
 
 bool TextEngine::FixedMetrics() {
   return g_charWidth > 0;
+}
+
+void TextEngine::ClearLayouts() {
+  Layouts().Clear();
 }
 
 SIZE TextEngine::Measure(const std::u16string& text, const TextStyle& style, LONG maxWidth, LONG maxHeight) {

@@ -35,6 +35,8 @@ class TextEngine {
   // 0, 0 switches the fixed metrics off.
   static void SetFixedMetrics(LONG charWidth, LONG lineHeight);
   static bool FixedMetrics();
+  // Forgets the layouts kept for reuse, as at the start of a session.
+  static void ClearLayouts();
 };
 
 // ARGB word to a Cairo source.

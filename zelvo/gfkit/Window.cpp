@@ -1,6 +1,8 @@
 #include "Window.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <memory>
 #include <utility>
 
 #include "Backend.h"
@@ -18,11 +20,31 @@ std::vector<ComPtr<Element>>& Registry() {
   return windows;
 }
 
-// Every invalidation posts a paint; the later ones find nothing left to paint.
-// A single "paint pending" flag would stay set for good when a test drops the
-// loop's pending tasks between cases.
+// One paint task per turn, whatever the number of invalidations. The task
+// holds a ticket with the generation it was posted for; the ticket clears the
+// pending generation when the task runs or is dropped unrun (tests drop the
+// loop's tasks between cases), so a lost paint never blocks the next one, and
+// a ticket of an older generation never clears a newer one.
+std::uint64_t g_paintGeneration = 0;
+std::uint64_t g_paintPosted = 0;  // the generation of the paint task waiting, 0: none
+
+struct PaintTicket {
+  std::uint64_t generation;
+  void Done() const {
+    if (g_paintPosted == generation) g_paintPosted = 0;
+  }
+  ~PaintTicket() { Done(); }
+};
+
 void PostPaint() {
-  Loop::Get().Post([] { WindowState::PaintAllPending(); });
+  if (g_paintPosted) return;
+  g_paintPosted = ++g_paintGeneration;
+  auto ticket = std::make_shared<PaintTicket>(PaintTicket{g_paintPosted});
+  Loop::Get().Post([ticket] {
+    // What the paint invalidates again asks for a task of its own.
+    ticket->Done();
+    WindowState::PaintAllPending();
+  });
 }
 
 std::vector<ComPtr<Element>> ChainOf(Element* deepest) {

@@ -36,6 +36,7 @@ CREATE TABLE IF NOT EXISTS system_msg(
   action_kind INTEGER NOT NULL DEFAULT 1,
   unread INTEGER NOT NULL DEFAULT 1);
 CREATE INDEX IF NOT EXISTS system_msg_by_time ON system_msg(time, id);
+CREATE INDEX IF NOT EXISTS system_msg_by_unread ON system_msg(unread);
 CREATE TABLE IF NOT EXISTS group_item(
   id INTEGER PRIMARY KEY AUTOINCREMENT,
   box INTEGER NOT NULL,
@@ -52,6 +53,7 @@ CREATE TABLE IF NOT EXISTS group_item(
   description TEXT NOT NULL DEFAULT '',
   unread INTEGER NOT NULL DEFAULT 1);
 CREATE INDEX IF NOT EXISTS group_item_by_group ON group_item(box, app_id, share_kind, group_key, time);
+CREATE INDEX IF NOT EXISTS group_item_by_unread ON group_item(box, unread);
 CREATE TABLE IF NOT EXISTS shielded_app(
   app_id INTEGER PRIMARY KEY);
 CREATE TABLE IF NOT EXISTS change_journal(
@@ -709,9 +711,11 @@ bool PushRelayStore::ChangeKind(MsgKind kind, bool unreadOnly, const char* syste
                                 PushEventBit event) {
   return Change([&] {
     if (kind == MsgKind::System) {
+      // Two statements rather than "?1 = 0 OR unread = 1", which no index serves:
+      // marking a big, all-read store read again reads only its unread index.
       SqliteStatement select =
-          db_->Prepare("SELECT id, time, app_id FROM system_msg WHERE ?1 = 0 OR unread = 1 ORDER BY id");
-      select.Bind(1, unreadOnly ? 1 : 0);
+          db_->Prepare(unreadOnly ? "SELECT id, time, app_id FROM system_msg WHERE unread = 1 ORDER BY id"
+                                  : "SELECT id, time, app_id FROM system_msg ORDER BY id");
       struct Touched {
         DWORD id, time, appId;
       };

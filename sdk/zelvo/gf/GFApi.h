@@ -52,6 +52,10 @@ GF_EXPORT DWORD GFGetWindows(IGFWin** windows, DWORD capacity);
 // Paints every window with a dirty region now (the run loop does it on its own).
 GF_EXPORT void GFPaintPending();
 
+// Forgets the decoded pictures and the text layouts kept for reuse, as at the
+// first open of a session (elements keep what they show).
+GF_EXPORT void GFDropCaches();
+
 // Pumps the framework's deferred work (closes, repaints) when no run loop of the
 // foundation library drives it.
 GF_EXPORT void GFRunPending();

@@ -1,0 +1,65 @@
+// A benchmark main that, after the usual table, prints each measured value next
+// to its floor and their ratio, so that the ratios come from one run.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+struct Ratio {
+  std::string label;
+  std::string value;  // benchmark names
+  std::string floor;
+  std::string counter;  // empty: the real time per iteration; else this counter of each
+};
+
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.error_occurred) continue;
+      std::string name = run.benchmark_name();
+      name = name.substr(0, name.find("/iterations:"));
+      times_[name] = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e6;
+      for (const auto& [key, counter] : run.counters) counters_[name + "/" + key] = counter.value;
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+
+  // Real times in microseconds.
+  void Print(const std::vector<Ratio>& ratios) const {
+    std::printf("\n%-48s %14s %14s %8s\n", "ratio", "value", "floor", "ratio");
+    for (const Ratio& r : ratios) {
+      const auto& table = r.counter.empty() ? times_ : counters_;
+      const std::string suffix = r.counter.empty() ? "" : "/" + r.counter;
+      auto v = table.find(r.value + suffix), f = table.find(r.floor + suffix);
+      if (v == table.end() || f == table.end() || f->second == 0) {
+        std::printf("%-48s %14s\n", r.label.c_str(), "(not run)");
+        continue;
+      }
+      const char* unit = r.counter.empty() ? "us" : "";
+      std::printf("%-48s %12.1f%s %12.1f%s %7.2fx\n", r.label.c_str(), v->second, unit, f->second, unit,
+                  v->second / f->second);
+    }
+  }
+
+  // A counter printed on its own, with a bound it should stay within.
+  void PrintValue(const std::string& label, const std::string& name, const std::string& counter,
+                  double bound) const {
+    const auto& table = counter.empty() ? times_ : counters_;
+    auto v = table.find(counter.empty() ? name : name + "/" + counter);
+    if (v == table.end()) return;
+    std::printf("%-48s %12.1f   (bound %.1f)\n", label.c_str(), v->second, bound);
+  }
+
+ private:
+  std::map<std::string, double> times_;
+  std::map<std::string, double> counters_;
+};
+
+}  // namespace bench
