@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "lists/FirstRecords.h"
 #include "pushstore/MsgCenterHub.h"
 #include "pushstore/PushStore.h"
 
@@ -20,13 +21,12 @@ bool DynamicMsgPage::Init(IGFElement* container) {
 }
 
 void DynamicMsgPage::LoadAll() {
-  MsgGroupRecord* groups = nullptr;
-  const DWORD count = PushStore::PushGetDynamicMsg(0, 0, &groups, 0);
-  if (count == 0 || !groups) return;
   container_->BeginUpdate();
-  for (DWORD i = 0; i < count; ++i) AddRow(&groups[i], -1);
+  AddFirstRecords<MsgGroupRecord>(
+      kRowLimit, [](DWORD asked, MsgGroupRecord** list) { return PushStore::PushGetDynamicMsg(asked, 0, list, 0); },
+      PushStore::PushFreeDynamicMsgGroupList, [this](const MsgGroupRecord* group) { AddRow(group, -1); },
+      [this] { return rows_.size() >= kRowLimit; });
   container_->EndUpdate();
-  PushStore::PushFreeDynamicMsgGroupList(groups);
 }
 
 void DynamicMsgPage::AddRow(const MsgGroupRecord* group, LONG position) {

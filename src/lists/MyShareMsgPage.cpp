@@ -5,6 +5,7 @@
 #include <string>
 
 #include "host/UsageReports.h"
+#include "lists/FirstRecords.h"
 #include "pushstore/MsgCenterHub.h"
 #include "pushstore/PushStore.h"
 
@@ -37,17 +38,12 @@ int MyShareMsgPage::OnLoadTimer(DWORD) {
 
 void MyShareMsgPage::LoadAll() {
   if (!container_) return;
-  MsgGroupRecord* groups = nullptr;
-  const DWORD count = PushStore::GetMyShareMsg(0, 0, &groups);
-  if (count == 0 || !groups) return;
   container_->BeginUpdate();
-  // The update ends and the list goes back to the store however adding ends.
-  try {
-    for (DWORD i = 0; i < count; ++i) AddRow(&groups[i], -1);
-  } catch (...) {
-  }
+  AddFirstRecords<MsgGroupRecord>(
+      kRowLimit, [](DWORD asked, MsgGroupRecord** list) { return PushStore::GetMyShareMsg(asked, 0, list); },
+      PushStore::FreeMyLocalShareMsgGroupList, [this](const MsgGroupRecord* group) { AddRow(group, -1); },
+      [this] { return rows_.Size() >= kRowLimit; });
   container_->EndUpdate();
-  PushStore::FreeMyLocalShareMsgGroupList(groups);
 }
 
 void MyShareMsgPage::AddRow(const MsgGroupRecord* group, LONG position) {

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "host/UsageReports.h"
+#include "lists/FirstRecords.h"
 #include "pushstore/MsgCenterHub.h"
 #include "pushstore/PushStore.h"
 
@@ -21,13 +22,12 @@ bool ShareMsgPage::Init(IGFElement* container) {
 }
 
 void ShareMsgPage::LoadAll() {
-  MsgGroupRecord* groups = nullptr;
-  const DWORD count = PushStore::PushGetShareMsg(0, 0, &groups, 0);
-  if (count == 0 || !groups) return;
   container_->BeginUpdate();
-  for (DWORD i = 0; i < count; ++i) AddRow(&groups[i], -1);
+  AddFirstRecords<MsgGroupRecord>(
+      kRowLimit, [](DWORD asked, MsgGroupRecord** list) { return PushStore::PushGetShareMsg(asked, 0, list, 0); },
+      PushStore::PushFreeShareMsgGroupList, [this](const MsgGroupRecord* group) { AddRow(group, -1); },
+      [this] { return rows_.Size() >= kRowLimit; });
   container_->EndUpdate();
-  PushStore::PushFreeShareMsgGroupList(groups);
 }
 
 void ShareMsgPage::AddRow(const MsgGroupRecord* group, LONG position) {

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "lists/FirstRecords.h"
 #include "pushstore/MsgCenterHub.h"
 #include "pushstore/PushStore.h"
 
@@ -19,21 +20,11 @@ bool SystemMsgPage::Init(IGFElement* container) {
 }
 
 void SystemMsgPage::LoadAll() {
-  // The page shows the store's first kRowLimit messages that make a row, so it
-  // asks for that many, and for more only when some made none: a store of any
-  // size opens as fast as a small one.
   container_->BeginUpdate();
-  DWORD asked = kRowLimit, taken = 0;
-  while (rows_.size() < kRowLimit) {
-    SystemMsgRecord* records = nullptr;
-    const DWORD count = PushStore::PushGetSystemMsg(asked, &records, 0);
-    if (!records) break;
-    for (DWORD i = taken; i < count && rows_.size() < kRowLimit; ++i) AddRow(&records[i], -1);
-    PushStore::PushFreeSystemMsgList(records);
-    if (count < asked) break;
-    taken = count;
-    asked *= 2;
-  }
+  AddFirstRecords<SystemMsgRecord>(
+      kRowLimit, [](DWORD asked, SystemMsgRecord** list) { return PushStore::PushGetSystemMsg(asked, list, 0); },
+      PushStore::PushFreeSystemMsgList, [this](const SystemMsgRecord* record) { AddRow(record, -1); },
+      [this] { return rows_.size() >= kRowLimit; });
   container_->EndUpdate();
 }
 
