@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -428,6 +429,13 @@ BENCHMARK(BM_CountsWith50)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CountsWith100000)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
+  // The app builds its platform library paths from the bin path when it is
+  // loaded, as the host sets it before: without it here, every clock read
+  // would look for the engine library anew.
+  if (!std::getenv("ZelvoBinPath")) {
+    setenv("ZelvoBinPath", ZELVO_TEST_BIN, 1);
+    execv("/proc/self/exe", argv);
+  }
   benchmark::Initialize(&argc, argv);
   bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);

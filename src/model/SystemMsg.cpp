@@ -31,6 +31,8 @@ bool SystemMsg::RefreshTimeText(DWORD now) {
 }
 
 void SystemMsg::CompleteAppDetails() {
+  // A text-only message shows no app: its details are not asked of the host.
+  if (subKind_ != 2 && subKind_ != 3) return;
   AppInfo::TakeIcon(appId_, AppInfo::kLogo48, &appIconPath_);
   if (auto name = AppInfo::Answer(appId_, AppInfo::kName)) appName_ = std::move(*name);
   appDetailLine_ = AppInfo::DetailLine(appId_, AppInfo::DetailLineKind::SystemOrShare);

@@ -14,7 +14,8 @@ class SystemMsg : public MsgBase {
   // the app's details. False when given nothing.
   bool Build(const SystemMsgRecord* record);
   // Reads the app's icon, name and detail line (the description included)
-  // again; the row calls it when the platform reports new details.
+  // again, for a message about an app; the row calls it when the platform
+  // reports new details.
   void CompleteAppDetails();
 
   // Without line breaks.

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <list>
 #include <unordered_map>
 #include <vector>
@@ -215,17 +217,54 @@ PangoLayout* MakeLayout(const std::u16string& raw, const TextStyle& style, LONG 
   return layout;
 }
 
+// What a kept layout was made for. Compared field by field, so that a lookup
+// costs a hash of the text and no formatting.
+struct LayoutKey {
+  std::u16string text;
+  std::string face;
+  float size;
+  int weight;
+  bool italic, underline;
+  DWORD format;
+  LONG maxWidth, maxHeight;
+
+  LayoutKey(const std::u16string& t, const TextStyle& style, LONG width, LONG height)
+      : text(t),
+        face(style.font.face),
+        size(style.font.size),
+        weight(style.font.weight),
+        italic(style.font.italic),
+        underline(style.font.underline),
+        format(style.format),
+        maxWidth(width),
+        maxHeight(height) {}
+  bool operator==(const LayoutKey&) const = default;
+};
+
+struct LayoutKeyHash {
+  size_t operator()(const LayoutKey& k) const {
+    size_t h = std::hash<std::u16string>()(k.text);
+    auto mix = [&h](size_t v) { h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
+    mix(std::hash<std::string>()(k.face));
+    mix(std::hash<float>()(k.size));
+    mix(static_cast<size_t>(k.weight) << 3 | k.italic << 1 | k.underline);
+    mix(k.format);
+    mix(static_cast<size_t>(static_cast<uint32_t>(k.maxWidth)) << 32 | static_cast<uint32_t>(k.maxHeight));
+    return h;
+  }
+};
+
 // Layouts are kept for reuse: a layout pass measures a text and the next paint
 // draws it at the same width, so the drawing finds the measured layout.
 class LayoutCache {
  public:
   // A counted reference; the caller unrefs it.
   PangoLayout* Get(const std::u16string& text, const TextStyle& style, LONG maxWidth, LONG maxHeight) {
-    std::string key = Key(text, style, maxWidth, maxHeight);
+    LayoutKey key(text, style, maxWidth, maxHeight);
     if (PangoLayout* kept = Find(key)) return kept;
     PangoLayout* layout = MakeLayout(text, style, maxWidth, maxHeight);
-    order_.emplace_front(key, layout);
-    index_[key] = order_.begin();
+    order_.emplace_front(std::move(key), layout);
+    index_[order_.front().first] = order_.begin();
     if (order_.size() > kEntries) {
       index_.erase(order_.back().first);
       g_object_unref(order_.back().second);
@@ -236,7 +275,7 @@ class LayoutCache {
 
   // The layout kept for these limits, counted, or null.
   PangoLayout* Find(const std::u16string& text, const TextStyle& style, LONG maxWidth, LONG maxHeight) {
-    return Find(Key(text, style, maxWidth, maxHeight));
+    return Find(LayoutKey(text, style, maxWidth, maxHeight));
   }
 
   void Clear() {
@@ -246,16 +285,9 @@ class LayoutCache {
   }
 
  private:
-  static std::string Key(const std::u16string& text, const TextStyle& style, LONG maxWidth, LONG maxHeight) {
-    std::string key = ToUtf8(text);
-    char tail[160];
-    std::snprintf(tail, sizeof tail, "\x01%s\x01%.3f,%d,%d,%d,%u,%d,%d", style.font.face.c_str(),
-                  style.font.size, style.font.weight, style.font.italic, style.font.underline, style.format,
-                  maxWidth, maxHeight);
-    return key + tail;
-  }
+  using Entries = std::list<std::pair<LayoutKey, PangoLayout*>>;
 
-  PangoLayout* Find(const std::string& key) {
+  PangoLayout* Find(const LayoutKey& key) {
     auto it = index_.find(key);
     if (it == index_.end()) return nullptr;
     order_.splice(order_.begin(), order_, it->second);
@@ -263,8 +295,8 @@ class LayoutCache {
   }
 
   static constexpr size_t kEntries = 512;
-  std::list<std::pair<std::string, PangoLayout*>> order_;
-  std::unordered_map<std::string, std::list<std::pair<std::string, PangoLayout*>>::iterator> index_;
+  Entries order_;
+  std::unordered_map<LayoutKey, Entries::iterator, LayoutKeyHash> index_;
 };
 
 LayoutCache& Layouts() {
