@@ -27,6 +27,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
       name = name.substr(0, name.find("/iterations:"));
       times_[name] = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e6;
       for (const auto& [key, counter] : run.counters) counters_[name + "/" + key] = counter.value;
+      // The CPU time per iteration, in microseconds, as the counter "cpu".
+      counters_[name + "/cpu"] = run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e6;
     }
     ConsoleReporter::ReportRuns(runs);
   }

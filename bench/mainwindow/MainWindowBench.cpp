@@ -348,6 +348,26 @@ void BM_OpenWith100000(benchmark::State& state) {
   OpenMeasured(state);
 }
 
+// The build's pushctl on a root, its output dropped; its exit status. Spawned
+// without a copy of this process's memory (a fork would leave the app paying
+// for copied pages while it is timed).
+int RunPushctl(const std::filesystem::path& root, std::vector<std::string> arguments) {
+  const std::string program = std::string(ZELVO_TEST_BIN) + "/pushctl";
+  arguments.insert(arguments.begin(), {program, "--root", root.string()});
+  std::vector<char*> argv;
+  for (std::string& a : arguments) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  if (spawned != 0 || waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 // A message posted by another process (pushctl, untimed), timed from the
 // store's notice reaching the app to the repainted window with the read mark.
 void BM_PushToRepaint(benchmark::State& state) {
@@ -359,10 +379,11 @@ void BM_PushToRepaint(benchmark::State& state) {
   auto* page = static_cast<SystemMsgPage*>(window.Page(MsgKind::System));
   DWORD time = kNewestTime + 1000;
   int missed = 0;
+  double spins = 0;
   for (auto _ : state) {
     state.PauseTiming();
     const std::string posted = "Pushed notice " + std::to_string(++time);
-    Pushctl(TheStage().root.Path(), {"post", "system", "--title", posted, "--time", std::to_string(time)});
+    RunPushctl(TheStage().root.Path(), {"post", "system", "--title", posted, "--time", std::to_string(time)});
     const std::u16string title = Util::Convert::Utf8ToUtf16(posted);
     state.ResumeTiming();
     // The store's change relay hears the file change and hands the change out
@@ -371,30 +392,18 @@ void BM_PushToRepaint(benchmark::State& state) {
       KVRunLoop::Instance().RunOnce(0);
       TheStage().host.RunPending();
       if (spin % 10 == 9) KVRunLoop::Instance().AdvanceClock(50);
+      ++spins;
     }
     GFPaintPending();
     if (page->Rows().front()->Msg()->Title() != title) ++missed;
   }
+  state.counters["spins"] = spins / state.iterations();
   if (missed) state.SkipWithError("a pushed message did not show");
   window.Destroy();
 }
 
-// `pushctl counts --json` on a root, its output dropped; its exit status.
 int Counts(const std::filesystem::path& root) {
-  const std::string program = std::string(ZELVO_TEST_BIN) + "/pushctl", rootText = root.string();
-  std::vector<std::string> args{program, "--root", rootText, "counts", "--json"};
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  int status = 0;
-  if (spawned != 0 || waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return RunPushctl(root, {"counts", "--json"});
 }
 
 void CountsOn(benchmark::State& state, const std::filesystem::path& root) {
@@ -423,7 +432,8 @@ BENCHMARK(BM_OpenWarm)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FloorWarm)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MemoryPerRow)->Unit(benchmark::kMicrosecond)->Iterations(5);
 BENCHMARK(BM_OpenWith50)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PushToRepaint)->Unit(benchmark::kMicrosecond)->Iterations(200);
+// The process's CPU, not the wall time the loop spins waiting for the notice.
+BENCHMARK(BM_PushToRepaint)->Unit(benchmark::kMicrosecond)->Iterations(200)->MeasureProcessCPUTime();
 BENCHMARK(BM_OpenWith100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CountsWith50)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CountsWith100000)->Unit(benchmark::kMicrosecond);
@@ -444,7 +454,7 @@ int main(int argc, char** argv) {
                   {"open, 10^5 messages vs 50: time", "BM_OpenWith100000", "BM_OpenWith50", ""},
                   {"open, 10^5 messages vs 50: peak KiB", "BM_OpenWith100000", "BM_OpenWith50", "peak_KiB"},
                   {"pushctl counts --json, 10^5 messages vs 50", "BM_CountsWith100000", "BM_CountsWith50", ""}});
-  reporter.PrintValue("push to repaint, us of the app's CPU", "BM_PushToRepaint", "", 500);
+  reporter.PrintValue("push to repaint, us of the app's CPU", "BM_PushToRepaint", "cpu", 500);
   reporter.PrintValue("memory per row after a first open, KiB", "BM_MemoryPerRow", "KiB_per_row", 16);
   benchmark::Shutdown();
   return 0;

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <ctime>
+#include <mutex>
+#include <unordered_map>
+#include <utility>
 
 namespace PushRelay {
 
@@ -77,17 +80,37 @@ std::optional<std::filesystem::path> SetAside(const std::filesystem::path& file,
 
 }  // namespace
 
+// Statements given back for reuse, one for each text: preparing is most of
+// what the store's small queries cost.
+struct StatementCache {
+  std::mutex lock;
+  std::unordered_map<std::string, sqlite3_stmt*> idle;
+};
+
 SqliteStatement& SqliteStatement::operator=(SqliteStatement&& other) noexcept {
   if (this != &other) {
-    sqlite3_finalize(statement_);
+    Release();
     statement_ = other.statement_;
+    cache_ = std::move(other.cache_);
     other.statement_ = nullptr;
   }
   return *this;
 }
 
 SqliteStatement::~SqliteStatement() {
-  sqlite3_finalize(statement_);
+  Release();
+}
+
+void SqliteStatement::Release() {
+  if (!statement_) return;
+  sqlite3_stmt* statement = std::exchange(statement_, nullptr);
+  if (auto cache = cache_.lock()) {
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    std::lock_guard<std::mutex> hold(cache->lock);
+    if (cache->idle.emplace(sqlite3_sql(statement), statement).second) return;
+  }
+  sqlite3_finalize(statement);
 }
 
 SqliteStatement& SqliteStatement::Bind(int index, std::int64_t value) {
@@ -152,7 +175,11 @@ std::unique_ptr<SqliteDb> SqliteDb::Open(const std::filesystem::path& file, std:
   return std::unique_ptr<SqliteDb>(new SqliteDb(db));
 }
 
+SqliteDb::SqliteDb(sqlite3* db) : db_(db), statements_(std::make_shared<StatementCache>()) {}
+
 SqliteDb::~SqliteDb() {
+  for (auto& [sql, statement] : statements_->idle) sqlite3_finalize(statement);
+  statements_.reset();
   sqlite3_close(db_);
 }
 
@@ -161,9 +188,19 @@ int SqliteDb::Exec(const char* sql) {
 }
 
 SqliteStatement SqliteDb::Prepare(const char* sql) {
+  {
+    std::lock_guard<std::mutex> hold(statements_->lock);
+    auto kept = statements_->idle.find(sql);
+    if (kept != statements_->idle.end()) {
+      sqlite3_stmt* statement = kept->second;
+      statements_->idle.erase(kept);
+      return SqliteStatement(statement, statements_);
+    }
+  }
   sqlite3_stmt* statement = nullptr;
-  if (sqlite3_prepare_v2(db_, sql, -1, &statement, nullptr) != SQLITE_OK) return SqliteStatement();
-  return SqliteStatement(statement);
+  if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr) != SQLITE_OK)
+    return SqliteStatement();
+  return SqliteStatement(statement, statements_);
 }
 
 std::optional<std::int64_t> SqliteDb::QueryInt(const char* sql) {

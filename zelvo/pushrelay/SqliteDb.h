@@ -14,11 +14,16 @@
 
 namespace PushRelay {
 
+struct StatementCache;
+
 class SqliteStatement {
  public:
   SqliteStatement() = default;
-  explicit SqliteStatement(sqlite3_stmt* statement) : statement_(statement) {}
-  SqliteStatement(SqliteStatement&& other) noexcept : statement_(other.statement_) {
+  // A statement of a connection's cache goes back to it, reset, when released.
+  SqliteStatement(sqlite3_stmt* statement, std::weak_ptr<StatementCache> cache)
+      : statement_(statement), cache_(std::move(cache)) {}
+  SqliteStatement(SqliteStatement&& other) noexcept
+      : statement_(other.statement_), cache_(std::move(other.cache_)) {
     other.statement_ = nullptr;
   }
   SqliteStatement& operator=(SqliteStatement&& other) noexcept;
@@ -45,7 +50,10 @@ class SqliteStatement {
   bool IsNull(int column) const;
 
  private:
+  void Release();
+
   sqlite3_stmt* statement_ = nullptr;
+  std::weak_ptr<StatementCache> cache_;
 };
 
 class SqliteDb {
@@ -58,6 +66,7 @@ class SqliteDb {
 
   // Runs constant SQL without parameters; the SQLite result code.
   int Exec(const char* sql);
+  // A statement of constant SQL; one given back before is reused, reset.
   SqliteStatement Prepare(const char* sql);
   // A single integer result of constant SQL, or nothing on an error.
   std::optional<std::int64_t> QueryInt(const char* sql);
@@ -69,8 +78,9 @@ class SqliteDb {
   sqlite3* Handle() const { return db_; }
 
  private:
-  explicit SqliteDb(sqlite3* db) : db_(db) {}
+  explicit SqliteDb(sqlite3* db);
   sqlite3* db_;
+  std::shared_ptr<StatementCache> statements_;
 };
 
 // BEGIN IMMEDIATE on construction, ROLLBACK unless Commit was called.
