@@ -815,6 +815,27 @@ bool PushRelayStore::DeleteDynamicWithParam(DWORD appId, std::string_view pushPa
   });
 }
 
+std::vector<std::string> PushRelayStore::KeepNewestDynamic(DWORD appId, DWORD keep) {
+  std::vector<std::string> removed;
+  const bool changed = Change([&] {
+    // The newest is the highest row id: a replaced message takes a new one.
+    SqliteStatement older = db_->Prepare(
+        "SELECT param FROM group_item WHERE box = ?1 AND app_id = ?2 ORDER BY id DESC LIMIT -1 OFFSET ?3");
+    older.Bind(1, BoxNumber(GroupBox::Dynamic)).Bind(2, appId).Bind(3, keep);
+    while (older.Step() == SQLITE_ROW) removed.emplace_back(older.Text(0));
+    if (removed.empty()) return false;
+    SqliteStatement remove = db_->Prepare(
+        "DELETE FROM group_item WHERE id IN (SELECT id FROM group_item WHERE box = ?1 AND app_id = ?2 "
+        "ORDER BY id DESC LIMIT -1 OFFSET ?3)");
+    remove.Bind(1, BoxNumber(GroupBox::Dynamic)).Bind(2, appId).Bind(3, keep);
+    if (!remove.Run()) return false;
+    JournalDynamicRemoval(appId);
+    return true;
+  });
+  if (!changed) removed.clear();
+  return removed;
+}
+
 std::optional<bool> PushRelayStore::SetShielded(DWORD appId, bool shielded) {
   bool failed = false;
   bool changed = Change([&] {

@@ -163,6 +163,9 @@ class PushRelayStore {
   // False when there is none.
   bool ReplaceDynamic(std::string_view pushParam, const DynamicPost& post);
   bool DeleteDynamicWithParam(DWORD appId, std::string_view pushParam);
+  // Deletes all but the app's `keep` newest dynamic messages: the push parameters
+  // of those deleted, newest first.
+  std::vector<std::string> KeepNewestDynamic(DWORD appId, DWORD keep);
   // Nothing on a database failure, else whether the state changed.
   std::optional<bool> SetShielded(DWORD appId, bool shielded);
   bool MarkShareRead(DWORD appId, DWORD shareKind, bool read, DWORD time);
