@@ -22,9 +22,16 @@
 #include <zelvo/pushrelay/PushRelayApi.h>
 #include <zelvo/pushrelay/StoreRecords.h>
 
-#include "SqliteDb.h"
+#include "common/SqliteDb.h"
 
 namespace PushRelay {
+
+// The platform's common SQLite pieces, under the store's own names.
+using ZelvoCommon::OpenCheckedDatabase;
+using ZelvoCommon::SqliteDb;
+using ZelvoCommon::SqliteOpenResult;
+using ZelvoCommon::SqliteStatement;
+using ZelvoCommon::SqliteTransaction;
 
 struct SystemPost {
   DWORD time = 0;  // 0: now

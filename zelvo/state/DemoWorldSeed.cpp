@@ -4,7 +4,7 @@
 #include <array>
 #include <fstream>
 
-#include "SqliteDb.h"
+#include "common/SqliteDb.h"
 #include "WorldTransaction.h"
 #include "ZelvoState.h"
 #include "tools/DemoWorld.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "PlatformRoot.h"
+#include "common/PlatformRoot.h"
 #include "PushRelayStore.h"
 #include "PushctlCommand.h"
 #include "ZelvoState.h"
@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
   }
   auto& command = std::get<Pushctl::Command>(parsed);
   std::optional<std::filesystem::path> root =
-      command.root ? command.root : PushRelay::PlatformRoot(ProgramFolder());
+      command.root ? command.root : ZelvoCommon::PlatformRoot(ProgramFolder());
   if (!root) {
     std::cerr << "pushctl: no platform root: give --root DIR or set ZelvoBinPath\n";
     return Pushctl::kBadArguments;
@@ -44,9 +44,9 @@ int main(int argc, char** argv) {
     std::cerr << "pushctl: no platform root at " << root->string() << "\n";
     return Pushctl::kBadArguments;
   }
-  PushRelay::PushRelayStore::OpenResult opened = PushRelay::PushRelayStore::Open(PushRelay::DataDirOf(*root));
+  PushRelay::PushRelayStore::OpenResult opened = PushRelay::PushRelayStore::Open(ZelvoCommon::DataDirOf(*root));
   if (!opened.store) {
-    std::cerr << "pushctl: cannot open the push store in " << PushRelay::DataDirOf(*root).string() << ": "
+    std::cerr << "pushctl: cannot open the push store in " << ZelvoCommon::DataDirOf(*root).string() << ": "
               << opened.error << "\n";
     return Pushctl::kNotDone;
   }

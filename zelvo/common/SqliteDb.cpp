@@ -1,9 +1,9 @@
-#include "SqliteDb.h"
+#include "common/SqliteDb.h"
 
 #include <algorithm>
 #include <ctime>
 
-namespace PushRelay {
+namespace ZelvoCommon {
 
 namespace {
 
@@ -222,4 +222,4 @@ SqliteOpenResult OpenCheckedDatabase(const std::filesystem::path& file, const ch
   return result;
 }
 
-}  // namespace PushRelay
+}  // namespace ZelvoCommon

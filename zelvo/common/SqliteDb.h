@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-namespace PushRelay {
+namespace ZelvoCommon {
 
 class SqliteStatement {
  public:
@@ -103,4 +103,4 @@ struct SqliteOpenResult {
 SqliteOpenResult OpenCheckedDatabase(const std::filesystem::path& file, const char* schemaSql,
                                      int schemaVersion);
 
-}  // namespace PushRelay
+}  // namespace ZelvoCommon
