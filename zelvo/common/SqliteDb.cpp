@@ -7,18 +7,49 @@ namespace ZelvoCommon {
 
 namespace {
 
+constexpr int kBusyAttempts = 50;
+constexpr int kBusyPauseMs = 20;
+
 bool IsCorruption(int rc) {
   return rc == SQLITE_CORRUPT || rc == SQLITE_NOTADB;
 }
 
 enum class Prepared { Ready, Corrupt, Failed };
 
+// Another process may hold a lock for a moment (the busy handler waits for most
+// of them); a statement that still finds the file busy is tried again a bounded
+// number of times, so that a caller meets a busy store only after seconds.
+int ExecRetrying(SqliteDb& db, const char* sql) {
+  int rc = SQLITE_OK;
+  for (int attempt = 0; attempt < kBusyAttempts; ++attempt) {
+    rc = db.Exec(sql);
+    if (rc != SQLITE_BUSY && rc != SQLITE_LOCKED) return rc;
+    sqlite3_sleep(kBusyPauseMs);
+  }
+  return rc;
+}
+
 Prepared PrepareDatabase(SqliteDb& db, const char* schemaSql, int schemaVersion, std::string* error) {
   auto fail = [&](int rc) {
     *error = db.LastError();
     return IsCorruption(rc) ? Prepared::Corrupt : Prepared::Failed;
   };
-  if (int rc = db.Exec("PRAGMA journal_mode=WAL"); rc != SQLITE_OK) return fail(rc);
+  // The version first, before anything is written: a file of a newer program
+  // stays as it is, not even switched to WAL.
+  std::optional<std::int64_t> version;
+  for (int attempt = 0; attempt < kBusyAttempts && !version; ++attempt) {
+    version = db.QueryInt("PRAGMA user_version");
+    int rc = db.LastErrorCode();
+    if (!version && rc != SQLITE_BUSY && rc != SQLITE_LOCKED) return fail(rc);
+    if (!version) sqlite3_sleep(kBusyPauseMs);
+  }
+  if (!version) return fail(db.LastErrorCode());
+  if (*version > schemaVersion) {
+    *error = "the database was written by a newer program (schema " + std::to_string(*version) +
+             "; this one knows " + std::to_string(schemaVersion) + ") and is left as it is";
+    return Prepared::Failed;
+  }
+  if (int rc = ExecRetrying(db, "PRAGMA journal_mode=WAL"); rc != SQLITE_OK) return fail(rc);
   SqliteStatement check = db.Prepare("PRAGMA quick_check");
   if (!check) return fail(db.LastErrorCode());
   int rc = check.Step();
@@ -30,19 +61,31 @@ Prepared PrepareDatabase(SqliteDb& db, const char* schemaSql, int schemaVersion,
     return Prepared::Corrupt;
   }
   check = SqliteStatement();
-  std::optional<std::int64_t> version = db.QueryInt("PRAGMA user_version");
-  if (!version) return fail(db.LastErrorCode());
-  if (*version > schemaVersion) {
-    *error = "the database was written by a newer program (schema " + std::to_string(*version) + ")";
-    return Prepared::Failed;
-  }
-  if (int schemaRc = db.Exec(schemaSql); schemaRc != SQLITE_OK) return fail(schemaRc);
   if (*version < schemaVersion) {
+    // The schema and its stamp in one transaction: a program killed half-way
+    // leaves the old version, made again whole at the next open. Every statement
+    // of the schema is IF NOT EXISTS, so the same text makes a new file and
+    // brings an older one up to date.
+    if (int beginRc = ExecRetrying(db, "BEGIN IMMEDIATE"); beginRc != SQLITE_OK) return fail(beginRc);
     // A pragma takes no parameters; the version is this program's own number.
     std::string stamp = "PRAGMA user_version = " + std::to_string(schemaVersion);
-    if (int versionRc = db.Exec(stamp.c_str()); versionRc != SQLITE_OK) return fail(versionRc);
+    int schemaRc = db.Exec(schemaSql);
+    if (schemaRc == SQLITE_OK) schemaRc = db.Exec(stamp.c_str());
+    if (schemaRc == SQLITE_OK) schemaRc = db.Exec("COMMIT");
+    if (schemaRc != SQLITE_OK) {
+      Prepared failed = fail(schemaRc);
+      db.Exec("ROLLBACK");
+      return failed;
+    }
+  } else if (int schemaRc = ExecRetrying(db, schemaSql); schemaRc != SQLITE_OK) {
+    // A table a later build added without a new version is still made.
+    return fail(schemaRc);
   }
   db.Exec("PRAGMA synchronous=NORMAL");
+  // The checkpoint policy: SQLite copies the WAL into the database every 1000
+  // pages; past a checkpoint the WAL file is cut back to this size, so that one
+  // large change does not leave a large WAL behind.
+  db.Exec("PRAGMA journal_size_limit = 4194304");
   return Prepared::Ready;
 }
 
@@ -185,8 +228,26 @@ int SqliteDb::Changes() const {
   return sqlite3_changes(db_);
 }
 
+bool SqliteDb::CopyTo(const std::filesystem::path& file, std::string* error) {
+  sqlite3* target = nullptr;
+  int rc = sqlite3_open_v2(file.c_str(), &target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  if (rc == SQLITE_OK) {
+    sqlite3_backup* backup = sqlite3_backup_init(target, "main", db_, "main");
+    if (backup) {
+      rc = sqlite3_backup_step(backup, -1);
+      sqlite3_backup_finish(backup);
+      if (rc == SQLITE_DONE) rc = SQLITE_OK;
+    } else {
+      rc = sqlite3_errcode(target);
+    }
+  }
+  if (rc != SQLITE_OK && error) *error = target ? sqlite3_errmsg(target) : sqlite3_errstr(rc);
+  sqlite3_close(target);
+  return rc == SQLITE_OK;
+}
+
 SqliteTransaction::SqliteTransaction(SqliteDb& db) : db_(db) {
-  began_ = db_.Exec("BEGIN IMMEDIATE") == SQLITE_OK;
+  began_ = ExecRetrying(db_, "BEGIN IMMEDIATE") == SQLITE_OK;
 }
 
 SqliteTransaction::~SqliteTransaction() {
@@ -196,7 +257,7 @@ SqliteTransaction::~SqliteTransaction() {
 bool SqliteTransaction::Commit() {
   if (!began_ || done_) return false;
   done_ = true;
-  if (db_.Exec("COMMIT") == SQLITE_OK) return true;
+  if (ExecRetrying(db_, "COMMIT") == SQLITE_OK) return true;
   db_.Exec("ROLLBACK");
   return false;
 }

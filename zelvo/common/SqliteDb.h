@@ -62,6 +62,10 @@ class SqliteDb {
   // A single integer result of constant SQL, or nothing on an error.
   std::optional<std::int64_t> QueryInt(const char* sql);
 
+  // Writes the whole database as this connection sees it (its WAL included) to a
+  // new file; false with the reason when that fails.
+  bool CopyTo(const std::filesystem::path& file, std::string* error);
+
   int LastErrorCode() const;
   std::string LastError() const;
   std::int64_t LastInsertId() const;
@@ -73,7 +77,9 @@ class SqliteDb {
   sqlite3* db_;
 };
 
-// BEGIN IMMEDIATE on construction, ROLLBACK unless Commit was called.
+// BEGIN IMMEDIATE on construction, ROLLBACK unless Commit was called. Beginning
+// and committing wait for another process's lock (the busy timeout), and try a
+// bounded number of times more, before they report the store busy.
 class SqliteTransaction {
  public:
   explicit SqliteTransaction(SqliteDb& db);
@@ -91,7 +97,8 @@ class SqliteTransaction {
 };
 
 // A database file that must hold one database: opened in WAL mode, checked
-// (quick check), its schema made and stamped with its version. A damaged file is
+// (quick check), its schema made and stamped with its version. A file stamped
+// with a newer version than schemaVersion is refused, unchanged. A damaged file is
 // moved aside, untouched and with its WAL and shared-memory files, under a name of
 // its own ("<file>.corrupt-<UTC time>"), and an empty database is made in its place.
 struct SqliteOpenResult {

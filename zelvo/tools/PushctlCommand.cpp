@@ -303,6 +303,21 @@ std::string OneLine(std::string_view text) {
   return line;
 }
 
+// ---- failures the store reports ----
+
+// ": <why>" when the store said why its last call failed, else nothing.
+std::string Cause(const PushRelayStore& store) {
+  return store.LastFailure().empty() ? std::string() : ": " + store.LastFailure();
+}
+
+// A store call that answers "nothing to do" and "failed" alike (reads, clears,
+// lists, counts) failed when the store noted a reason.
+int ReportStoreFailure(const PushRelayStore& store, std::string_view what, std::ostream& err) {
+  if (store.LastFailure().empty()) return kOk;
+  err << "pushctl: " << what << Cause(store) << "\n";
+  return kNotDone;
+}
+
 void ListSystem(PushRelayStore& store, const ListCommand& list, std::ostream& out) {
   SystemMsgRecord* records = nullptr;
   DWORD count = store.SystemList(list.limit, list.unreadOnly, &records);
@@ -359,16 +374,21 @@ void ListGroups(PushRelayStore& store, const ListCommand& list, std::ostream& ou
   store.FreeGroupList(box, groups);
 }
 
-void Counts(PushRelayStore& store, bool json, std::ostream& out) {
+int Counts(PushRelayStore& store, bool json, std::ostream& out, std::ostream& err) {
   struct Row {
     MsgKind kind;
     DWORD messages;
     DWORD unread;
   };
   std::vector<Row> rows;
-  for (MsgKind kind : {MsgKind::Dynamic, MsgKind::Share, MsgKind::System, MsgKind::MyShare})
-    rows.push_back({kind, store.MessageCount(kind), store.UnreadCount(kind)});
+  for (MsgKind kind : {MsgKind::Dynamic, MsgKind::Share, MsgKind::System, MsgKind::MyShare}) {
+    rows.push_back({kind, store.MessageCount(kind), 0});
+    if (int failed = ReportStoreFailure(store, "the messages could not be counted", err)) return failed;
+    rows.back().unread = store.UnreadCount(kind);
+    if (int failed = ReportStoreFailure(store, "the messages could not be counted", err)) return failed;
+  }
   DWORD all = store.AllUnreadCount();
+  if (int failed = ReportStoreFailure(store, "the messages could not be counted", err)) return failed;
   if (json) {
     out << "{\"unread\":" << all;
     for (const Row& row : rows) {
@@ -377,7 +397,7 @@ void Counts(PushRelayStore& store, bool json, std::ostream& out) {
       out << "}";
     }
     out << "}\n";
-    return;
+    return kOk;
   }
   for (const Row& row : rows) {
     out << KindName(row.kind) << ": " << row.messages << " messages";
@@ -385,13 +405,14 @@ void Counts(PushRelayStore& store, bool json, std::ostream& out) {
     out << "\n";
   }
   out << "unread in all: " << all << "\n";
+  return kOk;
 }
 
 int Post(PushRelayStore& store, const PostCommand& post, std::ostream& out, std::ostream& err) {
   if (post.kind == MsgKind::System) {
     std::optional<DWORD> id = store.PostSystem(post.system);
     if (!id) {
-      err << "pushctl: the system message was not stored\n";
+      err << "pushctl: the system message was not stored" << Cause(store) << "\n";
       return kNotDone;
     }
     out << "posted system message " << *id << "\n";
@@ -404,14 +425,14 @@ int Post(PushRelayStore& store, const PostCommand& post, std::ostream& out, std:
     return kNotDone;
   }
   if (outcome != PostOutcome::Posted) {
-    err << "pushctl: the message was not stored\n";
+    err << "pushctl: the message was not stored" << Cause(store) << "\n";
     return kNotDone;
   }
   out << "posted " << KindName(post.kind) << " message\n";
   return kOk;
 }
 
-int Read(PushRelayStore& store, const ReadCommand& read) {
+int Read(PushRelayStore& store, const ReadCommand& read, std::ostream& err) {
   if (read.kind == MsgKind::System && read.id)
     store.MarkSystemRead(*read.id, read.read);
   else if (read.kind == MsgKind::Dynamic && read.appId)
@@ -422,7 +443,7 @@ int Read(PushRelayStore& store, const ReadCommand& read) {
         store.MarkShareRead(*read.appId, shareKind, read.read, read.time);
   } else
     store.MarkKindRead(read.kind);
-  return kOk;
+  return ReportStoreFailure(store, "the read state was not stored", err);
 }
 
 int Delete(PushRelayStore& store, const DeleteCommand& del, std::ostream& out, std::ostream& err) {
@@ -498,35 +519,34 @@ int Run(const Verb& verb, PushRelayStore& store, std::ostream& out, std::ostream
         ListSystem(store, list, out);
       else
         ListGroups(store, list, out);
-      return kOk;
+      return ReportStoreFailure(store, "the messages could not be read", err);
     }
     int operator()(const CountsCommand& counts) {
-      Counts(store, counts.json, out);
-      return kOk;
+      return Counts(store, counts.json, out, err);
     }
-    int operator()(const ReadCommand& read) { return Read(store, read); }
+    int operator()(const ReadCommand& read) { return Read(store, read, err); }
     int operator()(const DeleteCommand& del) { return Delete(store, del, out, err); }
     int operator()(const ClearCommand& clear) {
       store.Clear(clear.kind);
-      return kOk;
+      return ReportStoreFailure(store, "the messages were not cleared", err);
     }
     int operator()(const ShieldCommand& shield) {
       if (!store.SetShielded(shield.appId, shield.shield)) {
-        err << "pushctl: the shield setting was not stored\n";
+        err << "pushctl: the shield setting was not stored" << Cause(store) << "\n";
         return kNotDone;
       }
       return kOk;
     }
     int operator()(const NotifyCommand& notify) {
       if (!store.Notify(notify.command)) {
-        err << "pushctl: the notice was not stored\n";
+        err << "pushctl: the notice was not stored" << Cause(store) << "\n";
         return kNotDone;
       }
       return kOk;
     }
     int operator()(const SeedDemoCommand& seed) {
       if (!SeedDemo(store, seed.now, out)) {
-        err << "pushctl: the demo set was not stored\n";
+        err << "pushctl: the demo set was not stored" << Cause(store) << "\n";
         return kNotDone;
       }
       return kOk;
