@@ -56,7 +56,8 @@ bool ChangeRelay::StartWatching() {
              "); changes by other processes are not heard");
     return false;
   }
-  if (inotify_add_watch(fd, store_.DataDir().c_str(), IN_CLOSE_WRITE | IN_MODIFY | IN_MOVED_TO | IN_CREATE | IN_DELETE | IN_MOVED_FROM) <
+  if (inotify_add_watch(fd, store_.DataDir().c_str(),
+                        IN_CLOSE_WRITE | IN_MODIFY | IN_MOVED_TO | IN_CREATE | IN_DELETE | IN_MOVED_FROM) <
       0) {
     RelayLog("push store: cannot watch " + store_.DataDir().string() + " (" + std::strerror(errno) + ")");
     ::close(fd);

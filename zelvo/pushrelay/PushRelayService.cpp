@@ -4,8 +4,8 @@
 
 #include <mutex>
 
-#include "common/PlatformRoot.h"
 #include "RelayLog.h"
+#include "common/PlatformRoot.h"
 
 namespace PushRelay {
 
@@ -42,7 +42,8 @@ PushRelayService* PushRelayService::Get() {
   if (!root) return nullptr;
   PushRelayStore::OpenResult opened = PushRelayStore::Open(ZelvoCommon::DataDirOf(*root));
   if (!opened.store) {
-    RelayLog("push store: cannot open the store in " + ZelvoCommon::DataDirOf(*root).string() + ": " + opened.error);
+    RelayLog("push store: cannot open the store in " + ZelvoCommon::DataDirOf(*root).string() + ": " +
+             opened.error);
     return nullptr;
   }
   if (!holder.loop) RelayLog("push store: built without a run loop; no push commands are sent");

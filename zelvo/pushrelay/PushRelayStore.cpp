@@ -200,7 +200,8 @@ PushRelayStore::OpenResult PushRelayStore::Open(const std::filesystem::path& dat
   if (!opened.db) {
     result.error = opened.error;
     // SQLite says only that it cannot open or write the file; the folder says why.
-    if (::faccessat(AT_FDCWD, dataDir.c_str(), W_OK, AT_EACCESS) != 0) result.error = "the Data folder is read-only (" + opened.error + ")";
+    if (::faccessat(AT_FDCWD, dataDir.c_str(), W_OK, AT_EACCESS) != 0)
+      result.error = "the Data folder is read-only (" + opened.error + ")";
     return result;
   }
   result.setAside = opened.setAside;
@@ -262,11 +263,12 @@ bool PushRelayStore::EnsureFilesInPlace() {
       std::string aside = file + ".replaced-" + std::to_string(Now());
       db_->Exec("PRAGMA wal_checkpoint(TRUNCATE)");
       if (!db_->CopyTo(aside, &error)) {
-        lastFailure_ = "another file took the place of " + file + ", and the open store cannot be kept aside: " +
-                       error;
+        lastFailure_ =
+            "another file took the place of " + file + ", and the open store cannot be kept aside: " + error;
         return false;
       }
-      return Reopen("another file took the place of " + file + "; the open store's content is kept as " + aside);
+      return Reopen("another file took the place of " + file + "; the open store's content is kept as " +
+                    aside);
     }
   }
   return false;
@@ -531,7 +533,8 @@ DWORD PushRelayStore::UnreadCount(MsgKind kind) {
 
 DWORD PushRelayStore::AllUnreadCount() {
   return CountOf(
-      "SELECT (SELECT COUNT(*) FROM system_msg WHERE unread = 1) + (SELECT COUNT(*) FROM group_item WHERE unread = 1)");
+      "SELECT (SELECT COUNT(*) FROM system_msg WHERE unread = 1) + (SELECT COUNT(*) FROM group_item WHERE "
+      "unread = 1)");
 }
 
 DWORD PushRelayStore::UnreadDynamicCountForApp(DWORD appId) {

@@ -194,6 +194,9 @@ class PushRelayStore {
   std::vector<JournalEntry> JournalAfter(std::int64_t id, int maxEntries);
 
  private:
+  // Export and import read and write the tables whole, journaling as a change does.
+  friend class StoreBackup;
+
   PushRelayStore(std::filesystem::path dataDir, std::unique_ptr<SqliteDb> db);
 
   // Notes SQLite's reason when the last call on the connection failed.

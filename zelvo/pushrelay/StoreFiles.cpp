@@ -7,7 +7,7 @@ namespace PushRelay {
 StoreFiles::StoreFiles(std::filesystem::path database) : database_(std::move(database)) {}
 
 std::optional<StoreFiles::Identity> StoreFiles::IdentityOf(const std::filesystem::path& file) {
-  struct stat info{};
+  struct stat info {};
   if (::stat(file.c_str(), &info) != 0) return std::nullopt;
   return Identity{info.st_dev, info.st_ino};
 }

@@ -1,12 +1,15 @@
 #include "PushctlCommand.h"
 
 #include <charconv>
+#include <fstream>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <ostream>
 #include <set>
 
 #include "DemoSeed.h"
+#include "StoreBackup.h"
 
 namespace Pushctl {
 
@@ -229,10 +232,32 @@ DeleteCommand ParseDelete(const std::vector<std::string>& words, size_t at) {
   return del;
 }
 
+// export, import and vacuum; nothing for another verb.
+std::optional<Verb> ParseBackupVerb(const std::vector<std::string>& words, size_t at) {
+  const std::string& verb = words[at];
+  if (verb == "export") {
+    Options o(words, at + 1, {}, {"--json"});
+    return ExportCommand{o.Flag("--json")};
+  }
+  if (verb == "import") {
+    ImportCommand import;
+    size_t options = at + 1;
+    if (options < words.size() && !words[options].starts_with("--")) import.file = words[options++];
+    Options o(words, options, {}, {});
+    return import;
+  }
+  if (verb == "vacuum") {
+    Options o(words, at + 1, {}, {});
+    return VacuumCommand{};
+  }
+  return std::nullopt;
+}
+
 Verb ParseVerb(const std::vector<std::string>& words, size_t at) {
   if (at >= words.size())
     throw ParseError{"no verb given (post, list, counts, read, delete, clear, shield, seed-demo)"};
   const std::string& verb = words[at];
+  if (std::optional<Verb> backup = ParseBackupVerb(words, at)) return *backup;
   if (verb == "post") return ParsePost(words, at + 1);
   if (verb == "list") {
     ListCommand list;
@@ -470,6 +495,46 @@ int Delete(PushRelayStore& store, const DeleteCommand& del, std::ostream& out, s
   return kOk;
 }
 
+int Export(PushRelayStore& store, const ExportCommand& command, std::ostream& out, std::ostream& err) {
+  std::string error;
+  auto format = command.json ? PushRelay::StoreBackup::Format::Json : PushRelay::StoreBackup::Format::Text;
+  if (!PushRelay::StoreBackup::Export(store, format, out, &error)) {
+    err << "pushctl: the export is not whole: " << (error.empty() ? "the output could not be written" : error)
+        << "\n";
+    return kNotDone;
+  }
+  return kOk;
+}
+
+int Import(PushRelayStore& store, const ImportCommand& command, std::ostream& out, std::ostream& err) {
+  std::ifstream file;
+  if (command.file) {
+    file.open(*command.file, std::ios::binary);
+    if (!file) {
+      err << "pushctl: cannot read " << command.file->string() << "\n";
+      return kNotDone;
+    }
+  }
+  PushRelay::StoreBackup::ImportResult result =
+      PushRelay::StoreBackup::Import(store, command.file ? file : std::cin);
+  if (!result.ok) {
+    err << "pushctl: nothing imported: " << result.error << "\n";
+    return kNotDone;
+  }
+  out << "imported " << result.records << " records\n";
+  return kOk;
+}
+
+int Vacuum(PushRelayStore& store, std::ostream& out, std::ostream& err) {
+  PushRelay::StoreBackup::VacuumResult result = PushRelay::StoreBackup::Vacuum(store);
+  if (!result.ok) {
+    err << "pushctl: the store was not vacuumed: " << result.error << "\n";
+    return kNotDone;
+  }
+  out << "vacuumed: " << result.bytesBefore << " bytes before, " << result.bytesAfter << " after\n";
+  return kOk;
+}
+
 }  // namespace
 
 std::variant<Command, std::string> Parse(const std::vector<std::string>& args) {
@@ -505,6 +570,9 @@ std::string Usage() {
          "  shield APP [--off]\n"
          "  seed-demo [--now SECONDS]\n"
          "  notify KIND EVENTS APP SHAREKIND THIRD MSGID   (a notice with no change, to every listener)\n"
+         "  export [--json]   (every message, one record a line, to standard output)\n"
+         "  import [FILE]     (an export, from FILE or standard input, into an empty store)\n"
+         "  vacuum            (the file rebuilt without its free pages)\n"
          "The root defaults to the parent of the folder ZelvoBinPath names.\n";
 }
 
@@ -521,9 +589,7 @@ int Run(const Verb& verb, PushRelayStore& store, std::ostream& out, std::ostream
         ListGroups(store, list, out);
       return ReportStoreFailure(store, "the messages could not be read", err);
     }
-    int operator()(const CountsCommand& counts) {
-      return Counts(store, counts.json, out, err);
-    }
+    int operator()(const CountsCommand& counts) { return Counts(store, counts.json, out, err); }
     int operator()(const ReadCommand& read) { return Read(store, read, err); }
     int operator()(const DeleteCommand& del) { return Delete(store, del, out, err); }
     int operator()(const ClearCommand& clear) {
@@ -544,6 +610,9 @@ int Run(const Verb& verb, PushRelayStore& store, std::ostream& out, std::ostream
       }
       return kOk;
     }
+    int operator()(const ExportCommand& command) { return Export(store, command, out, err); }
+    int operator()(const ImportCommand& command) { return Import(store, command, out, err); }
+    int operator()(const VacuumCommand&) { return Vacuum(store, out, err); }
     int operator()(const SeedDemoCommand& seed) {
       if (!SeedDemo(store, seed.now, out)) {
         err << "pushctl: the demo set was not stored" << Cause(store) << "\n";

@@ -68,8 +68,20 @@ struct NotifyCommand {
   PushCommand command{};
 };
 
-using Verb = std::variant<PostCommand, ListCommand, CountsCommand, ReadCommand, DeleteCommand, ClearCommand,
-                          ShieldCommand, SeedDemoCommand, NotifyCommand>;
+// A backup of every message: to standard output; read back from a file (standard
+// input without one) into an empty store.
+struct ExportCommand {
+  bool json = false;
+};
+struct ImportCommand {
+  std::optional<std::filesystem::path> file;
+};
+// The file rebuilt without its free pages, the WAL emptied.
+struct VacuumCommand {};
+
+using Verb =
+    std::variant<PostCommand, ListCommand, CountsCommand, ReadCommand, DeleteCommand, ClearCommand,
+                 ShieldCommand, SeedDemoCommand, NotifyCommand, ExportCommand, ImportCommand, VacuumCommand>;
 
 struct Command {
   std::optional<std::filesystem::path> root;
