@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -372,10 +373,14 @@ void PushRelayStore::Journal(PushKindBit kind, DWORD events, DWORD appId, DWORD 
 void PushRelayStore::Committed() {
   // The folder watch of every process hears this file being closed after a write.
   std::filesystem::path signal = dataDir_ / kSignalFileName;
-  int fd = ::open(signal.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  // The last journal id, always 20 digits and written over the old ones: a file
+  // truncated and written again makes some file systems flush it at close, which
+  // cost each commit milliseconds.
+  int fd = ::open(signal.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
   if (fd >= 0) {
-    std::string text = std::to_string(LastJournalId()) + "\n";
-    [[maybe_unused]] ssize_t written = ::write(fd, text.data(), text.size());
+    char text[32];
+    int length = std::snprintf(text, sizeof text, "%020lld\n", static_cast<long long>(LastJournalId()));
+    [[maybe_unused]] ssize_t written = ::pwrite(fd, text, static_cast<size_t>(length), 0);
     ::close(fd);
   }
   if (changeListener_) changeListener_();
