@@ -51,6 +51,14 @@ inline std::uint64_t Seed(const char* test) {
   return seed;
 }
 
+// Where a test that syncs often keeps its stores: memory when the machine has
+// it, so that it measures the store and not the disk.
+inline std::filesystem::path FastFolder() {
+  std::error_code ec;
+  if (std::filesystem::is_directory("/dev/shm", ec) && ::access("/dev/shm", W_OK) == 0) return "/dev/shm";
+  return std::filesystem::temp_directory_path();
+}
+
 // The body a message keyed `key` carries: long enough to span pages, so that a
 // message cut short by a kill or a fault would differ from it.
 inline std::string BodyOf(const std::string& key) {

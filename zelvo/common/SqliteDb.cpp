@@ -124,6 +124,7 @@ SqliteStatement& SqliteStatement::operator=(SqliteStatement&& other) noexcept {
   if (this != &other) {
     sqlite3_finalize(statement_);
     statement_ = other.statement_;
+    db_ = other.db_;
     other.statement_ = nullptr;
   }
   return *this;
@@ -151,7 +152,11 @@ SqliteStatement& SqliteStatement::BindNull(int index) {
 }
 
 int SqliteStatement::Step() {
-  return statement_ ? sqlite3_step(statement_) : SQLITE_MISUSE;
+  if (!statement_) return SQLITE_MISUSE;
+  if (db_ && db_->TransactionLost()) return SQLITE_ABORT;
+  int rc = sqlite3_step(statement_);
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE && db_) db_->NoteFailure(rc);
+  return rc;
 }
 
 bool SqliteStatement::Run() {
@@ -199,14 +204,34 @@ SqliteDb::~SqliteDb() {
   sqlite3_close(db_);
 }
 
+bool SqliteDb::TransactionLost() {
+  if (!inTransaction_ || !sqlite3_get_autocommit(db_)) return false;
+  if (failure_.empty()) failure_ = "the change was undone after an error";
+  return true;
+}
+
 int SqliteDb::Exec(const char* sql) {
-  return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+  if (TransactionLost()) return SQLITE_ABORT;
+  int rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) NoteFailure(rc);
+  return rc;
 }
 
 SqliteStatement SqliteDb::Prepare(const char* sql) {
   sqlite3_stmt* statement = nullptr;
-  if (sqlite3_prepare_v2(db_, sql, -1, &statement, nullptr) != SQLITE_OK) return SqliteStatement();
-  return SqliteStatement(statement);
+  if (int rc = sqlite3_prepare_v2(db_, sql, -1, &statement, nullptr); rc != SQLITE_OK) {
+    NoteFailure(rc);
+    return SqliteStatement();
+  }
+  return SqliteStatement(statement, this);
+}
+
+void SqliteDb::NoteFailure(int rc) {
+  if (!failure_.empty()) return;
+  const char* message = sqlite3_errmsg(db_);
+  // The connection's message belongs to its last call; when that is not the
+  // failure's own, the code's text is still right.
+  failure_ = sqlite3_errcode(db_) == rc && message ? message : sqlite3_errstr(rc);
 }
 
 std::optional<std::int64_t> SqliteDb::QueryInt(const char* sql) {
@@ -248,17 +273,26 @@ bool SqliteDb::CopyTo(const std::filesystem::path& file, std::string* error) {
 
 SqliteTransaction::SqliteTransaction(SqliteDb& db) : db_(db) {
   began_ = ExecRetrying(db_, "BEGIN IMMEDIATE") == SQLITE_OK;
+  db_.SetInTransaction(began_);
 }
 
 SqliteTransaction::~SqliteTransaction() {
-  if (began_ && !done_) db_.Exec("ROLLBACK");
+  if (!began_ || done_) return;
+  db_.SetInTransaction(false);
+  // Nothing to roll back when SQLite already has.
+  if (!sqlite3_get_autocommit(db_.Handle())) db_.Exec("ROLLBACK");
 }
 
 bool SqliteTransaction::Commit() {
   if (!began_ || done_) return false;
   done_ = true;
+  if (db_.TransactionLost()) {
+    db_.SetInTransaction(false);
+    return false;
+  }
+  db_.SetInTransaction(false);
   if (ExecRetrying(db_, "COMMIT") == SQLITE_OK) return true;
-  db_.Exec("ROLLBACK");
+  if (!sqlite3_get_autocommit(db_.Handle())) db_.Exec("ROLLBACK");
   return false;
 }
 

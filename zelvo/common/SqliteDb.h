@@ -14,11 +14,13 @@
 
 namespace ZelvoCommon {
 
+class SqliteDb;
+
 class SqliteStatement {
  public:
   SqliteStatement() = default;
-  explicit SqliteStatement(sqlite3_stmt* statement) : statement_(statement) {}
-  SqliteStatement(SqliteStatement&& other) noexcept : statement_(other.statement_) {
+  SqliteStatement(sqlite3_stmt* statement, SqliteDb* db) : statement_(statement), db_(db) {}
+  SqliteStatement(SqliteStatement&& other) noexcept : statement_(other.statement_), db_(other.db_) {
     other.statement_ = nullptr;
   }
   SqliteStatement& operator=(SqliteStatement&& other) noexcept;
@@ -46,6 +48,7 @@ class SqliteStatement {
 
  private:
   sqlite3_stmt* statement_ = nullptr;
+  SqliteDb* db_ = nullptr;
 };
 
 class SqliteDb {
@@ -66,6 +69,18 @@ class SqliteDb {
   // new file; false with the reason when that fails.
   bool CopyTo(const std::filesystem::path& file, std::string* error);
 
+  // SQLite's words for the first statement that failed since ClearFailure, ""
+  // when none did. Unlike LastError, a later statement that succeeds (the
+  // rollback after a failed write) does not put them out of reach.
+  const std::string& Failure() const { return failure_; }
+  void ClearFailure() { failure_.clear(); }
+  void NoteFailure(int rc);
+  // Set while a SqliteTransaction is open. After some errors (a full disk) SQLite
+  // rolls the whole transaction back by itself; statements after that would each
+  // commit on their own, so they are refused until the transaction ends.
+  void SetInTransaction(bool inTransaction) { inTransaction_ = inTransaction; }
+  bool TransactionLost();
+
   int LastErrorCode() const;
   std::string LastError() const;
   std::int64_t LastInsertId() const;
@@ -75,6 +90,8 @@ class SqliteDb {
  private:
   explicit SqliteDb(sqlite3* db) : db_(db) {}
   sqlite3* db_;
+  std::string failure_;
+  bool inTransaction_ = false;
 };
 
 // BEGIN IMMEDIATE on construction, ROLLBACK unless Commit was called. Beginning

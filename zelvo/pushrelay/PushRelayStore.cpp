@@ -216,8 +216,12 @@ PushRelayStore::PushRelayStore(std::filesystem::path dataDir, std::unique_ptr<Sq
 }
 
 void PushRelayStore::NoteFailure() {
-  int rc = db_->LastErrorCode();
-  if (rc != SQLITE_OK && rc != SQLITE_ROW && rc != SQLITE_DONE) lastFailure_ = db_->LastError();
+  if (!db_->Failure().empty()) lastFailure_ = db_->Failure();
+}
+
+void PushRelayStore::ClearFailure() {
+  lastFailure_.clear();
+  if (db_) db_->ClearFailure();
 }
 
 bool PushRelayStore::Reopen(const std::string& why) {
@@ -289,7 +293,7 @@ DWORD PushRelayStore::Now() const {
 // ---- changes and the journal ----
 
 bool PushRelayStore::InBatch(const std::function<bool()>& body) {
-  lastFailure_.clear();
+  ClearFailure();
   if (!EnsureFilesInPlace()) return false;
   SqliteTransaction transaction(*db_);
   if (!transaction.Began()) {
@@ -317,14 +321,19 @@ bool PushRelayStore::Notify(const PushCommand& command) {
   });
 }
 
+// A change in which any statement failed is undone whole, even when the change
+// went on past the failure: SQLite undoes only the failed statement (a journal
+// row not written, a read cut short), and committing the rest would store a
+// change its listeners never hear of, or half a change.
 bool PushRelayStore::Change(const std::function<bool()>& change) {
   changeJournaled_ = false;
-  if (batchDepth_ == 0) lastFailure_.clear();
+  if (batchDepth_ == 0) ClearFailure();
   if (batchDepth_ > 0) {
     // Inside a batch each change is a savepoint: one that changes nothing, fails or
     // cannot be journaled is undone alone; the batch commits or rolls back whole.
+    db_->ClearFailure();
     bool ok = db_->Exec("SAVEPOINT change") == SQLITE_OK;
-    if (ok && change() && changeJournaled_) {
+    if (ok && change() && changeJournaled_ && db_->Failure().empty()) {
       db_->Exec("RELEASE change");
       batchChanged_ = true;
       return true;
@@ -339,7 +348,7 @@ bool PushRelayStore::Change(const std::function<bool()>& change) {
     NoteFailure();
     return false;
   }
-  if (!change() || !changeJournaled_) {
+  if (!change() || !changeJournaled_ || !db_->Failure().empty()) {
     NoteFailure();
     return false;
   }
@@ -512,7 +521,7 @@ PostOutcome PushRelayStore::PostShare(const SharePost& post) {
 // ---- counts ----
 
 DWORD PushRelayStore::CountOf(const char* sql, std::optional<std::int64_t> box) {
-  lastFailure_.clear();
+  ClearFailure();
   SqliteStatement count = db_->Prepare(sql);
   if (box) count.Bind(1, *box);
   if (count.Step() != SQLITE_ROW) {
@@ -592,7 +601,7 @@ bool PushRelayStore::FreeGroupList(GroupBox box, MsgGroupRecord* list) {
 
 DWORD PushRelayStore::SystemList(DWORD limit, bool unreadOnly, SystemMsgRecord** out) {
   if (!out) return 0;
-  lastFailure_.clear();
+  ClearFailure();
   SqliteStatement select = db_->Prepare(
       "SELECT id, time, title, body, picture_url, link_url, app_id, launch_param, sub_kind, action_kind, "
       "unread "
@@ -653,7 +662,7 @@ DWORD PushRelayStore::FillGroups(const GroupQuery& query, MsgGroupRecord** out) 
   std::vector<Span> spans;
   std::map<std::tuple<std::int64_t, std::int64_t, std::string>, size_t> positions;
 
-  lastFailure_.clear();
+  ClearFailure();
   // Both statements read one snapshot.
   bool ownTransaction = sqlite3_get_autocommit(db_->Handle()) != 0 && db_->Exec("BEGIN") == SQLITE_OK;
   struct EndRead {

@@ -201,6 +201,7 @@ class PushRelayStore {
 
   // Notes SQLite's reason when the last call on the connection failed.
   void NoteFailure();
+  void ClearFailure();
   bool Reopen(const std::string& why);
 
   // Runs `change` in a transaction (or inside the open batch); it writes its
