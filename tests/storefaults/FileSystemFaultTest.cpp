@@ -182,8 +182,8 @@ TEST_F(FileSystemFaults, WalDeletedUnderAnOpenStoreKeepsItsChangesAndOthersReadT
   ASSERT_TRUE(opened.store);
   PushRelayStore& store = *opened.store;
   PushRelayTest::ManualLoop loop;
-  PushRelay::ChangeRelay relay(store, &loop);
-  relay.Add([](const PushCommand*) {}, 0, 0, ~0u, ~0u);
+  auto relay = std::make_unique<PushRelay::ChangeRelay>(store, &loop);
+  relay->Add([](const PushCommand*) {}, 0, 0, ~0u, ~0u);
   PushRelay::SystemPost post;
   post.title = "in the WAL only";
   ASSERT_TRUE(store.PostSystem(post));
@@ -199,6 +199,7 @@ TEST_F(FileSystemFaults, WalDeletedUnderAnOpenStoreKeepsItsChangesAndOthersReadT
   EXPECT_EQ(other.code, 0) << other.err;
   post.title = "after the deletion";
   EXPECT_TRUE(store.PostSystem(post)) << store.LastFailure();
+  relay.reset();
   opened.store.reset();
   std::string after = Listing(root_);
   for (const char* title : {"kept 1", "kept 5", "in the WAL only", "from another process", "after the deletion"})
