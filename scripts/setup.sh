@@ -8,9 +8,10 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev sqlite3 libcurl4-openssl-dev
   libcairo2-dev libpango1.0-dev libgdk-pixbuf-2.0-dev
-  libsdl2-dev libx11-dev libpugixml-dev
+  libsdl2-dev libx11-dev libpugixml-dev libicu-dev
   fonts-noto-cjk
   xvfb xauth xdotool
+  libglib2.0-dev libglib2.0-bin dbus-daemon dbus-bin libnotify-bin
   clang libclang-rt-14-dev
 )
 

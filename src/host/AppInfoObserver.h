@@ -5,9 +5,12 @@
 
 #include <string>
 
+#include <zelvo/groundwork/KVObserverList.h>
 #include <zelvo/groundwork/KVTypes.h>
 
-class AppInfoObserver {
+// It leaves the registry and the download object before it is destroyed
+// (checked in debug builds).
+class AppInfoObserver : public KVCheckedObserver {
  public:
   virtual ~AppInfoObserver() = default;
   virtual void OnDownloadFinished(const std::u16string& url, const std::u16string& localFile, bool succeeded) {}

@@ -7,7 +7,7 @@
 
 #include "host/HostEvents.h"
 #include "host/PlatformAccess.h"
-#include "hosting/AppGlobals.h"
+#include "host/HostConnection.h"
 
 namespace {
 
@@ -16,24 +16,18 @@ std::unique_ptr<AppInfoObserverRegistry>& Current() {
   return registry;
 }
 
-// Calls `hook` on every observer of `appId` (of every app when `anyApp`), in
-// the map's order. The observers are taken first, and each is called only while
-// it is still registered: a call may end with rows, or the registry, gone.
-template <class Hook>
-void Notify(DWORD appId, bool anyApp, Hook hook) {
-  AppInfoObserverRegistry* registry = AppInfoObserverRegistry::IfMade();
-  if (!registry) return;
-  std::vector<AppInfoObserver*> targets;
-  for (const auto& [observer, watched] : registry->Observers()) {
-    if (anyApp || watched == appId) targets.push_back(observer);
-  }
-  for (AppInfoObserver* observer : targets) {
-    AppInfoObserverRegistry* now = AppInfoObserverRegistry::IfMade();
-    if (now && now->Observers().count(observer)) hook(observer);
-  }
-}
-
 }  // namespace
+
+// Calls `hook` on every observer of `appId` (of every app when `anyApp`), in
+// the order they were added.
+template <class Hook>
+void AppInfoObserverRegistry::Notify(DWORD appId, bool anyApp, Hook hook) {
+  ++walking_;
+  list_.ForEach([&](AppInfoObserver* observer) {
+    if (anyApp || observers_[observer] == appId) hook(observer);
+  });
+  if (--walking_ == 0 && discardAfterWalk_ && observers_.empty()) Current().reset();  // `this` is gone
+}
 
 AppInfoObserverRegistry& AppInfoObserverRegistry::Get() {
   auto& registry = Current();
@@ -50,18 +44,27 @@ void AppInfoObserverRegistry::ClearIfMade() {
 void AppInfoObserverRegistry::Add(AppInfoObserver* observer, DWORD appId) {
   if (!observer || observers_.count(observer)) return;
   if (observers_.empty()) RegisterHandlers();
+  discardAfterWalk_ = false;
   observers_.emplace(observer, appId);
+  list_.Add(observer);
 }
 
 void AppInfoObserverRegistry::Remove(AppInfoObserver* observer) {
-  if (observers_.erase(observer) == 0 || !observers_.empty()) return;
+  if (observers_.erase(observer) == 0) return;
+  list_.Remove(observer);
+  if (!observers_.empty()) return;
   UnregisterHandlers();
+  if (walking_) {
+    discardAfterWalk_ = true;
+    return;
+  }
   Current().reset();  // `this` is gone from here on
 }
 
 void AppInfoObserverRegistry::Clear() {
   UnregisterHandlers();
   observers_.clear();
+  list_.Clear();
 }
 
 void AppInfoObserverRegistry::RegisterHandlers() {
@@ -69,7 +72,7 @@ void AppInfoObserverRegistry::RegisterHandlers() {
   if (auto add = dataCenter->Entry<AddNoticeCallbackFunction>(DataCenterEntry::kAddNoticeCallback)) {
     add(OnDataCenterNotice, 0);
   }
-  if (!Globals().host) return;
+  if (!Connection().host) return;
   HostEvents::RegisterHandler(HostApiNames::kAppInstall, std::make_unique<AppInstallEvent>(OnAppInstall), nullptr,
                               kSelfCaller);
   HostEvents::RegisterHandler(HostApiNames::kAppUnInstall, std::make_unique<AppIdFlagEvent>(OnAppUnInstall), nullptr,
@@ -83,26 +86,29 @@ void AppInfoObserverRegistry::UnregisterHandlers() {
   if (auto remove = dataCenter->Entry<RemoveNoticeCallbackFunction>(DataCenterEntry::kRemoveNoticeCallback)) {
     remove(OnDataCenterNotice);
   }
-  if (!Globals().host) return;
+  if (!Connection().host) return;
   for (const WCHAR* name : {HostApiNames::kAppInstall, HostApiNames::kAppUnInstall, HostApiNames::kAppUpdate}) {
     HostEvents::UnregisterHandler(name, nullptr, kSelfCaller);
   }
 }
 
 void AppInfoObserverRegistry::OnAppInstall(void*, unsigned long appId, unsigned long, bool flag) {
-  Notify(static_cast<DWORD>(appId), false,
-         [&](AppInfoObserver* o) { o->OnInstallFinished(static_cast<DWORD>(appId), flag); });
+  if (AppInfoObserverRegistry* registry = IfMade())
+    registry->Notify(static_cast<DWORD>(appId), false,
+                     [&](AppInfoObserver* o) { o->OnInstallFinished(static_cast<DWORD>(appId), flag); });
 }
 
 void AppInfoObserverRegistry::OnAppUnInstall(void*, unsigned long appId, bool flag) {
-  Notify(static_cast<DWORD>(appId), false,
-         [&](AppInfoObserver* o) { o->OnUninstalled(static_cast<DWORD>(appId), flag); });
+  if (AppInfoObserverRegistry* registry = IfMade())
+    registry->Notify(static_cast<DWORD>(appId), false,
+                     [&](AppInfoObserver* o) { o->OnUninstalled(static_cast<DWORD>(appId), flag); });
 }
 
 void AppInfoObserverRegistry::OnAppUpdate(void*, unsigned long appId, bool flag) {
-  Notify(static_cast<DWORD>(appId), false, [&](AppInfoObserver* o) { o->OnUpdated(static_cast<DWORD>(appId), flag); });
+  if (AppInfoObserverRegistry* registry = IfMade())
+    registry->Notify(static_cast<DWORD>(appId), false, [&](AppInfoObserver* o) { o->OnUpdated(static_cast<DWORD>(appId), flag); });
 }
 
 void AppInfoObserverRegistry::OnDataCenterNotice(DWORD first, DWORD second) {
-  Notify(0, true, [&](AppInfoObserver* o) { o->OnDataCenterNotice(first, second); });
+  if (AppInfoObserverRegistry* registry = IfMade()) registry->Notify(0, true, [&](AppInfoObserver* o) { o->OnDataCenterNotice(first, second); });
 }

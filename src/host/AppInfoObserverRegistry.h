@@ -1,11 +1,12 @@
 // Turns the host's "AppInstall", "AppUnInstall" and "AppUpdate" events, and the
 // data center's notices, into calls on the observers that asked for them. Its
 // handlers are registered with the first observer and unregistered with the
-// last; observers are not owned and must not add or remove observers from
-// inside a call.
+// last; observers are not owned.
 #pragma once
 
 #include <map>
+
+#include <zelvo/groundwork/KVObserverList.h>
 
 #include "host/AppInfoObserver.h"
 
@@ -38,5 +39,15 @@ class AppInfoObserverRegistry {
   void RegisterHandlers();
   void UnregisterHandlers();
 
-  std::map<AppInfoObserver*, DWORD> observers_;
+  template <class Hook>
+  void Notify(DWORD appId, bool anyApp, Hook hook);
+
+  // Rows, which the calls may destroy (a failed install's box, an uninstall)
+  // or create: the walk calls only observers still registered. The registry
+  // outlives a walk over it, and is discarded after the walk when the walk
+  // removed the last observer.
+  KVObserverList<AppInfoObserver> list_;
+  std::map<AppInfoObserver*, DWORD> observers_;  // the app each observer watches
+  int walking_ = 0;
+  bool discardAfterWalk_ = false;
 };

@@ -16,6 +16,7 @@ using DeskAideApi::OwnerWindow;
 // Message-box styles and the answer the app acts on.
 inline constexpr DWORD kStyleYesNoInformation = 0x44;
 inline constexpr DWORD kStyleWarningOk = 0x30;
+inline constexpr DWORD kStyleInformationOk = 0x40;
 inline constexpr int kAnswerYes = 6;
 // The action number of the online check before an install or a start.
 inline constexpr DWORD kOfflineCheckAction = 3;

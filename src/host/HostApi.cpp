@@ -2,7 +2,7 @@
 
 #include <zelvo/host/HostApiNames.h>
 
-#include "hosting/AppGlobals.h"
+#include "host/HostConnection.h"
 
 namespace HostApi {
 
@@ -67,22 +67,24 @@ HRESULT SetWidgetLayoutRect(DWORD appId, LONG left, LONG top, LONG right, LONG b
 HRESULT GetWidgetLayoutRect(DWORD appId, DWORD first, DWORD second, RECT* rect, DWORD caller) {
   return HostCall::Wait(N::kGetWidgetLayoutRect, caller, {F::U32(appId), F::U32(first), F::U32(second)},
                         [&](PacketReader& r) {
-                          RECT read;  // the fields come out last first
-                          read.bottom = static_cast<LONG>(r.ReadU32());
-                          read.right = static_cast<LONG>(r.ReadU32());
-                          read.top = static_cast<LONG>(r.ReadU32());
-                          read.left = static_cast<LONG>(r.ReadU32());
-                          if (rect) *rect = read;
+                          // The fields come out last first; a reply short of
+                          // four is no rectangle, not one at the origin.
+                          const auto bottom = r.ReadExactU32(), right = r.ReadExactU32();
+                          const auto top = r.ReadExactU32(), left = r.ReadExactU32();
+                          if (!rect || !left || !top || !right || !bottom) return;
+                          *rect = RECT{static_cast<LONG>(*left), static_cast<LONG>(*top), static_cast<LONG>(*right),
+                                       static_cast<LONG>(*bottom)};
                         });
 }
 
 HRESULT AdjustWidgetInScreen(DWORD a, DWORD b, DWORD c, DWORD d, DWORD* first, DWORD* second, DWORD caller) {
   return HostCall::Wait(N::kAdjustWidgetInScreen, caller, {F::U32(a), F::U32(b), F::U32(c), F::U32(d)},
                         [&](PacketReader& r) {
-                          const DWORD last = r.ReadU32();
-                          const DWORD before = r.ReadU32();
-                          if (first) *first = before;
-                          if (second) *second = last;
+                          // Without both fields the position stays where it was.
+                          const auto last = r.ReadExactU32(), before = r.ReadExactU32();
+                          if (!last || !before) return;
+                          if (first) *first = *before;
+                          if (second) *second = *last;
                         });
 }
 
@@ -99,7 +101,7 @@ HRESULT RunApp(DWORD appId, const WCHAR* parameter, ResultFunction handler, void
 
 bool UpdateAppInfo(DWORD appId) { return UpdateAppInfo(appId, kSelfCaller) == S_OK; }
 
-bool InstallApp(DWORD appId) { return InstallApp(appId, Globals().runAppId, kSelfCaller) == S_OK; }
+bool InstallApp(DWORD appId) { return InstallApp(appId, Connection().runAppId, kSelfCaller) == S_OK; }
 
 bool CheckAppInstalled(DWORD appId) {
   bool installed = false;

@@ -25,7 +25,9 @@ HRESULT GetAppRoamBoolean(DWORD appId, DWORD flagIndex, bool* value, DWORD calle
 HRESULT ButtonReport(const WCHAR* buttonKey, DWORD caller);
 HRESULT APPClickReport(DWORD a, WORD b, WORD c, DWORD d, BYTE e, BYTE f, DWORD caller);
 HRESULT SetWidgetLayoutRect(DWORD appId, LONG left, LONG top, LONG right, LONG bottom, DWORD caller);
+// `rect` is set only from a reply of four 4-byte fields.
 HRESULT GetWidgetLayoutRect(DWORD appId, DWORD first, DWORD second, RECT* rect, DWORD caller);
+// `first` and `second` are set only from a reply of two 4-byte fields.
 HRESULT AdjustWidgetInScreen(DWORD a, DWORD b, DWORD c, DWORD d, DWORD* first, DWORD* second, DWORD caller);
 HRESULT GetZelvoDesktopPage(DWORD* page, DWORD caller);
 // The result (u32, bool) reaches `handler` later through OnResult; without a

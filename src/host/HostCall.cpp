@@ -5,7 +5,7 @@
 #include <zelvo/host/IAppHost.h>
 
 #include "host/PacketWriter.h"
-#include "hosting/AppGlobals.h"
+#include "host/HostConnection.h"
 
 namespace HostCall {
 namespace {
@@ -14,7 +14,7 @@ namespace {
 // with its arguments written. The write's outcome is not looked at: a call whose
 // buffer could not grow goes out with the buffer as it was.
 IHostCall* MakeCall(const WCHAR* api, DWORD caller, const std::initializer_list<PacketField>* args) {
-  IAppHost* host = Globals().host;
+  IAppHost* host = Connection().host;
   if (!host) return nullptr;
   IHostCall* call = host->CreateCall(ResolveCaller(caller), api);
   if (!call) return nullptr;
@@ -40,7 +40,7 @@ HRESULT WaitOn(IHostCall* call, const std::function<void(PacketReader&)>& readRe
 
 }  // namespace
 
-DWORD ResolveCaller(DWORD caller) { return caller == kSelfCaller ? Globals().appId : caller; }
+DWORD ResolveCaller(DWORD caller) { return caller == kSelfCaller ? Connection().appId : caller; }
 
 HRESULT Post(const WCHAR* api, DWORD caller, std::initializer_list<PacketField> args) {
   IHostCall* call = MakeCall(api, caller, &args);
@@ -70,7 +70,7 @@ HRESULT PostWithCallback(const WCHAR* api, DWORD caller, std::initializer_list<P
     return E_FAIL;
   }
   if (handler) {
-    IAppHost* host = Globals().host;
+    IAppHost* host = Connection().host;
     if (HostCallbackTable* table = host ? host->CallbackTable() : nullptr) {
       (*table)[static_cast<DWORD>(id)] = std::make_unique<Callback2<ResultFunction>>(handler, userData);
     }

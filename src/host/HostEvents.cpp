@@ -5,7 +5,7 @@
 
 #include "host/HostApi.h"
 #include "host/HostCall.h"
-#include "hosting/AppGlobals.h"
+#include "host/HostConnection.h"
 
 namespace HostEvents {
 namespace {
@@ -64,7 +64,7 @@ bool RemoveEventHandler(HostEventTable& table, const WCHAR* name, DWORD appId, v
 }
 
 HRESULT RegisterHandler(const WCHAR* name, std::unique_ptr<Event> handler, void* userData, DWORD appId) {
-  IAppHost* host = Globals().host;
+  IAppHost* host = Connection().host;
   HostEventTable* table = host ? host->EventTable() : nullptr;
   if (!table) return E_FAIL;
   AddEventHandler(*table, name, appId, std::move(handler), userData);
@@ -72,7 +72,7 @@ HRESULT RegisterHandler(const WCHAR* name, std::unique_ptr<Event> handler, void*
 }
 
 HRESULT UnregisterHandler(const WCHAR* name, void* userData, DWORD appId) {
-  IAppHost* host = Globals().host;
+  IAppHost* host = Connection().host;
   HostEventTable* table = host ? host->EventTable() : nullptr;
   if (!table) return E_FAIL;
   RemoveEventHandler(*table, name, appId, userData);

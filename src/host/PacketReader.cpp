@@ -15,6 +15,12 @@ DWORD PacketReader::ReadU32() {
   return packet_layout::GetU32(f->data);
 }
 
+std::optional<DWORD> PacketReader::ReadExactU32() {
+  auto f = cursor_.Next();
+  if (!f || f->length != 4) return std::nullopt;
+  return packet_layout::GetU32(f->data);
+}
+
 WORD PacketReader::ReadU16() {
   auto f = cursor_.Next();
   if (!f || f->length != 2) return 0;

@@ -20,6 +20,8 @@ class PacketReader {
   std::optional<packet_layout::FieldBytes> NextField() { return cursor_.Next(); }
 
   DWORD ReadU32();
+  // The next field's value only when it is a 4-byte field.
+  std::optional<DWORD> ReadExactU32();
   LONG ReadI32() { return static_cast<LONG>(ReadU32()); }
   WORD ReadU16();
   BYTE ReadU8();

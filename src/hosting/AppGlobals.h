@@ -1,15 +1,13 @@
-// The four process-wide values behind the entry points; all zero at load.
+// The process-wide values behind the entry points, all zero at load: the host
+// connection (host/HostConnection.h: the host, the app's id, the last Run's id),
+// which the entry points set for the host channel, and the module.
 #pragma once
 
-#include <zelvo/groundwork/KVTypes.h>
+#include "host/HostConnection.h"
 
-class IAppHost;
 class AppModule;
 
 struct AppGlobals {
-  IAppHost* host = nullptr;  // set by Startup, cleared by Cleanup; non-null: started
-  DWORD appId = 0;           // the app's id as the host knows it
-  DWORD runAppId = 0;        // first argument of the last Run
   AppModule* module = nullptr;
 };
 

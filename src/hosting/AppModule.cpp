@@ -36,7 +36,7 @@ AppModule::~AppModule() {
 AppModule* AppModule::Current() { return Globals().module; }
 
 bool AppModule::Run(DWORD appId, DWORD reserved, const WCHAR* args) {
-  Globals().runAppId = appId;
+  Connection().runAppId = appId;
   if (!LoadPackage(PackagePath())) return false;
   HandleLaunch(args);
   return false;
@@ -83,6 +83,10 @@ bool AppModule::Exit() {
   }
   AppModuleBase::Exit();
   return false;
+}
+
+void AppModule::OnHostStopping() {
+  if (widget_) widget_->Shutdown();
 }
 
 bool AppModule::OnMainWndClosed() {

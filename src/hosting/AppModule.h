@@ -23,6 +23,11 @@ class AppModule : public AppModuleBase {
   bool Run(DWORD appId, DWORD reserved, const WCHAR* args) override;
   bool Exit() override;
 
+  // The host is about to go: the widget's window leaves with it, and with the
+  // window its handlers in the host's tables, which would otherwise outlive
+  // the code they call. The widget object itself goes with the module.
+  void OnHostStopping();
+
   // Called by the windows when the user has closed them.
   bool OnMainWndClosed();
   bool OnWidgetClosed();

@@ -146,10 +146,15 @@ bool LoadPackage(const std::u16string& path) {
 
 std::u16string PackageFolder() { return gPackageFolder; }
 
+std::u16string AppName() { return kAppFolderName; }
 std::u16string ResourceRoot() { return std::u16string(kPlatformBundle) + u"res:apps\\" + kAppFolderName + u"\\"; }
 
 std::u16string MarkupRoot() { return std::u16string(kPlatformBundle) + u"xtml:apps\\" + kAppFolderName + u"\\"; }
 
 std::u16string LoadText(const std::u16string& key) {
   return KVStringBundle::LoadStringW((std::u16string(kPlatformBundle) + u":" + key).c_str()).Str();
+}
+
+std::u16string LoadPluralText(const std::u16string& key, long long count) {
+  return KVStringBundle::LoadPluralStringW((std::u16string(kPlatformBundle) + u":" + key).c_str(), count).Str();
 }

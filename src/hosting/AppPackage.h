@@ -19,6 +19,9 @@ bool LoadPackage(const std::u16string& path);
 
 // The folder of the package last loaded, ending in a backslash.
 std::u16string PackageFolder();
+// The app's own name on the platform ("messagecenter"): its folders' and its
+// windows' class.
+std::u16string AppName();
 
 // "platformres:apps\messagecenter\": images and other resources.
 std::u16string ResourceRoot();
@@ -26,3 +29,5 @@ std::u16string ResourceRoot();
 std::u16string MarkupRoot();
 // The text the string bundle holds for "platform:" + key; empty when none.
 std::u16string LoadText(const std::u16string& key);
+// The text's form for count ("KEY.one", "KEY.other", ...) in the user's locale.
+std::u16string LoadPluralText(const std::u16string& key, long long count);

@@ -25,16 +25,16 @@ AppGlobals& Globals() {
 }
 
 bool AppModuleBase::Exit() {
-  if (IAppHost* host = Globals().host) host->NotifyAppExit(Globals().appId);
+  if (IAppHost* host = Connection().host) host->NotifyAppExit(Connection().appId);
   return false;
 }
 
 ZELVO_EXPORT bool Startup(IAppHost* host, DWORD appId) {
-  AppGlobals& g = Globals();
-  if (!host || g.host) return false;
-  g.host = host;
-  g.module = new (std::nothrow) AppModule();
-  g.appId = appId;
+  HostConnection& connection = Connection();
+  if (!host || connection.host) return false;
+  connection.host = host;
+  Globals().module = new (std::nothrow) AppModule();
+  connection.appId = appId;
   // The hub outlives hosts: a new host gets its roaming-setting handler too.
   if (MsgCenterHub* hub = MsgCenterHub::IfMade()) hub->OnHostStarted();
   return true;
@@ -57,7 +57,8 @@ ZELVO_EXPORT bool Cleanup() {
   AppGlobals& g = Globals();
   // The host keeps no handler of a library it may unload.
   if (MsgCenterHub* hub = MsgCenterHub::IfMade()) hub->OnHostStopping();
-  g.host = nullptr;  // so that anything the teardown calls finds the app stopped
+  if (g.module) g.module->OnHostStopping();
+  Connection().host = nullptr;  // so that anything the teardown calls finds the app stopped
   delete g.module;
   g.module = nullptr;
   return true;
@@ -70,7 +71,7 @@ ZELVO_EXPORT int OnCallAPI(IZelvoRpcPacket* packet) {
 }
 
 ZELVO_EXPORT bool OnResult(IHostPacket* packet) {
-  IAppHost* host = Globals().host;
+  IAppHost* host = Connection().host;
   if (!packet || !host) return false;
   switch (static_cast<PacketKind>(packet->GetKind())) {
     case PacketKind::Result:

@@ -1,51 +1,41 @@
-// What the code-built rows of the message lists share: a custom framework
-// control over an inner generic control, the record it owns, the six messages
-// it takes (pointer move, enter, leave, click, paint, size change), the hover
-// delete button, and the teardown in OnDestroy.
+// What the code-built rows of the message lists share on top of every row's
+// core (MsgItemCtrlCore): the app's events, the six messages they take
+// (pointer move, enter, leave, click, paint, size change), the hover delete
+// button, and their part of the teardown in OnDestroy.
 //
-// The derived row supplies, by name:
-//   void LayoutFor(LONG width);               rectangles and height_ for a width
-//   void Paint(GFCanvas* canvas);
-//   void OnPointerAt(POINT rowPoint);          cursor and tooltip
-//   void OnClickAt(POINT rowPoint);
-//   HRESULT OnDeleteClick(const GFEvent*);
+// The derived row supplies the hooks of CodeBuiltRow below; a row that lacks
+// one fails to compile with the hook's name.
 #pragma once
 
+#include <concepts>
 #include <memory>
-
-#include <zelvo/gf/GFClassIds.h>
-#include <zelvo/gf/GFCustomElement.h>
-#include <zelvo/groundwork/PlatformCore.h>
 
 #include "host/AppInfoObserver.h"
 #include "host/AppInfoObserverRegistry.h"
-#include "lists/CGFEventListenerHelper.h"
-#include "lists/RowActions.h"
+#include "lists/MsgItemCtrlCore.h"
 #include "model/Download.h"
-
-// A hot area holds its left and top edges, not its right and bottom ones.
-constexpr bool HotAreaHolds(const RECT& area, POINT point) {
-  return point.x >= area.left && point.x < area.right && point.y >= area.top && point.y < area.bottom;
-}
 
 // The width every code-built row is laid out for first.
 inline constexpr LONG kRowWidth = 591;
 
+// What a code-built row gives the base: its layout for a width (the parts'
+// rectangles and height_), its painting, the cursor and tooltip at a point, a
+// click at a point, and its delete button's click. Points are in the row's own
+// coordinates.
+template <class Row>
+concept CodeBuiltRow = requires(Row& row, LONG width, GFCanvas* canvas, POINT point, const GFEvent* event) {
+  { row.LayoutFor(width) } -> std::same_as<void>;
+  { row.Paint(canvas) } -> std::same_as<void>;
+  { row.OnPointerAt(point) } -> std::same_as<void>;
+  { row.OnClickAt(point) } -> std::same_as<void>;
+  { row.OnDeleteClick(event) } -> std::same_as<HRESULT>;
+};
+
 template <class Derived, class IRow, class Record>
-class MsgItemCtrlBase
-    : public ComObject<Derived, TGFCustomControl<IRow, IGFControl>, IGFMessageHandler, IGFCalcSizeSupporter>,
-      public AppInfoObserver {
-  using Custom = TGFCustomControl<IRow, IGFControl>;
+class MsgItemCtrlBase : public MsgItemCtrlCore<Derived, IRow, Record>, public AppInfoObserver {
+  using Core = MsgItemCtrlCore<Derived, IRow, Record>;
 
  public:
-  bool QueryExtraInterface(REFIID riid, void** object) { return this->QueryChainInterface(riid, object); }
-
-  HRESULT SetMsg(Record* record) override {
-    if (!record) return E_FAIL;
-    record_.reset(record);
-    return S_OK;
-  }
-
   HRESULT HandleMessage(GFMessage* message, BOOL* handled) override {
     if (!message || message->target != Self()) return this->InnerHandleMessage(message, handled);
     Derived& row = static_cast<Derived&>(*this);
@@ -86,11 +76,9 @@ class MsgItemCtrlBase
   HRESULT OnDestroy() override {
     listeners_.Clear();
     Withdraw();
-    record_.reset();
-    return Custom::OnDestroy();
+    return Core::OnDestroy();
   }
 
-  const Record* Msg() const { return record_.get(); }
   LONG Height() const { return height_; }
   bool Hovered() const { return hovered_; }
   const RECT& DeleteRect() const { return deleteRect_; }
@@ -99,22 +87,17 @@ class MsgItemCtrlBase
  protected:
   MsgItemCtrlBase(const char16_t* deleteTipKey)
       : deleteTipKey_(deleteTipKey) {
-    ComPtr<IUnknown> inner;
-    if (IKVPlatformCore* core = Util::Core::GetPlatformCore()) {
-      core->CreateObject(CLSID_GFGenericControl, IUnknown::iid, inner.PutVoid());
-    }
-    if (inner) this->AttachInner(inner.Get());
+    // Here, not at the class: only the derived row's own constructor sees it whole.
+    static_assert(CodeBuiltRow<Derived>, "a code-built row supplies LayoutFor, Paint, OnPointerAt, OnClickAt "
+                                         "and OnDeleteClick");
   }
   ~MsgItemCtrlBase() override { Withdraw(); }
 
-  IGFElement* Self() { return static_cast<IGFElement*>(static_cast<IRow*>(this)); }
-
-  // The row's listeners, routed to the row itself (named here, once the row is
-  // whole, never while the base is being built).
-  CGFEventListenerHelper<Derived>& Listeners() {
-    listeners_.SetOwner(static_cast<Derived*>(this));
-    return listeners_;
-  }
+  using Core::HostWindow;
+  using Core::Listeners;
+  using Core::Self;
+  using Core::listeners_;
+  using Core::record_;
 
   // Lays out for the width and takes the height it gives.
   void ApplyLayout(LONG width) {
@@ -141,14 +124,6 @@ class MsgItemCtrlBase
     Download::Instance().Start(url, this);
   }
 
-  // The native window of the row's window, for the platform's dialogs.
-  GFNativeWindow HostWindow() {
-    ComPtr<IGFWin> window;
-    GFNativeWindow native = 0;
-    if (SUCCEEDED(this->GetWindow(window.Put())) && window) window->GetHostWindow(&native);
-    return native;
-  }
-
   // Made on the first hover; shown while the pointer is over the row.
   void UpdateDeleteButton() {
     if (!deleteButton_) {
@@ -162,12 +137,7 @@ class MsgItemCtrlBase
       deleteButton_->SetHidden(1);
       Listeners().Listen(deleteButton_.Get(), GFEVT_CLICK, &Derived::OnDeleteClick);
     }
-    RECT screen{};
-    POINT cursor{};
-    this->GetScreenRect(&screen);
-    ComPtr<IGFDesktop> desktop = MakeGFElement<IGFDesktop>(CLSID_GFDesktop);
-    if (desktop) desktop->GetCursorPos(&cursor);
-    const bool hovered = HotAreaHolds(screen, cursor);
+    const bool hovered = PointerOver(Self());
     deleteButton_->SetRect(&deleteRect_);
     deleteButton_->SetHidden(hovered ? 0 : 1);
     if (hovered != hovered_) {
@@ -176,8 +146,6 @@ class MsgItemCtrlBase
     }
   }
 
-  CGFEventListenerHelper<Derived> listeners_;
-  std::unique_ptr<Record> record_;
   ComPtr<IGFControl> deleteButton_;
   RECT deleteRect_{};
   bool hovered_ = false;
@@ -187,7 +155,7 @@ class MsgItemCtrlBase
 
  private:
   POINT RowPoint(const GFMessage* message) {
-    POINT point{static_cast<LONG>(message->param1), static_cast<LONG>(message->param2)};
+    POINT point = GFMessagePoint(*message);
     this->ScreenPoint2ClientPoint(&point);
     return point;
   }

@@ -17,6 +17,10 @@ class MsgPage : public MsgObserver {
   virtual bool Init(IGFElement* container) = 0;
   // Removes every row.
   virtual void ClearAll() = 0;
+  // The window is about to mark the page's kind read because it shows the
+  // page; the store's notices of that mark follow on later turns. shownAgain:
+  // the page was shown before, and another tab since.
+  virtual void WillMarkShownRead(bool /*shownAgain*/) {}
   // Stops observing the hub; rows left in the container go with it.
   ~MsgPage() override = default;
 };

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <optional>
 
+#include <zelvo/gf/GFApi.h>
 #include <zelvo/groundwork/CKVStringW.h>
 #include <zelvo/groundwork/KVData.h>
 #include <zelvo/groundwork/KVI18N.h>
@@ -12,6 +13,7 @@
 #include <zelvo/groundwork/UrlBase.h>
 #include <zelvo/groundwork/UtilConvert.h>
 
+#include "host/DesktopHelper.h"
 #include "host/PlatformAccess.h"
 #include "hosting/AppPackage.h"
 
@@ -148,15 +150,40 @@ std::u16string WebPageUrl(const std::u16string& url, DWORD options) {
   return builder.GetUrl().Str();
 }
 
-bool OpenWebPage(const std::u16string& url, DWORD options) {
+bool OpenWebPage(const std::u16string& url, DWORD options, DeskAideApi::OwnerWindow owner) {
   const std::u16string target = WebPageUrl(url, options);
   if (target.empty()) return false;
-  return Util::UrlBase::OpenUrlWithDefBrowser(target.c_str()) != 0;
+  if (Util::UrlBase::OpenUrlWithDefBrowser(target.c_str()) != 0) return true;
+  // A click that opens nothing would look like a broken link.
+  DesktopHelper::ZDMessageBox(owner, Util::Convert::Utf16ToUtf8(BundleText(u"MSG_CENTER_NO_BROWSER_TEXT")).c_str(),
+                              Util::Convert::Utf16ToUtf8(BundleText(u"MSG_CENTER_HINT")).c_str(),
+                              DesktopHelper::kStyleInformationOk);
+  return false;
 }
 
 ComPtr<IGFElement> MakeGFElementOf(REFCLSID clsid) {
   return MakeGFElement<IGFElement>(clsid);
 }
+ComPtr<IGFElement> FindNamedElement(IGFElement* under, const char16_t* name) {
+  ComPtr<IGFElement> found;
+  if (under) under->FindChild(name, IIDOf<IGFElement>(), found.PutVoid());
+  return found;
+}
+
+ComPtr<IGFElement> CreateFromPackageMarkup(const char16_t* name, IGFElement* parent) {
+  for (const std::u16string& folder : {MarkupRoot(), u"OSRoot:" + PackageFolder() + u"Bundle\\Xtml\\"}) {
+    const std::u16string reference = folder + u"MessageCenter.xml|" + name;
+    ComPtr<IGFElement> root;
+    if (SUCCEEDED(RawCreateGFElementByXtml(reference.c_str(), parent, root.Put())) && root) return root;
+  }
+  return {};
+}
+
+void FillParent(IGFElement* element, IGFElement* parent) {
+  RECT client{};
+  if (element && parent && SUCCEEDED(parent->GetClientRect(&client))) element->SetRect(&client);
+}
+
 ComPtr<IGFControl> MakeGFControlOf(REFCLSID clsid) {
   return MakeGFElement<IGFControl>(clsid);
 }

@@ -10,6 +10,7 @@
 #include <zelvo/groundwork/ComBase.h>
 #include <zelvo/groundwork/KVTypes.h>
 #include <zelvo/groundwork/PlatformCore.h>
+#include <zelvo/libs/DeskAideApi.h>
 
 // The platform app that shows an app's detail page.
 inline constexpr DWORD kAppDetailPageApp = 200000006;
@@ -32,8 +33,10 @@ inline constexpr DWORD kAll = kSignIn | kNothing | kLanguage;
 // parameters go only to hosts the platform names as its own, since the key
 // would otherwise reach whatever site a message links to.
 std::u16string WebPageUrl(const std::u16string& url, DWORD options);
-// Opens WebPageUrl in the default browser; false when refused.
-bool OpenWebPage(const std::u16string& url, DWORD options);
+// Opens WebPageUrl in the default browser; false when refused or when no
+// browser could be started, which the user is told in a message box over
+// owner ("MSG_CENTER_NO_BROWSER_TEXT").
+bool OpenWebPage(const std::u16string& url, DWORD options, DeskAideApi::OwnerWindow owner = 0);
 
 // The host of an http or https URL, lower-cased; empty for anything else.
 std::string UrlHost(const std::u16string& url);
@@ -42,6 +45,16 @@ std::vector<std::string> PlatformWebHosts();
 bool IsPlatformWebHost(const std::string& host);
 
 ComPtr<IGFElement> MakeGFElementOf(REFCLSID clsid);
+// The element of that name under `under` (itself excluded), or empty.
+ComPtr<IGFElement> FindNamedElement(IGFElement* under, const char16_t* name);
+// Builds the package's markup definition `name` under `parent` (null: a
+// window); empty when it cannot be built. The platform names the package's
+// markup folder; where it has not (a bare platform root), the package's own
+// copy is the same file.
+ComPtr<IGFElement> CreateFromPackageMarkup(const char16_t* name, IGFElement* parent);
+// Gives the element the whole client area of its parent, whatever size its
+// markup has.
+void FillParent(IGFElement* element, IGFElement* parent);
 ComPtr<IGFControl> MakeGFControlOf(REFCLSID clsid);
 
 // The size a text element wants for its text: without limits, or within a

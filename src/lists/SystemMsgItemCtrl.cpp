@@ -60,6 +60,9 @@ HRESULT SystemMsgItemCtrl::Create(IGFElement* parent, DWORD flags) {
   const HRESULT created = TGFCustomControl::Create(parent, flags);
   if (FAILED(created)) return created;
   SetAnchor(u"TOPLEFT,RIGHT");
+  // The list's scroll bar is drawn over its rows' right edge: the times and the
+  // delete button stay left of it.
+  SetMargins(0, 0, GF_SCROLLBAR_WIDTH, 0);
 
   systemIcon_ = MakeGFElementOf(CLSID_GFImage);
   appImage_ = MakeGFElementOf(CLSID_GFImage);
@@ -78,6 +81,8 @@ HRESULT SystemMsgItemCtrl::Create(IGFElement* parent, DWORD flags) {
   }
   if (body_) body_->SetTextFormat(kTextFormat);
   if (time_) time_->SetTextFormat(kTimeFormat);
+  timeMeasure_ = MakeGFElementOf(CLSID_GFText);
+  if (timeMeasure_) timeMeasure_->SetTextFormat(kTimeFormat);
   if (title_) {
     title_->SetTextFormat(kTextFormat);
     title_->SetFontWeight(700);
@@ -106,11 +111,13 @@ HRESULT SystemMsgItemCtrl::Create(IGFElement* parent, DWORD flags) {
   if (record_) {
     ObserveApp(record_->AppId());
     ApplyLayout(kRowWidth);
+    timeTexts_ = TimeTextsRefresh::Subscribe([this](DWORD now) { RefreshTimeTexts(now); });
   }
   return S_OK;
 }
 
 HRESULT SystemMsgItemCtrl::OnDestroy() {
+  timeTexts_ = {};
   StopLoading();
   return MsgItemCtrlBase::OnDestroy();
 }
@@ -122,6 +129,40 @@ HRESULT SystemMsgItemCtrl::MatchMsg(DWORD msgId, DWORD time) {
 RECT SystemMsgItemCtrl::FlyInRect(const RECT& screen, const RECT& appImage) {
   return RECT{screen.left + appImage.left, screen.top + appImage.top, screen.left + appImage.right,
               screen.top + appImage.bottom};
+}
+
+bool SystemMsgItemCtrl::TitleLinks() const {
+  return record_ && !UrlHost(record_->LinkUrl()).empty();
+}
+
+LONG SystemMsgItemCtrl::TimeWidth(const std::u16string& text) {
+  if (!timeMeasure_) return 0;
+  timeMeasure_->SetText(text.c_str());
+  return MeasureText(timeMeasure_.Get()).cx;
+}
+
+LONG SystemMsgItemCtrl::TitleRight(LONG W, LONG tw) const {
+  const LONG timeLeft = W - tw - 3;
+  const LONG deleteLeft = W - 22;
+  return std::min({W - 50, timeLeft - kTitleGap, deleteLeft - kTitleGap});
+}
+
+void SystemMsgItemCtrl::RefreshTimeTexts(DWORD now) {
+  if (!record_ || !record_->RefreshTimeText(now)) return;
+  const LONG W = CurrentWidth();
+  const LONG tw = TimeWidth(record_->TimeText());
+  const LONG titleRight = TitleRight(W, tw);
+  const LONG room = titleRight - parts_.title.left, roomBefore = titleLimit_ - parts_.title.left;
+  if (titleRight != titleLimit_ && (titleWidth_ > room || titleWidth_ > roomBefore)) {
+    // The title is cut at another place now: the row is laid out again.
+    ApplyLayout(W);
+    Invalidate(nullptr);
+    return;
+  }
+  RECT dirty = parts_.time;
+  parts_.time.left = W - tw - 3;
+  dirty.left = std::min(dirty.left, parts_.time.left);
+  if (!hovered_) Invalidate(&dirty);
 }
 
 bool SystemMsgItemCtrl::AboutAnApp() const {
@@ -186,18 +227,24 @@ void SystemMsgItemCtrl::LayoutFor(LONG W) {
     return size;
   };
 
+  // The title ends before the time and the delete button, its last line cut
+  // with an ellipsis.
+  const LONG tw = TimeWidth(record_->TimeText());
   title_->SetText(record_->Title().c_str());
-  const SIZE title = fitText(title_.Get(), 26, W - 50);
+  titleWidth_ = MeasureText(title_.Get()).cx;
+  titleLimit_ = TitleRight(W, tw);
+  const SIZE title = fitText(title_.Get(), 26, titleLimit_);
   p.title = RECT{26, 0, 26 + title.cx, std::min(title.cy, kTitleMaxHeight)};
 
-  time_->SetText(record_->TimeText().c_str());
-  const LONG tw = MeasureText(time_.Get()).cx;
   p.time = RECT{W - tw - 3, p.title.top + 2, W - 3, p.title.bottom + 2};
   deleteRect_ = RECT{W - 22, p.title.top + 4, W - 5, p.title.top + 21};
 
   const LONG y = p.title.bottom;
   LONG next = y + 8;
-  if (record_->SubKind() == 1) {
+  if (record_->SubKind() == 1 && record_->Body().empty()) {
+    // A title alone: no empty line where the body would be.
+    next = y + 11;
+  } else if (record_->SubKind() == 1) {
     body_->SetText(record_->Body().c_str());
     const SIZE body = fitText(body_.Get(), 26, W - 50);
     p.body = RECT{26, y + 8, 26 + body.cx, y + 8 + body.cy};
@@ -239,10 +286,9 @@ void SystemMsgItemCtrl::Paint(GFCanvas* canvas) {
     part->DrawAt(canvas, &rect);
   };
   draw(systemIcon_.Get(), parts_.systemIcon);
-  drawText(title_.Get(), record_->Title(), record_->LinkUrl().empty() ? kDarkColor : kLinkColor,
-           parts_.title);
+  drawText(title_.Get(), record_->Title(), TitleLinks() ? kLinkColor : kDarkColor, parts_.title);
   if (!hovered_) drawText(time_.Get(), record_->TimeText(), kGreyColor, parts_.time);
-  if (record_->SubKind() == 1) {
+  if (record_->SubKind() == 1 && !record_->Body().empty()) {
     drawText(body_.Get(), record_->Body(), kDarkColor, parts_.body);
   } else if (AboutAnApp()) {
     draw(appImage_.Get(), parts_.appImage);
@@ -263,7 +309,7 @@ void SystemMsgItemCtrl::Paint(GFCanvas* canvas) {
 void SystemMsgItemCtrl::OnPointerAt(POINT point) {
   if (!record_) return;
   if (HotAreaHolds(parts_.title, point)) {
-    if (!record_->LinkUrl().empty()) {
+    if (TitleLinks()) {
       SetCursor(u"hand");
       return;
     }
@@ -279,7 +325,7 @@ void SystemMsgItemCtrl::OnPointerAt(POINT point) {
 void SystemMsgItemCtrl::OnClickAt(POINT point) {
   if (!record_) return;
   if (HotAreaHolds(parts_.title, point)) {
-    if (!record_->LinkUrl().empty()) OpenWebPage(record_->LinkUrl(), WebPageOption::kAll);
+    if (TitleLinks()) OpenWebPage(record_->LinkUrl(), WebPageOption::kAll, HostWindow());
     return;
   }
   if (AboutAnApp() && (HotAreaHolds(parts_.appImage, point) || HotAreaHolds(parts_.appName, point))) {

@@ -4,14 +4,16 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "lists/MsgItemCtrlBase.h"
 #include "model/SystemMsg.h"
+#include "model/TimeTextsRefresh.h"
 
 struct ISystemMsgItemCtrl : IGFControl {
   static constexpr IID iid = MakeGuid("0008e90d-969e-43e8-a1a2-0c35899f4f9a");
   // The row owns the record from now on; E_FAIL for null.
-  virtual HRESULT SetMsg(SystemMsg* record) = 0;
+  virtual HRESULT SetMsg(std::unique_ptr<SystemMsg> record) = 0;
   // 0 when the row shows the message of that id and time, else 1.
   virtual HRESULT MatchMsg(DWORD msgId, DWORD time) = 0;
 
@@ -28,6 +30,9 @@ class SystemMsgItemCtrl : public MsgItemCtrlBase<SystemMsgItemCtrl, ISystemMsgIt
   static constexpr RECT kActionButtonStart{517, 58, 585, 80};
   // The title never takes more than this height.
   static constexpr LONG kTitleMaxHeight = 54;
+  // Room kept between the title and the time (or the delete button shown in
+  // its place on hover).
+  static constexpr LONG kTitleGap = 8;
 
   SystemMsgItemCtrl();
   ~SystemMsgItemCtrl() override;
@@ -67,6 +72,12 @@ class SystemMsgItemCtrl : public MsgItemCtrlBase<SystemMsgItemCtrl, ISystemMsgIt
   void ChooseAppImage(bool iconFallback);
   void UpdateActionButton();
   void Refresh();
+  // The link of the title, when it is one the browser may open.
+  bool TitleLinks() const;
+  // Where the title has to end for a time text of width tw in a row of width W.
+  LONG TitleRight(LONG W, LONG tw) const;
+  LONG TimeWidth(const std::u16string& text);
+  void RefreshTimeTexts(DWORD now);
   void StopLoading();
 
   // The loading picture is drawn by the row, so the row repaints for its frames.
@@ -74,6 +85,12 @@ class SystemMsgItemCtrl : public MsgItemCtrlBase<SystemMsgItemCtrl, ISystemMsgIt
   std::uint64_t loadingTimer_ = 0;
 
   ComPtr<IGFElement> systemIcon_, appImage_, separator_, body_, time_, title_, loading_;
+  // Measures time texts without touching time_, which the row draws with: a
+  // change of a drawn part repaints the whole row.
+  ComPtr<IGFElement> timeMeasure_;
+  // The title's own width, uncut, and where it has to end.
+  LONG titleWidth_ = 0, titleLimit_ = 0;
+  TimeTextsRefresh::Subscription timeTexts_;
   ComPtr<IGFControl> action_;
   Layout parts_;
 };

@@ -19,13 +19,22 @@ bool SystemMsgPage::Init(IGFElement* container) {
 }
 
 void SystemMsgPage::LoadAll() {
-  SystemMsgRecord* records = nullptr;
-  const DWORD count = PushStore::PushGetSystemMsg(0, &records, 0);
-  if (!records) return;
+  // The page shows the store's first kRowLimit messages that make a row, so it
+  // asks for that many, and for more only when some made none: a store of any
+  // size opens as fast as a small one.
   container_->BeginUpdate();
-  for (DWORD i = 0; i < count; ++i) AddRow(&records[i], -1);
+  DWORD asked = kRowLimit, taken = 0;
+  while (rows_.size() < kRowLimit) {
+    SystemMsgRecord* records = nullptr;
+    const DWORD count = PushStore::PushGetSystemMsg(asked, &records, 0);
+    if (!records) break;
+    for (DWORD i = taken; i < count && rows_.size() < kRowLimit; ++i) AddRow(&records[i], -1);
+    PushStore::PushFreeSystemMsgList(records);
+    if (count < asked) break;
+    taken = count;
+    asked *= 2;
+  }
   container_->EndUpdate();
-  PushStore::PushFreeSystemMsgList(records);
 }
 
 void SystemMsgPage::AddRow(const SystemMsgRecord* record, LONG position) {
@@ -33,33 +42,36 @@ void SystemMsgPage::AddRow(const SystemMsgRecord* record, LONG position) {
   auto msg = std::make_unique<SystemMsg>();
   if (!msg->Build(record)) return;
   ComPtr<SystemMsgItemCtrl> row = MakeComObject<SystemMsgItemCtrl>();
-  row->SetMsg(msg.release());
-  // A row the container did not take would go with the reference below; the
-  // list keeps plain pointers, so only rows the container holds are listed.
+  row->SetMsg(std::move(msg));
+  // Only rows the container took are listed: ClearAll reaches a row through
+  // the container's destroy.
   if (FAILED(row->Create(container_.Get(), 0))) return;
   if (position >= 0) {
     row->SetHidden(0);
     container_->SetChildIndex(row.Get(), position);
-    rows_.insert(rows_.begin(), row.Get());
+    rows_.insert(rows_.begin(), row);
   } else {
-    rows_.push_back(row.Get());
+    rows_.push_back(row);
   }
   if (rows_.size() > kRowLimit) DestroyRow(rows_.size() - 1);
 }
 
 void SystemMsgPage::DestroyRow(std::size_t index) {
-  ComPtr<SystemMsgItemCtrl> row(rows_[index]);
+  ComPtr<SystemMsgItemCtrl> row = rows_[index];
   rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(index));
   row->Destroy();
 }
 
 void SystemMsgPage::ClearAll() {
-  std::vector<SystemMsgItemCtrl*> rows = std::move(rows_);
+  std::vector<ComPtr<SystemMsgItemCtrl>> rows = std::move(rows_);
   rows_.clear();
-  for (SystemMsgItemCtrl* row : rows) {
-    ComPtr<SystemMsgItemCtrl> held(row);
-    held->Destroy();
-  }
+  for (const ComPtr<SystemMsgItemCtrl>& row : rows) row->Destroy();
+}
+
+std::vector<SystemMsgItemCtrl*> SystemMsgPage::Rows() const {
+  std::vector<SystemMsgItemCtrl*> view;
+  for (const ComPtr<SystemMsgItemCtrl>& row : rows_) view.push_back(row.Get());
+  return view;
 }
 
 void SystemMsgPage::OnPushCommand(const PushCommand* command) {

@@ -21,8 +21,8 @@ class SystemMsgPage : public MsgPage {
   void ClearAll() override;
   void OnPushCommand(const PushCommand* command) override;
 
-  // Top to bottom; the container holds them.
-  const std::vector<SystemMsgItemCtrl*>& Rows() const { return rows_; }
+  // Top to bottom, as a view that holds no reference.
+  std::vector<SystemMsgItemCtrl*> Rows() const;
 
  private:
   void LoadAll();
@@ -32,5 +32,7 @@ class SystemMsgPage : public MsgPage {
   void DestroyRow(std::size_t index);
 
   ComPtr<IGFElement> container_;
-  std::vector<SystemMsgItemCtrl*> rows_;
+  // A reference each, beside the container's: a row stays valid here until
+  // the page lets it go, even when the container was destroyed first.
+  std::vector<ComPtr<SystemMsgItemCtrl>> rows_;
 };

@@ -80,14 +80,7 @@ MsgManagerWnd::~MsgManagerWnd() {
 
 bool MsgManagerWnd::Create() {
   if (window_) return true;
-  ComPtr<IGFElement> root;
-  // The platform names the package's markup folder; where it has not (a bare
-  // platform root), the package's own copy is the same file.
-  for (const std::u16string& folder : {MarkupRoot(), u"OSRoot:" + PackageFolder() + u"Bundle\\Xtml\\"}) {
-    const std::u16string reference = folder + u"MessageCenter.xml|MsgManagerWnd";
-    if (SUCCEEDED(RawCreateGFElementByXtml(reference.c_str(), nullptr, root.Put())) && root) break;
-    root = nullptr;
-  }
+  ComPtr<IGFElement> root = CreateFromPackageMarkup(u"MsgManagerWnd", nullptr);
   if (!root) return false;
   window_ = root.As<IGFWin>();
   if (!window_ || !FindElements()) {
@@ -96,6 +89,9 @@ bool MsgManagerWnd::Create() {
     return false;
   }
 
+  // The desktop shows and groups the window as the app's, in the user's language.
+  window_->SetWindowClass(AppName().c_str());
+  window_->SetTitle(LoadText(u"MSG_CENTER_HINT").c_str());
   window_->SetSmallIcon((ResourceRoot() + u"msgcenter.png").c_str());
   window_->SetLargeIcon((ResourceRoot() + u"msgcenter_big_icon.ico").c_str());
   imgLineTop_->SetImageFile((ResourceRoot() + u"line_1.png").c_str());
@@ -108,6 +104,7 @@ bool MsgManagerWnd::Create() {
   if (auto supporter = window_.As<IGFEventSupporter>()) supporter->AddDestroyListener(destroyListener_.Get());
   listeners_.Listen(btnSwitchToWidget_.Get(), GFEVT_CLICK, &MsgManagerWnd::OnSwitchToWidget);
   listeners_.Listen(btnClear_.Get(), GFEVT_CLICK, &MsgManagerWnd::OnClear);
+  listeners_.Listen(window_.Get(), GFEVT_KEYDOWN, &MsgManagerWnd::OnKey);
 
   UsageReports::ButtonReport(UsageReports::kMainWindowReady);
   BuildTabs();
@@ -148,7 +145,9 @@ void MsgManagerWnd::BuildTabs() {
     tab->SetStyleClass(u"msgcenter_tabbutton");
     tab->SetButtonState(GF_BTN_NORMAL);
     tab->SetAnchor(u"TOPLEFT");
-    tab->SetSize(88, 24);
+    tab->SetSize(kTabWidth, kTabHeight);
+    // A text too long for its tab is cut with an ellipsis; the whole shows on hover.
+    if (MeasureText(tab.Get()).cx > kTabWidth) tab->SetTooltip(LoadText(texts.tabKey).c_str());
     if (texts.kind == MsgKind::Dynamic) tab->SetMargins(8, 4, 5, 4);
     if (texts.kind == current) tab->SetButtonState(GF_BTN_SELECTED);
     listeners_.Listen(tab.Get(), GFEVT_TABCLICK, &MsgManagerWnd::OnTabClick);
@@ -197,6 +196,7 @@ bool MsgManagerWnd::HasMark(MsgKind kind) const {
 void MsgManagerWnd::ShowPage(MsgKind kind) {
   if (!MsgKindFromNumber(ToNumber(kind))) return;
   MsgCenterHub::Instance().SetCurrentKind(ToNumber(kind));
+  const bool shownAgain = shownKind_ && *shownKind_ != kind;
   shownKind_ = kind;
   auto known = shownContainers_.find(kind);
   if (known != shownContainers_.end()) {
@@ -204,6 +204,7 @@ void MsgManagerWnd::ShowPage(MsgKind kind) {
     if (shownContainer_ && shownContainer_ != known->second) shownContainer_->SetHidden(1);
     shownContainer_ = known->second;
     UpdateEmptyState();
+    if (MsgPage* page = Page(kind)) page->WillMarkShownRead(shownAgain);
     PushStore::PushUpdateReadStateByType(kind);
     return;
   }
@@ -216,6 +217,7 @@ void MsgManagerWnd::ShowPage(MsgKind kind) {
   UpdateEmptyState();
   container->Show(GF_SW_SHOW);
   shownContainer_ = container;
+  if (page) page->WillMarkShownRead(false);
   PushStore::PushUpdateReadStateByType(kind);
 }
 
@@ -306,9 +308,19 @@ HRESULT MsgManagerWnd::OnClear(const GFEvent*) {
   return S_OK;
 }
 
+// The framework has moved the focus, pressed and scrolled; what is left to the
+// window is closing, as its close button does.
+HRESULT MsgManagerWnd::OnKey(const GFEvent* event) {
+  if (!event || !window_) return S_OK;
+  const bool escape = event->param1 == GF_VK_ESCAPE && event->param2 == 0;
+  const bool ctrlW = event->param1 == 'W' && event->param2 == GF_MOD_CTRL;
+  if (escape || ctrlW) window_->Close();
+  return S_OK;
+}
+
 HRESULT MsgManagerWnd::OnSwitchToWidget(const GFEvent*) {
   if (AppModule* module = AppModule::Current())
-    module->Run(Globals().runAppId, Globals().appId, u"mode=widget");
+    module->Run(Connection().runAppId, Connection().appId, u"mode=widget");
   if (window_) window_->Close();
   return S_OK;
 }

@@ -19,6 +19,10 @@
 
 class MsgManagerWnd : public MsgObserver {
  public:
+  // Every tab's size; its text is drawn in the whole width at the tab style's font.
+  static constexpr LONG kTabWidth = 88;
+  static constexpr LONG kTabHeight = 24;
+
   MsgManagerWnd();
   // Tears down whatever is still set up, also when Destroy was never called.
   ~MsgManagerWnd() override;
@@ -68,6 +72,7 @@ class MsgManagerWnd : public MsgObserver {
   HRESULT OnSwitchToWidget(const GFEvent* event);
   HRESULT OnClear(const GFEvent* event);
   HRESULT OnTabClick(const GFEvent* event);
+  HRESULT OnKey(const GFEvent* event);
   HRESULT OnWindowDestroyed(IGFElement* element);
 
   ComPtr<IGFWin> window_;

@@ -102,7 +102,7 @@ const std::u16string& Download::TemporaryFolder() {
 }
 
 void Download::Start(const std::u16string& url, AppInfoObserver* listener) {
-  if (!listener || std::find(listeners_.begin(), listeners_.end(), listener) != listeners_.end()) return;
+  if (!listener || listeners_.Contains(listener)) return;
   if (auto cached = cache_.find(url); cached != cache_.end()) {
     if (FS::IsFileExist(cached->second.c_str())) {
       const std::u16string path = cached->second;
@@ -123,12 +123,11 @@ void Download::Start(const std::u16string& url, AppInfoObserver* listener) {
   }
   CKVHttpDownload* key = download.get();
   transfers_.emplace(key, Transfer{std::move(download), url, nextTransferNumber_++});
-  listeners_.push_back(listener);
+  listeners_.Add(listener);
 }
 
 void Download::RemoveListener(AppInfoObserver* listener) {
-  auto it = std::find(listeners_.begin(), listeners_.end(), listener);
-  if (it != listeners_.end()) listeners_.erase(it);
+  listeners_.Remove(listener);
 }
 
 void Download::Shutdown() {
@@ -199,11 +198,5 @@ void Download::EvictBeyondLimit(const std::u16string& keptUrl) {
 }
 
 void Download::Notify(const std::u16string& url, const std::u16string& path, bool succeeded) {
-  // A listener may start or remove listeners from inside its call; one that was
-  // removed meanwhile is not called.
-  const std::vector<AppInfoObserver*> listeners = listeners_;
-  for (AppInfoObserver* listener : listeners) {
-    if (std::find(listeners_.begin(), listeners_.end(), listener) == listeners_.end()) continue;
-    listener->OnDownloadFinished(url, path, succeeded);
-  }
+  listeners_.ForEach([&](AppInfoObserver* listener) { listener->OnDownloadFinished(url, path, succeeded); });
 }

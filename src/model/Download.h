@@ -93,7 +93,9 @@ class Download : public CKVHttpDownloadSink {
 
   std::map<CKVHttpDownload*, Transfer> transfers_;
   std::map<std::u16string, std::u16string> cache_;
-  std::vector<AppInfoObserver*> listeners_;
+  // Rows, which a finished download may lead to destroy or create: the walk
+  // calls only listeners still registered.
+  KVObserverList<AppInfoObserver> listeners_;
   std::optional<std::u16string> temporaryFolder_;
   KVHttpLimits limits_;
   Clock clock_;

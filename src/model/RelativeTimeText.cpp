@@ -25,13 +25,13 @@ std::tm LocalDate(DWORD seconds) {
 std::u16string Unsigned(const char16_t* key, const char16_t* name, DWORD value) {
   CFmtString fmt;
   fmt.PropertyDWord(name, value, u"%u");
-  return fmt.DoFormat(LoadText(key).c_str()).Str();
+  return fmt.DoFormat(LoadPluralText(key, value).c_str()).Str();
 }
 
 std::u16string Signed(const char16_t* key, const char16_t* name, int value) {
   CFmtString fmt;
   fmt.PropertyLong(name, value, u"%d");
-  return fmt.DoFormat(LoadText(key).c_str()).Str();
+  return fmt.DoFormat(LoadPluralText(key, value).c_str()).Str();
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // How long ago a message arrived, in the user's language: "just now", seconds,
 // minutes, hours, days, then calendar months and years in local time. The words
 // come from the string bundle ("Time_Item_Now", "Time_Item_Second" with {SEC},
-// ...); only the number is computed here. Made once when a record is built.
+// ...), each in the plural form its number takes in the user's language
+// ("Time_Item_Day.one", "Time_Item_Day.other"); only the number is computed
+// here. Made when a record is built and again each minute while rows show it.
 #pragma once
 
 #include <string>

@@ -14,6 +14,10 @@ bool ShareMsgBase::HasDefaultIcon() const {
   return appIconPath_ == AppInfo::DefaultLargeIcon();
 }
 
+void ShareMsgBase::CompleteFriendsAgain() {
+  for (const std::unique_ptr<FriendEntry>& entry : entries_) FriendAvatar::CompleteFriendEntry(*entry, nameFallback_);
+}
+
 void ShareMsgBase::CompleteSharedAppTexts(AppInfo::DetailLineKind lineKind) {
   if (auto name = AppInfo::Answer(appId_, AppInfo::kName)) appName_ = std::move(*name);
   appDetailLine_ = AppInfo::DetailLine(appId_, lineKind);

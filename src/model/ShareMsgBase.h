@@ -41,6 +41,11 @@ class ShareMsgBase : public MsgBase {
   void SetIconRefreshed(bool refreshed) { iconRefreshed_ = refreshed; }
 
   bool HasDefaultIcon() const;
+  // A picture fetched for the share takes the app icon's place.
+  void SetIconPath(std::u16string path) { appIconPath_ = std::move(path); }
+  // Reads every friend's name and picture again (after the platform's friend
+  // list changed).
+  void CompleteFriendsAgain();
 
  protected:
   ShareMsgBase(DWORD entryLimit, FriendAvatar::NameFallback nameFallback);

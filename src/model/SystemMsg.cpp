@@ -23,6 +23,13 @@ bool SystemMsg::Build(const SystemMsgRecord* record) {
   return true;
 }
 
+bool SystemMsg::RefreshTimeText(DWORD now) {
+  std::u16string text = RelativeTimeText(time_, now);
+  if (text == timeText_) return false;
+  timeText_ = std::move(text);
+  return true;
+}
+
 void SystemMsg::CompleteAppDetails() {
   AppInfo::TakeIcon(appId_, AppInfo::kLogo48, &appIconPath_);
   if (auto name = AppInfo::Answer(appId_, AppInfo::kName)) appName_ = std::move(*name);

@@ -22,6 +22,8 @@ class SystemMsg : public MsgBase {
   const std::u16string& Body() const { return body_; }
   DWORD Time() const { return time_; }
   const std::u16string& TimeText() const { return timeText_; }
+  // Makes the time text again for now; true when it reads differently.
+  bool RefreshTimeText(DWORD now);
   // Trimmed of surrounding white space; empty when the message has none.
   const std::u16string& LinkUrl() const { return linkUrl_; }
   // The local file of the picture, once the row has fetched it.

@@ -4,15 +4,13 @@
 #include <memory>
 
 #include <zelvo/host/HostApiNames.h>
+#include <zelvo/libs/LinkedPlatformApi.h>
 
 #include "host/HostEvents.h"
-#include "hosting/AppGlobals.h"
+#include "host/HostConnection.h"
 #include "pushstore/PushStore.h"
 
 namespace {
-
-// The roaming setting that says whether an app's dynamic messages are shielded.
-constexpr unsigned int kShieldSetting = 6;
 
 MsgCenterHub* gHub = nullptr;
 
@@ -37,29 +35,20 @@ MsgCenterHub::~MsgCenterHub() {
   gHub = nullptr;
 }
 
-void MsgCenterHub::AddObserver(MsgObserver* observer) {
-  if (!observer || std::find(observers_.begin(), observers_.end(), observer) != observers_.end()) return;
-  observers_.push_back(observer);
-}
+void MsgCenterHub::AddObserver(MsgObserver* observer) { observers_.Add(observer); }
 
-void MsgCenterHub::RemoveObserver(MsgObserver* observer) {
-  if (!observer) return;
-  auto it = std::find(observers_.begin(), observers_.end(), observer);
-  if (it != observers_.end()) observers_.erase(it);
-}
+void MsgCenterHub::RemoveObserver(MsgObserver* observer) { observers_.Remove(observer); }
 
 void MsgCenterHub::SetCurrentKind(long long number) {
   if (auto kind = MsgKindFromNumber(number)) currentKind_ = *kind;
 }
 
 void MsgCenterHub::Broadcast(const PushCommand& command) {
-  for (std::size_t i = 0; i < observers_.size(); ++i) {
-    if (MsgObserver* observer = observers_[i]) observer->OnPushCommand(&command);
-  }
+  observers_.ForEach([&](MsgObserver* observer) { observer->OnPushCommand(&command); });
 }
 
 void MsgCenterHub::OnHostStarted() {
-  if (roamHandlerRegistered_ || !Globals().host) return;
+  if (roamHandlerRegistered_ || !Connection().host) return;
   roamHandlerRegistered_ =
       HostEvents::RegisterHandler(HostApiNames::kAppRoamSetting, std::make_unique<RoamSettingEvent>(OnRoamSetting),
                                   this, kSelfCaller) == S_OK;
@@ -78,7 +67,7 @@ void MsgCenterHub::OnStoreCommand(const PushCommand* command) {
 }
 
 void MsgCenterHub::OnRoamSetting(void* hub, unsigned long appId, unsigned int setting) {
-  if (setting != kShieldSetting || !hub) return;
+  if (setting != kAppRoamFlagDynamicShield || !hub) return;
   PushCommand command{};
   command.kind = ToNumber(PushKindBit::Dynamic);
   command.events = ToNumber(PushEventBit::ShieldChanged);

@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include <zelvo/groundwork/KVObserverList.h>
 #include <zelvo/pushrelay/MsgKind.h>
 
 #include "pushstore/MsgObserver.h"
@@ -24,7 +25,7 @@ class MsgCenterHub {
   // A null observer, or one already added, is ignored.
   void AddObserver(MsgObserver* observer);
   void RemoveObserver(MsgObserver* observer);
-  const std::vector<MsgObserver*>& Observers() const { return observers_; }
+  std::vector<MsgObserver*> Observers() const { return observers_.Observers(); }
 
   // Numbers outside 1..4 are ignored.
   void SetCurrentKind(long long number);
@@ -46,7 +47,10 @@ class MsgCenterHub {
   MsgCenterHub();
   ~MsgCenterHub();
 
-  std::vector<MsgObserver*> observers_;
+  // Pages and windows, which a notice may destroy or create (a row's click
+  // clears a kind, the window closes): the list's walk calls only observers
+  // still registered, and one added meanwhile hears the next notice.
+  KVObserverList<MsgObserver> observers_;
   MsgKind currentKind_ = MsgKind::Dynamic;
   bool roamHandlerRegistered_ = false;
 };

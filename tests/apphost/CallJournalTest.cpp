@@ -54,4 +54,23 @@ TEST(CallJournal, SignInKeyIsNeverWritten) {
   for (const Case& c : cases) EXPECT_EQ(RedactSignInKey(c.url), c.shown) << c.url;
 }
 
+TEST(CallJournal, ABoundedJournalKeepsTheNewestLinesAndEchoesEveryOne) {
+  std::FILE* echo = std::tmpfile();
+  CallJournal journal;
+  journal.EchoTo(echo);
+  journal.KeepAtMost(10);
+  for (int i = 0; i < 25; ++i) journal.Add("post Call caller=1 u32:" + std::to_string(i));
+  ASSERT_LE(journal.Lines().size(), 10u);
+  EXPECT_EQ(journal.Lines().back(), "post Call caller=1 u32:24");
+  std::rewind(echo);
+  int echoed = 0;
+  for (char line[64]; std::fgets(line, sizeof line, echo);) ++echoed;
+  EXPECT_EQ(echoed, 25);
+  std::fclose(echo);
+
+  CallJournal unbounded;
+  for (int i = 0; i < 25; ++i) unbounded.Add("line");
+  EXPECT_EQ(unbounded.Lines().size(), 25u) << "tests and scenarios see every line";
+}
+
 }  // namespace

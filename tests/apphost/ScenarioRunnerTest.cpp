@@ -1,6 +1,7 @@
 // The scenario runner's words and fields, and how it stops.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sstream>
 
 #include "apphost/ScenarioRunner.h"
@@ -77,6 +78,42 @@ TEST(ScenarioRunner, StopsAtTheFirstFailedExpectation) {
   EXPECT_EQ(runner.Run(bad), 1);
   EXPECT_NE(runner.Error().find("unknown command"), std::string::npos);
   std::fclose(out);
+}
+
+TEST(ScenarioRunner, MalformedLinesFailWithTheCommandsForms) {
+  HostedApp app;
+  AppHost host;
+  std::FILE* out = std::tmpfile();
+  ScenarioRunner runner(app, host, 5, out);
+  const struct {
+    const char* line;
+    const char* error;
+  } cases[] = {
+      {"advance soon", "usage: advance MS"},
+      {"run 1001", "usage: run APP \"TEXT\""},
+      {"exit now", "usage: exit"},
+      {"expect nothing", "usage: expect call API [FIELD...] | expect no-call API"},
+      {"frobnicate", "unknown command: frobnicate (commands: startup startup-null run"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_FALSE(runner.RunLine(c.line)) << c.line;
+    EXPECT_NE(runner.Error().find(c.error), std::string::npos) << c.line << ": " << runner.Error();
+  }
+  std::fclose(out);
+}
+
+// The docs' tables of commands are the runner's own table, as
+// `zelvo-host --scenario-commands` prints it.
+TEST(ScenarioRunner, DocsListEveryCommand) {
+  std::ifstream file(std::string(ZELVO_SOURCE_DIR) + "/docs/apphost/scenarios.md");
+  std::stringstream docs;
+  docs << file.rdbuf();
+  const std::string begin = "<!-- commands: begin -->\n", end = "<!-- commands: end -->";
+  const std::size_t from = docs.str().find(begin), to = docs.str().find(end);
+  ASSERT_NE(from, std::string::npos);
+  ASSERT_NE(to, std::string::npos);
+  EXPECT_EQ(docs.str().substr(from + begin.size(), to - from - begin.size()), ScenarioRunner::VerbTables())
+      << "regenerate the tables with zelvo-host --scenario-commands";
 }
 
 }  // namespace

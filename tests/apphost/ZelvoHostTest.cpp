@@ -1,4 +1,5 @@
 // zelvo-host run as a program on the demo platform root.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -30,7 +31,11 @@ TEST(ZelvoHost, WidgetLaunchWritesTheRoamingFlagFirst) {
   const auto lines = RunHost(kApp + " --launch mode=widget");
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.front(), "post SetAppRoamBoolean caller=1001 u32:1001 u32:7 bool:1");
-  EXPECT_EQ(lines.back(), "notify NotifyAppExit app=1001") << "end of input exits the app";
+  // End of input exits the app; only the cleanup's unregistrations follow.
+  const auto exit = std::find(lines.begin(), lines.end(), "notify NotifyAppExit app=1001");
+  ASSERT_NE(exit, lines.end()) << "end of input exits the app";
+  for (auto after = exit + 1; after != lines.end(); ++after)
+    EXPECT_EQ(after->rfind("post UnRegisterEvent ", 0), 0u) << *after;
 }
 
 TEST(ZelvoHost, AutorunLaunchWritesNoRoamingFlag) {

@@ -96,6 +96,34 @@ TEST_F(GFKitRender, NineSliceFrameKeepsItsCornersAndStretchesItsMiddle) {
   for (auto& b : bad) EXPECT_FALSE(gf::Image::LoadFile(dir.File("bad.gft", b.text), false)) << b.text;
 }
 
+// Every row shows the same few pictures: a file is decoded once while it stays
+// as it was, and the nine-slice frame made from a picture leaves the picture
+// itself a plain one.
+TEST_F(GFKitRender, APictureFileIsDecodedOnceUntilItChanges) {
+  gf::Image::ClearCache();
+  const std::string png = dir.Png("shared.png", 4, 4, 0, 0, 1);
+  const size_t before = gf::Image::FileDecodes();
+  auto first = gf::Image::LoadFile(png, false);
+  auto second = gf::Image::LoadFile(png, false);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first.get(), second.get());
+  EXPECT_EQ(gf::Image::FileDecodes(), before + 1);
+
+  const std::string gft = dir.File("shared.gft", "GFT 1\nimage shared.png\nslice 1 1 1 1\n");
+  auto frame = gf::Image::LoadFile(gft, false);
+  ASSERT_TRUE(frame);
+  EXPECT_TRUE(frame->NineSlice());
+  EXPECT_FALSE(gf::Image::LoadFile(png, false)->NineSlice());
+
+  // Replaced by a picture of another size: decoded anew.
+  const std::string other = dir.Png("other.png", 8, 2, 0, 1, 0);
+  ASSERT_EQ(std::rename(other.c_str(), png.c_str()), 0);
+  auto replaced = gf::Image::LoadFile(png, false);
+  ASSERT_TRUE(replaced);
+  EXPECT_EQ(replaced->Width(), 8);
+  EXPECT_EQ(first->Width(), 4) << "an element keeps the picture it has";
+}
+
 TEST_F(GFKitRender, ImagesLoadFromEveryFormatFileBufferAndTexture) {
   std::string png = dir.Png("p.png", 4, 3, 1, 0, 0);
   GdkPixbuf* pb = gdk_pixbuf_new_from_file(png.c_str(), nullptr);

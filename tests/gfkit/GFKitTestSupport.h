@@ -138,6 +138,7 @@ class TestCustom : public ComObject<TestCustom, TGFCustomControl<ITestCustom, IG
       return S_OK;
     }
     if (hook) hook(m);
+    if (takes && takes(m)) return *handled = 1, S_OK;
     return InnerHandleMessage(m, handled);
   }
   HRESULT CalcSize(SIZE* size) override {
@@ -159,6 +160,7 @@ class TestCustom : public ComObject<TestCustom, TGFCustomControl<ITestCustom, IG
   }
   int destroyHooks = 0;
   std::function<void(GFMessage*)> hook;
+  std::function<bool(GFMessage*)> takes;  // true: the message is handled here
   ComPtr<IGFElement> drawChild;
   RECT drawRect{};
 };

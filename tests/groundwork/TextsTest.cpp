@@ -89,6 +89,54 @@ TEST(GroundworkBundle, LoadStringFindsKeysByBundleWithFallback) {
   EXPECT_TRUE(KVStringBundle::LoadStringW(u"platform:Time_Item_Now").IsEmpty());
 }
 
+TEST(GroundworkBundle, PluralFormsFollowTheLocaleRules) {
+  // One rule a row: English one/other, Chinese a single form, Russian
+  // one/few/many (a language that does not end at two forms), no locale.
+  const std::string english = "Days.one={N} day\nDays.other={N} days\n";
+  const std::string chinese = "Days={N}\xE5\xA4\xA9\n";
+  const std::string russian = "Days.one=one\nDays.few=few\nDays.many=many\nDays.other=other\n";
+  struct {
+    const char* name;
+    const std::string* texts;
+    DWORD locale;
+    long long count;
+    std::u16string want;
+  } cases[] = {
+      {"English 1", &english, 1033, 1, u"{N} day"},      {"English 0", &english, 1033, 0, u"{N} days"},
+      {"English 2", &english, 1033, 2, u"{N} days"},     {"English 21", &english, 1033, 21, u"{N} days"},
+      {"Chinese 1", &chinese, 2052, 1, u"{N}\u5929"},     {"Chinese 2", &chinese, 2052, 2, u"{N}\u5929"},
+      {"Russian 1", &russian, 1049, 1, u"one"},          {"Russian 21", &russian, 1049, 21, u"one"},
+      {"Russian 3", &russian, 1049, 3, u"few"},          {"Russian 5", &russian, 1049, 5, u"many"},
+      {"Russian 11", &russian, 1049, 11, u"many"},       {"no locale 1", &english, 0, 1, u"{N} days"},
+      {"unknown locale 1", &english, 9999, 1, u"{N} days"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(KVStringBundle::LoadBundleTexts(u"plural", c.texts->data(), c.texts->size(), nullptr, 0, c.locale),
+              S_OK);
+    EXPECT_EQ(KVStringBundle::LoadPluralStringW(u"plural:Days", c.count), c.want) << c.name;
+  }
+  KVStringBundle::UnloadBundle(u"plural");
+}
+
+TEST(GroundworkBundle, PluralFormsStayInOneLanguage) {
+  // English main texts with a fallback in Chinese: a key only Chinese has is
+  // taken whole from the Chinese texts, with Chinese rules; a form English
+  // lacks falls back to its own "other", never to the Chinese text.
+  const std::string main = "Days.one=a day\nDays.other=days\nHours.other=hours\n";
+  const std::string fallback = "Days=D\nHours.one=H1\nMonths=M\n";
+  ASSERT_EQ(KVStringBundle::LoadBundleTexts(u"plural", main.data(), main.size(), fallback.data(), fallback.size(),
+                                            1033, 2052),
+            S_OK);
+  EXPECT_EQ(KVStringBundle::LoadPluralStringW(u"plural:Days", 1), u"a day");
+  EXPECT_EQ(KVStringBundle::LoadPluralStringW(u"plural:Hours", 1), u"hours");
+  EXPECT_EQ(KVStringBundle::LoadPluralStringW(u"plural:Months", 1), u"M");
+  EXPECT_EQ(KVStringBundle::LoadPluralStringW(u"Days", 2), u"days") << "without a bundle name";
+  EXPECT_TRUE(KVStringBundle::LoadPluralStringW(u"plural:Unknown", 1).IsEmpty());
+  EXPECT_TRUE(KVStringBundle::LoadPluralStringW(nullptr, 1).IsEmpty());
+  EXPECT_EQ(KVStringBundle::LoadStringW(u"plural:Days.one"), u"a day") << "forms are plain keys to LoadStringW";
+  KVStringBundle::UnloadBundle(u"plural");
+}
+
 TEST(GroundworkI18N, LocaleIdFromTheEnvironment) {
   struct {
     const char* lcAll;
@@ -145,6 +193,19 @@ TEST_F(GroundworkI18NConfig, UserLocaleFirstThenTheDefaultLocaleKeyByKey) {
   ASSERT_TRUE(KVI18N::SetConfigByKVData(u"platform", Folder(), config.Get()));
   EXPECT_EQ(KVStringBundle::LoadStringW(u"platform:Greeting"), u"Hello");
   EXPECT_EQ(KVStringBundle::LoadStringW(u"platform:OnlyChinese"), u"\u4e2d");
+}
+
+TEST_F(GroundworkI18NConfig, EachFileTakesItsLocaleRules) {
+  // English the user's locale, Chinese the default: "1 day" in English; a key
+  // only Chinese has keeps its single form for 1.
+  dir.Write("Bundle/I18N/1033.txt", "Days.one=day\nDays.other=days\n");
+  dir.Write("Bundle/I18N/2052.txt", "Days=D\nHours=H\nHours.one=wrong\n");
+  ASSERT_TRUE(KVI18N::SetConfigByKVData(u"platform", Folder(), config.Get()));
+  EXPECT_EQ(KVStringBundle::LoadPluralStringW(u"platform:Days", 1), u"day");
+  EXPECT_EQ(KVStringBundle::LoadPluralStringW(u"platform:Days", 2), u"days");
+  EXPECT_EQ(KVStringBundle::LoadPluralStringW(u"platform:Hours", 1), u"H");
+  EXPECT_EQ(KVI18N::LocaleNameFromLCID(2052), "zh_CN");
+  EXPECT_EQ(KVI18N::LocaleNameFromLCID(0), "");
 }
 
 TEST_F(GroundworkI18NConfig, MissingOrMalformedFiles) {

@@ -10,6 +10,7 @@
 #include <random>
 
 #include "HardeningSupport.h"
+#include "ZelvoState.h"
 #include "support/FakeLibraries.h"
 #include "pushstore/MsgCenterHub.h"
 #include "pushstore/PushStore.h"
@@ -41,6 +42,12 @@ class Soak {
       if (++steps_ % 50 == 0) {
         KVRunLoop::Instance().AdvanceClock(20);
         Settle(host_);
+        // The host's and the platform's journals keep every call they saw, for
+        // a test to read; emptied as the soak goes, so that the heap measured
+        // is the app's and not that record (each dynamic row asks the
+        // roam-settings library and the host once).
+        host_.Journal().Clear();
+        ZelvoState::PlatformJournal::Instance().Clear();
       }
     }
   }

@@ -2,6 +2,7 @@
 // roaming-setting event turned into a shield notice, the current kind.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include <zelvo/host/AppExports.h>
@@ -84,6 +85,43 @@ TEST(MsgCenterHub, ShieldSettingBecomesADynamicNotice) {
 
     hub.RemoveObserver(&observer);
     Cleanup();
+  });
+}
+
+// Rows and pages leave the hub from inside the notices their own clicks cause.
+// The first observer removes itself and then the second, which it destroys:
+// the second is never read again and the third still hears the notice once.
+TEST(MsgCenterHub, ObserversRemovedDuringANoticeAreSkippedAndTheRestHearIt) {
+  ExpectInChild([] {
+    MsgCenterHub& hub = MsgCenterHub::Instance();
+    std::vector<PushCommand> log;
+    std::vector<int> order;
+    auto second = std::make_unique<RecordingObserver>(&log, 2, &order);
+    RecordingObserver third(&log, 3, &order);
+    struct Remover : MsgObserver {
+      MsgCenterHub* hub;
+      std::unique_ptr<RecordingObserver>* victim;
+      int heard = 0;
+      void OnPushCommand(const PushCommand*) override {
+        ++heard;
+        hub->RemoveObserver(this);
+        hub->RemoveObserver(victim->get());
+        victim->reset();
+      }
+    } first;
+    first.hub = &hub;
+    first.victim = &second;
+    hub.AddObserver(&first);
+    hub.AddObserver(second.get());
+    hub.AddObserver(&third);
+
+    hub.Broadcast(PushCommand{4, 1, 0, 0, 1700000000, 9});
+    EXPECT_EQ(first.heard, 1);
+    EXPECT_EQ(order, (std::vector<int>{3}));
+    hub.Broadcast(PushCommand{4, 2, 0, 0, 1700000000, 9});
+    EXPECT_EQ(first.heard, 1) << "a removed observer hears nothing more";
+    EXPECT_EQ(order, (std::vector<int>{3, 3}));
+    hub.RemoveObserver(&third);
   });
 }
 

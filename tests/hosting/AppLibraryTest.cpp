@@ -81,6 +81,16 @@ TEST_F(AppLibraryTest, EachHostHoldsTheHubsHandlerOnlyWhileItRunsTheApp) {
   App().Cleanup();
 }
 
+// The journal without the hub's roaming-setting handler, which a new host gets
+// at Startup once an earlier widget or main window has made the hub.
+Lines WithoutHubHandler(const Lines& lines) {
+  Lines kept;
+  for (const std::string& line : lines) {
+    if (line.find("RegisterEvent caller=1001 str:\"AppRoamSetting\"") == std::string::npos) kept.push_back(line);
+  }
+  return kept;
+}
+
 TEST_F(AppLibraryTest, RunWritesTheRoamingFlagUnlessAutorun) {
   struct Case {
     const char16_t* launch;
@@ -97,7 +107,7 @@ TEST_F(AppLibraryTest, RunWritesTheRoamingFlagUnlessAutorun) {
     AppHost host;
     ASSERT_TRUE(App().Startup(&host, 1001));
     EXPECT_FALSE(App().Run(42, c.launch));
-    const Lines& lines = host.Journal().Lines();
+    const Lines lines = WithoutHubHandler(host.Journal().Lines());
     const bool written = !lines.empty() && lines[0] == "post SetAppRoamBoolean caller=1001 u32:42 u32:7 bool:1";
     EXPECT_EQ(written, c.flagWritten) << std::string(c.launch, c.launch + std::char_traits<char16_t>::length(c.launch));
     App().Cleanup();
@@ -106,7 +116,7 @@ TEST_F(AppLibraryTest, RunWritesTheRoamingFlagUnlessAutorun) {
   AppHost host;
   ASSERT_TRUE(App().Startup(&host, 1001));
   EXPECT_FALSE(App().RunWithNull(42));
-  EXPECT_TRUE(host.Journal().Lines().empty());
+  EXPECT_TRUE(WithoutHubHandler(host.Journal().Lines()).empty());
   App().Cleanup();
 }
 

@@ -114,7 +114,10 @@ TEST_F(AppModuleTest, ClosingOneWindowKeepsTheAppAndTheLastEndsIt) {
 
   Widget()->OnClosed();
   EXPECT_EQ(Widget(), nullptr);
-  EXPECT_EQ(Journal(), (Lines{"notify NotifyAppExit app=5"}));
+  EXPECT_EQ(Journal(), (Lines{"post UnRegisterEvent caller=5 str:\"DesktopChange\"",
+                              "post UnRegisterEvent caller=5 str:\"ResolutionChange\"",
+                              "notify NotifyAppExit app=5"}))
+      << "the widget's window takes its desktop handlers with it";
 
   // A later launch opens the windows again.
   Launch(u"mode=widget");
@@ -128,7 +131,9 @@ TEST_F(AppModuleTest, ExitClosesBothWindowsAndTellsTheHost) {
   EXPECT_FALSE(Exit());
   EXPECT_EQ(Main(), nullptr);
   EXPECT_EQ(Widget(), nullptr);
-  EXPECT_EQ(Journal(), (Lines{"notify NotifyAppExit app=5"}));
+  EXPECT_EQ(Journal(), (Lines{"post UnRegisterEvent caller=5 str:\"DesktopChange\"",
+                              "post UnRegisterEvent caller=5 str:\"ResolutionChange\"",
+                              "notify NotifyAppExit app=5"}));
 }
 
 TEST_F(AppModuleTest, CleanupWithWindowsOpenAndStartAgain) {
@@ -137,9 +142,12 @@ TEST_F(AppModuleTest, CleanupWithWindowsOpenAndStartAgain) {
   host_.Journal().Clear();
   EXPECT_TRUE(Cleanup());
   EXPECT_EQ(AppModule::Current(), nullptr);
-  // The windows go without Shutdown or Destroy; the only call is the hub taking
-  // its handler back from the host.
-  EXPECT_EQ(Journal(), (Lines{"post UnRegisterEvent caller=5 str:\"AppRoamSetting\""}));
+  // The windows go without Destroy; the only calls take handlers back from the
+  // host while it is there: the hub's, and those of the widget's window, which
+  // goes with the host because its code goes with the library.
+  EXPECT_EQ(Journal(), (Lines{"post UnRegisterEvent caller=5 str:\"AppRoamSetting\"",
+                              "post UnRegisterEvent caller=5 str:\"DesktopChange\"",
+                              "post UnRegisterEvent caller=5 str:\"ResolutionChange\""}));
 
   ASSERT_TRUE(Startup(&host_, 6));
   EXPECT_EQ(Main(), nullptr);

@@ -122,14 +122,24 @@ TEST_F(AppPackageTest, BundleFileSystemIsRegisteredOnceAcrossLoads) {
 
 TEST(AppPackageTexts, EveryLocaleHasEveryKey) {
   // A key missing from one translation would show the user an empty text there.
+  // A counted text is one key whatever forms its language has ("KEY.one",
+  // "KEY.other" in English, the plain "KEY" in Chinese), and every language
+  // that splits a text into forms gives its "other" form.
   auto keysOf = [](const std::string& file) {
-    std::set<std::string> keys;
+    std::set<std::string> keys, split, withOther;
     std::istringstream lines(ReadFile(std::filesystem::path(ZELVO_SOURCE_DIR) / "package" / "messagecenter" /
                                       "Bundle" / "I18N" / file));
     for (std::string line; std::getline(lines, line);) {
       if (line.empty() || line[0] == '#') continue;
-      keys.insert(line.substr(0, line.find('=')));
+      std::string key = line.substr(0, line.find('='));
+      if (const std::size_t dot = key.rfind('.'); dot != std::string::npos) {
+        if (key.substr(dot) == ".other") withOther.insert(key.substr(0, dot));
+        key.resize(dot);
+        split.insert(key);
+      }
+      keys.insert(key);
     }
+    EXPECT_EQ(split, withOther) << file;
     return keys;
   };
   const std::set<std::string> chinese = keysOf("2052.txt"), english = keysOf("1033.txt");

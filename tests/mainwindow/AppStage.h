@@ -122,3 +122,22 @@ ComPtr<I> MakeGF(const CLSID& clsid) {
   GFCreateObject(&clsid, &IIDOf<I>(), out.PutVoid());
   return out;
 }
+
+// A shown window at (0, 0) whose stack holds a page's rows.
+template <class Page>
+struct PageWindow {
+  ComPtr<IGFWin> window;
+  ComPtr<IGFElement> stack;
+  Page page;
+  PageWindow() {
+    window = MakeGF<IGFWin>(CLSID_GFWindow);
+    const RECT r{0, 0, 620, 500};
+    window->SetRect(&r);
+    stack = MakeGF<IGFElement>(CLSID_GFStack);
+    const RECT s{0, 0, 608, 500};
+    stack->SetRect(&s);
+    stack->Create(window.Get(), 0);
+    window->Show(GF_SW_SHOW);
+  }
+  ~PageWindow() { window->Destroy(); }
+};

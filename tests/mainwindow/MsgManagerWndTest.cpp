@@ -8,6 +8,8 @@
 #include "AppStage.h"
 #include "apphost/WorldResponder.h"
 #include "hosting/AppModule.h"
+#include "lists/RowActions.h"
+#include "lists/SystemMsgItemCtrl.h"
 #include "lists/SystemMsgPage.h"
 #include "mainwindow/MsgManagerWnd.h"
 #include "pushstore/MsgCenterHub.h"
@@ -221,6 +223,50 @@ TEST(MainWindow, FirstLaunchOnMySharesShowsTheDynamicPageFirstThenMyShares) {
   });
 }
 
+TEST(MainWindow, EveryTabTextFitsItsTabAtTheTabsFontInEachLanguage) {
+  for (const char* lang : {"en_US.UTF-8", "zh_CN.UTF-8"}) {
+    ExpectInChild([lang] {
+      setenv("LANG", lang, 1);
+      AppStage stage;
+      GFSetFixedMetrics(0, 0);  // the fonts the user sees
+      stage.Start();
+      ::Run(AppStage::kAppId, 0, u"mode=app&msgType=3");
+      ASSERT_NE(Window(), nullptr);
+      for (MsgKind kind : {MsgKind::Dynamic, MsgKind::Share, MsgKind::MyShare, MsgKind::System}) {
+        IGFControl* tab = Window()->Tab(kind);
+        ASSERT_NE(tab, nullptr);
+        LPCWSTR text = nullptr;
+        tab->GetText(&text);
+        const SIZE size = MeasureText(tab);
+        EXPECT_GT(size.cx, 0);
+        EXPECT_LE(size.cx, MsgManagerWnd::kTabWidth) << lang << " " << Util::Convert::Utf16ToUtf8(text ? text : u"");
+      }
+    });
+  }
+}
+
+TEST(MainWindow, RowsOfAScrollingListStayLeftOfItsScrollBar) {
+  ExpectInChild([] {
+    AppStage stage;
+    for (int i = 0; i < 12; ++i) stage.PostSystem("Notice " + std::to_string(i));
+    stage.Start();
+    ::Run(AppStage::kAppId, 0, u"mode=app&msgType=3");
+    ASSERT_NE(SystemPage(), nullptr);
+    ComPtr<IGFElement> list = Named(u"SystemContainer");
+    ASSERT_TRUE(list);
+    SIZE shown{};
+    list->GetSize(&shown);
+    LONG content = 0;
+    for (SystemMsgItemCtrl* row : SystemPage()->Rows()) {
+      RECT r{};
+      row->GetRect(&r);
+      EXPECT_LE(r.right, shown.cx - GF_SCROLLBAR_WIDTH);
+      content = std::max(content, r.bottom);
+    }
+    EXPECT_GT(content, shown.cy) << "the list overflows, so its bar is drawn";
+  });
+}
+
 TEST(MainWindow, MissingMarkupLeavesNoWindow) {
   ExpectInChild([] {
     AppStage stage;
@@ -245,6 +291,30 @@ TEST(MainWindow, SwitchToWidgetOpensTheWidgetAndClosesTheWindow) {
     EXPECT_NE(AppModule::Current()->Widget(), nullptr);
     EXPECT_EQ(AppModule::Current()->MainWindow(), nullptr);
   });
+}
+
+TEST(MainWindow, EscapeAndCtrlWCloseTheWindowAndNoOtherKeyDoes) {
+  struct Case {
+    const char* name;
+    DWORD key, mods;
+    bool closes;
+  };
+  const Case cases[] = {
+      {"Escape", GF_VK_ESCAPE, 0, true},           {"Ctrl+W", 'W', GF_MOD_CTRL, true},
+      {"W", 'W', 0, false},                         {"Ctrl+Shift+W", 'W', GF_MOD_CTRL | GF_MOD_SHIFT, false},
+      {"Shift+Escape", GF_VK_ESCAPE, GF_MOD_SHIFT, false}, {"Enter", GF_VK_RETURN, 0, false},
+  };
+  for (const Case& c : cases) {
+    ExpectInChild([&c] {
+      AppStage stage;
+      stage.Start();
+      ::Run(AppStage::kAppId, 0, u"mode=app&msgType=3");
+      ASSERT_NE(Window(), nullptr);
+      GFInjectKey(Window()->Window(), c.key, c.mods);
+      stage.Turn();
+      EXPECT_EQ(AppModule::Current()->MainWindow() == nullptr, c.closes) << c.name;
+    });
+  }
 }
 
 // Not a check: a picture of the system tab on the demo store, for a person to

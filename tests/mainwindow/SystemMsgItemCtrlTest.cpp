@@ -10,7 +10,9 @@
 
 #include "AppStage.h"
 #include "host/AppInfoObserverRegistry.h"
+#include "host/DesktopHelper.h"
 #include "lists/SystemMsgItemCtrl.h"
+#include "model/TimeTextsRefresh.h"
 #include "support/LoopbackHttpServer.h"
 
 namespace {
@@ -60,7 +62,7 @@ struct RowContent {
   std::string pictureUrl;
 };
 
-SystemMsg* MakeMsg(const RowContent& content) {
+std::unique_ptr<SystemMsg> MakeMsg(const RowContent& content) {
   SystemMsgRecord record{};
   record.msgId = 7;
   record.time = 1700000000;
@@ -71,7 +73,7 @@ SystemMsg* MakeMsg(const RowContent& content) {
   record.appId = content.appId;
   record.subKind = content.subKind;
   record.actionKind = content.actionKind;
-  auto* msg = new SystemMsg();
+  auto msg = std::make_unique<SystemMsg>();
   msg->Build(&record);
   if (!content.picturePath.empty()) msg->SetPicturePath(content.picturePath);
   return msg;
@@ -163,12 +165,87 @@ TEST(SystemMsgItemCtrl, LongTitleIsMeasuredAgainWithinTheRoomLeft) {
   ExpectInChild([] {
     AppStage stage;
     stage.Start();
-    // 100 characters of 6 pixels do not fit in 591 - 50 - 26 = 515.
+    // 100 characters of 6 pixels do not fit in the room before the time.
     RowInWindow row({.title = std::string(100, 'x'), .body = "b"});
-    EXPECT_TRUE(SameRect(row.row->Parts().title, {26, 0, 541, 34}));
+    const LONG end = row.row->Parts().time.left - SystemMsgItemCtrl::kTitleGap;
+    EXPECT_LT(end, 541);
+    EXPECT_TRUE(SameRect(row.row->Parts().title, {26, 0, end, 34}));
     EXPECT_EQ(row.row->Parts().body.top, 34 + 8);
   });
 }
+
+TEST(SystemMsgItemCtrl, TitleEndsBeforeTheTimeAndTheDeleteButtonWhateverItsLength) {
+  ExpectInChild([] {
+    AppStage stage;
+    stage.Start();
+    struct {
+      std::size_t length;
+      LONG lines;  // of 17 pixels, at most 54 high
+    } cases[] = {{1, 1}, {60, 1}, {100, 2}, {250, 3}, {1000, 3}};
+    for (const auto& c : cases) {
+      RowInWindow row({.title = std::string(c.length, 'x'), .body = "b"});
+      const auto& p = row.row->Parts();
+      EXPECT_LE(p.title.right, p.time.left - SystemMsgItemCtrl::kTitleGap) << c.length;
+      EXPECT_LE(p.title.right, row.row->DeleteRect().left - SystemMsgItemCtrl::kTitleGap) << c.length;
+      EXPECT_EQ(p.title.bottom, std::min<LONG>(17 * c.lines, SystemMsgItemCtrl::kTitleMaxHeight)) << c.length;
+    }
+  });
+}
+
+TEST(SystemMsgItemCtrl, TitleAloneLeavesNoEmptyLine) {
+  ExpectInChild([] {
+    AppStage stage;
+    stage.Start();
+    RowInWindow alone({.title = "Title only"});
+    RowInWindow withBody({.title = "Title and body", .body = "one line"});
+    EXPECT_EQ(alone.row->Parts().separator.top, 17 + 11);
+    EXPECT_EQ(withBody.row->Height() - alone.row->Height(), 8 + 17) << "the body's gap and its line";
+  });
+}
+
+struct TimeCase {
+  const char* lang;
+  DWORD elapsed;
+  std::u16string want;
+};
+
+class SystemMsgItemCtrlTime : public ::testing::TestWithParam<TimeCase> {};
+
+TEST_P(SystemMsgItemCtrlTime, TimeTextIsMadeAgainEachMinuteInTheUsersLanguage) {
+  const TimeCase c = GetParam();
+  ExpectInChild([c] {
+    setenv("LANG", c.lang, 1);
+    AppStage stage;
+    stage.Start();
+    constexpr DWORD kSent = 1700000000;  // the time MakeMsg gives
+    ZelvoState::SetClockEpoch(kSent + c.elapsed - 60);
+    {
+      RowInWindow row({.title = "Notice", .body = "b"});
+      KVRunLoop::Instance().AdvanceClock(TimeTextsRefresh::kPeriodMs - 1);
+      EXPECT_NE(row.row->Msg()->TimeText(), c.want) << "not before the minute is up";
+      KVRunLoop::Instance().AdvanceClock(1);
+      EXPECT_EQ(row.row->Msg()->TimeText(), c.want);
+      const LONG tw = row.row->Parts().time.right - row.row->Parts().time.left;
+      EXPECT_EQ(tw, 6 * static_cast<LONG>(c.want.size())) << "the time's area follows its text";
+      EXPECT_EQ(TimeTextsRefresh::SubscriberCount(), 1u);
+      row.row->Destroy();
+      EXPECT_EQ(TimeTextsRefresh::SubscriberCount(), 0u) << "a destroyed row hears no more ticks";
+    }
+    KVRunLoop::Instance().AdvanceClock(TimeTextsRefresh::kPeriodMs);
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SystemMsg, SystemMsgItemCtrlTime,
+    ::testing::Values(TimeCase{"en_US.UTF-8", 60, u"1 minute ago"}, TimeCase{"en_US.UTF-8", 120, u"2 minutes ago"},
+                      TimeCase{"en_US.UTF-8", 3600, u"1 hour ago"}, TimeCase{"en_US.UTF-8", 86400, u"1 day ago"},
+                      TimeCase{"en_US.UTF-8", 2 * 86400, u"2 days ago"},
+                      TimeCase{"zh_CN.UTF-8", 86400, u"1\u5929\u524d"},
+                      TimeCase{"zh_CN.UTF-8", 120, u"2\u5206\u949f\u524d"}),
+    [](const auto& info) {
+      std::string name = std::string(info.param.lang).substr(0, 2) + "_" + std::to_string(info.param.elapsed);
+      return name;
+    });
 
 struct AppRowCase {
   const char* name;
@@ -278,6 +355,23 @@ TEST_P(SystemMsgItemCtrlLink, TitleClickOpensOnlyWebLinksAndSignsInOnlyOnPlatfor
     } else {
       EXPECT_TRUE(opened.empty());
     }
+    EXPECT_EQ(stage.DeskCalls().boxCalls, 0) << "a link refused is plain text, not a failure to tell";
+  });
+}
+
+TEST(SystemMsgItemCtrl, LinkWithoutABrowserToOpenItTellsTheUser) {
+  ExpectInChild([] {
+    setenv("LANG", "en_US.UTF-8", 1);
+    AppStage stage;
+    stage.Start();
+    Util::UrlBase::SetOpenUrlHook([](const std::string&) { return false; });
+    RowInWindow row({.title = "Read more", .body = "text", .link = "https://elsewhere.example/a"});
+    row.Click(30, 8);
+    Util::UrlBase::SetOpenUrlHook({});
+    ASSERT_EQ(stage.DeskCalls().boxCalls, 1);
+    EXPECT_STREQ(stage.DeskCalls().boxText, "No web browser could be started to open this link.");
+    EXPECT_STREQ(stage.DeskCalls().boxCaption, "Message center");
+    EXPECT_EQ(stage.DeskCalls().boxStyle, DesktopHelper::kStyleInformationOk);
   });
 }
 

@@ -8,21 +8,7 @@
 
 namespace {
 
-struct PageInWindow {
-  ComPtr<IGFWin> window;
-  ComPtr<IGFElement> stack;
-  SystemMsgPage page;
-  PageInWindow() {
-    window = MakeGF<IGFWin>(CLSID_GFWindow);
-    const RECT r{0, 0, 620, 500};
-    window->SetRect(&r);
-    stack = MakeGF<IGFElement>(CLSID_GFStack);
-    const RECT s{0, 0, 608, 500};
-    stack->SetRect(&s);
-    stack->Create(window.Get(), 0);
-    window->Show(GF_SW_SHOW);
-  }
-  ~PageInWindow() { window->Destroy(); }
+struct PageInWindow : PageWindow<SystemMsgPage> {
   std::vector<std::u16string> Titles() const {
     std::vector<std::u16string> titles;
     for (SystemMsgItemCtrl* row : page.Rows()) titles.push_back(row->Msg()->Title());

@@ -29,31 +29,35 @@ class DeskAideWindowTest : public ::testing::Test {
   }
 };
 
-TEST_F(DeskAideWindowTest, EachButtonOfAStyleAnswersItsNumber) {
+TEST_F(DeskAideWindowTest, EachButtonOfAStyleAnswersItsNumberInTheLocalesWords) {
   const struct {
     DWORD style;
+    DWORD lcid;
     std::vector<std::u16string> labels;
     std::vector<int> answers;
     int closed;
   } cases[] = {
-      {0x44, {u"是", u"否"}, {6, 7}, 7},
-      {0x30, {u"确定"}, {1}, 1},
-      {0x31, {u"确定", u"取消"}, {1, 2}, 2},
+      {0x44, 2052, {u"是", u"否"}, {6, 7}, 7},
+      {0x30, 2052, {u"确定"}, {1}, 1},
+      {0x31, 1028, {u"确定", u"取消"}, {1, 2}, 2},
+      {0x44, 1033, {u"Yes", u"No"}, {6, 7}, 7},
+      {0x30, 1033, {u"OK"}, {1}, 1},
+      {0x31, 1031, {u"OK", u"Cancel"}, {1, 2}, 2},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.style);
-    const std::vector<DeskAide::BoxButton> buttons = DeskAide::ButtonsOfStyle(c.style);
+    SCOPED_TRACE(testing::Message() << c.style << " " << c.lcid);
+    const std::vector<DeskAide::BoxButton> buttons = DeskAide::ButtonsOfStyle(c.style, c.lcid);
     ASSERT_EQ(buttons.size(), c.labels.size());
     for (std::size_t i = 0; i < buttons.size(); ++i) {
       EXPECT_EQ(buttons[i].label, c.labels[i]);
-      auto box = MessageBoxWindow::Make("清空所有动态消息吗?", "提示", c.style, 100, 80);
+      auto box = MessageBoxWindow::Make("清空所有动态消息吗?", "提示", c.style, 100, 80, c.lcid);
       ASSERT_TRUE(box);
       box->Window()->Show(GF_SW_SHOW);
       EXPECT_FALSE(box->Answer());
       Click(box->Window(), box->ButtonRects().at(i));
       EXPECT_EQ(box->Answer(), c.answers[i]);
     }
-    auto box = MessageBoxWindow::Make("text", "caption", c.style, 100, 80);
+    auto box = MessageBoxWindow::Make("text", "caption", c.style, 100, 80, c.lcid);
     ASSERT_TRUE(box);
     box->Window()->Show(GF_SW_SHOW);
     box->Window()->Destroy();
@@ -61,8 +65,34 @@ TEST_F(DeskAideWindowTest, EachButtonOfAStyleAnswersItsNumber) {
   }
 }
 
+TEST_F(DeskAideWindowTest, EscapeAnswersAsClosingAndEnterAsTheDefaultButton) {
+  using DeskAide::BoxKey;
+  const struct {
+    DWORD style;
+    BoxKey key;
+    int answer;
+  } cases[] = {
+      {0x44, BoxKey::kEscape, 7}, {0x44, BoxKey::kEnter, 6},  {0x144, BoxKey::kEnter, 7},
+      {0x31, BoxKey::kEscape, 2}, {0x131, BoxKey::kEnter, 2}, {0x30, BoxKey::kEnter, 1},
+      {0x30, BoxKey::kEscape, 1}, {0x230, BoxKey::kEnter, 1},  // no third button: the first
+  };
+  for (const auto& c : cases) {
+    auto box = MessageBoxWindow::Make("a", "b", c.style, 100, 80, 1033);
+    ASSERT_TRUE(box);
+    box->Window()->Show(GF_SW_SHOW);
+    box->OnKey(c.key);
+    box->OnKey(c.key == BoxKey::kEnter ? BoxKey::kEscape : BoxKey::kEnter);  // the first choice counts
+    EXPECT_EQ(box->Answer(), c.answer) << c.style;
+  }
+}
+
+TEST_F(DeskAideWindowTest, TheBoxIsCentredOnItsOwner) {
+  EXPECT_EQ(DeskAide::CentredOn(RECT{200, 120, 840, 700}, SIZE{360, 120}), (POINT{340, 350}));
+  EXPECT_EQ(DeskAide::CentredOn(RECT{0, 0, 100, 100}, SIZE{360, 120}), (POINT{-130, -10}));
+}
+
 TEST_F(DeskAideWindowTest, OnlyTheFirstChoiceCounts) {
-  auto box = MessageBoxWindow::Make("a", "b", 0x44, 100, 80);
+  auto box = MessageBoxWindow::Make("a", "b", 0x44, 100, 80, 2052);
   ASSERT_TRUE(box);
   box->Window()->Show(GF_SW_SHOW);
   Click(box->Window(), box->ButtonRects().at(1));
@@ -165,8 +195,8 @@ TEST_F(DeskAideWindowModeTest, TheBoxProgramGetsTheTextsWholeAndItsAnswerIsRetur
   InstallStandIn();
   setenv("P6_STANDIN_ANSWER", "6", 1);
   const char* text = "清空? $(touch x) 'a' \"b\"\nline two";
-  EXPECT_EQ(messageBox_(0, text, "提示 ; ls", 0x44), 6);
-  EXPECT_EQ(StandInArguments(), (std::vector<std::string>{"68", "提示 ; ls", text}));
+  EXPECT_EQ(messageBox_(0x2a0000b, text, "提示 ; ls", 0x44), 6);
+  EXPECT_EQ(StandInArguments(), (std::vector<std::string>{"68", "提示 ; ls", text, std::to_string(0x2a0000b)}));
   EXPECT_FALSE(std::filesystem::exists(root_.Bin() / "x"));
 }
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs one scenario on a fresh platform root of its own, so that no scenario
 # touches the demo root's data: the build's bin linked in, the app package
-# copied, an empty Data folder.
+# copied, an empty Data folder. A scenario whose first line is "# locale: NAME"
+# runs with LANG=NAME (the texts of that language).
 #   run-scenario.sh BUILD_ROOT SCENARIO
 set -euo pipefail
 build_root=$1
@@ -13,5 +14,10 @@ for entry in "$build_root"/bin/*; do ln -s "$entry" "$root/bin/"; done
 cp -r "$build_root/SysApps/messagecenter" "$root/SysApps/"
 if [[ -d "$build_root/Data/Head" ]]; then ln -s "$build_root/Data/Head" "$root/Data/Head"; fi
 "$root/bin/pushctl" --root "$root" seed-demo --now 1766400000 >/dev/null
+locale=$(sed -n '1s/^# locale: *//p' "$scenario")
+if [[ -n "$locale" ]]; then
+  unset LC_ALL LC_MESSAGES
+  export LANG="$locale"
+fi
 exec "$root/bin/zelvo-host" --root "$root" --app "$root/SysApps/messagecenter/libmessagecenter.so" \
   --app-id 1001 --script "$scenario"

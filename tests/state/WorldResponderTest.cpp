@@ -135,6 +135,24 @@ TEST_F(WorldResponderTest, InstalledAndRoamingAnswers) {
   EXPECT_FALSE(roam(2001, 7));
 }
 
+TEST_F(WorldResponderTest, RoamingFlagChangedInTheProcessIsToldToTheAppOnALaterTurn) {
+  // Another connection to the same world, as the push store's when it shields an app.
+  std::unique_ptr<ZelvoState::World> store = ZelvoState::World::Open(root_.Path());
+  ASSERT_TRUE(store);
+  store->SetRoamBoolean(2001, 6, true);
+  EXPECT_TRUE(events_.empty()) << "not inside the call that changed it";
+  KVRunLoop::Instance().AdvanceClock(0);
+  ASSERT_EQ(events_.size(), 1u);
+  EXPECT_EQ(events_[0].name, u"AppRoamSetting");
+  EXPECT_EQ(events_[0].buffer, Encoded({F::U32(2001), F::U32(6)}));
+
+  store->SetRoamBoolean(2001, 6, true);  // no change
+  world_->SetRoamBoolean(2001, 7, true);
+  KVRunLoop::Instance().AdvanceClock(0);
+  ASSERT_EQ(events_.size(), 2u);
+  EXPECT_EQ(events_[1].buffer, Encoded({F::U32(2001), F::U32(7)}));
+}
+
 TEST_F(WorldResponderTest, InstallEndsWithTheWorldsOutcomeAfterTheDelay) {
   Post(u"InstallApp", {F::U32(2002), F::U32(42)});
   Post(u"InstallApp", {F::U32(2003), F::U32(42)});

@@ -118,7 +118,7 @@ TEST(ZelvoStateWorld, FriendChangesReachTheObservers) {
   ASSERT_TRUE(world);
   std::vector<std::uint32_t> heard;
   const ZelvoState::ObserverId id =
-      ZelvoState::AddChangeObserver([&](ZelvoState::Change change, std::uint32_t friendId) {
+      ZelvoState::AddChangeObserver([&](ZelvoState::Change change, std::uint32_t friendId, std::uint32_t) {
         EXPECT_EQ(change, ZelvoState::Change::Friends);
         heard.push_back(friendId);
       });

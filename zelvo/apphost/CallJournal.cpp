@@ -150,6 +150,10 @@ void CallJournal::Add(std::string line) {
     std::fflush(echo_);
   }
   lines_.push_back(std::move(line));
+  // The older half goes at once, so that trimming stays rare.
+  if (keepAtMost_ && lines_.size() > keepAtMost_) {
+    lines_.erase(lines_.begin(), lines_.begin() + static_cast<std::ptrdiff_t>(lines_.size() - keepAtMost_ / 2));
+  }
 }
 
 std::string RedactSignInKey(const std::string& url) {

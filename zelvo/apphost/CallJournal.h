@@ -20,12 +20,18 @@ class CallJournal {
   // Also prints each line to `out` as it is added (null: not at all).
   void EchoTo(std::FILE* out) { echo_ = out; }
 
+  // Keeps at most about `lines` of the newest lines (0: every line, as tests
+  // and scenarios read them). A session that neither traces nor runs a
+  // scenario reads none, and would otherwise keep them all for its lifetime.
+  void KeepAtMost(std::size_t lines) { keepAtMost_ = lines; }
+
   // The fields of a packet buffer, decoded for `api` as the journal shows them.
   static std::string DecodeFields(const std::u16string& api, const BYTE* buffer, DWORD size);
 
  private:
   std::vector<std::string> lines_;
   std::FILE* echo_ = nullptr;
+  std::size_t keepAtMost_ = 0;
 };
 
 // A JSON string literal of the text.

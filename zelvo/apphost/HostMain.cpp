@@ -36,6 +36,8 @@
 
 namespace {
 
+constexpr std::size_t kSessionJournalLines = 1000;
+
 int signalPipe[2] = {-1, -1};
 
 void OnSignal(int) {
@@ -70,7 +72,8 @@ std::string RootOfThisProgram() {
 void Usage() {
   std::fprintf(stderr,
                "usage: zelvo-host --app PATH --app-id N --launch TEXT [--root DIR] [--trace]\n"
-               "       zelvo-host --app PATH --app-id N --script FILE [--root DIR]\n");
+               "       zelvo-host --app PATH --app-id N --script FILE [--root DIR]\n"
+               "       zelvo-host --scenario-commands   (the scenario language's commands, as Markdown)\n");
 }
 
 bool ParseOptions(int argc, char** argv, Options& options) {
@@ -113,6 +116,9 @@ bool ParseOptions(int argc, char** argv, Options& options) {
       options.script = v;
     } else if (arg == "--trace") {
       options.trace = true;
+    } else if (arg == "--scenario-commands") {
+      std::fputs(ScenarioRunner::VerbTables().c_str(), stdout);
+      std::exit(0);
     } else if (arg == "--help" || arg == "-h") {
       Usage();
       std::exit(0);
@@ -156,6 +162,29 @@ class PlatformConnection {
  private:
   std::unique_ptr<ZelvoState::World> world_;
   std::unique_ptr<WorldResponder> responder_;
+};
+
+// Lines typed on the host's input in a session run as scenario commands
+// (`event ...`, `world set desktop-page N`, `shot FILE.png WidgetWin`).
+class TypedCommands {
+ public:
+  TypedCommands(HostedApp& app, AppHost& host, DWORD appId, ZelvoState::World* world, const std::string& root)
+      : runner_(app, host, appId, stdout, world, root) {}
+
+  void Take(const char* bytes, std::size_t size) {
+    pending_.append(bytes, size);
+    for (std::size_t end; (end = pending_.find('\n')) != std::string::npos;) {
+      std::string line = pending_.substr(0, end);
+      pending_.erase(0, end + 1);
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (!runner_.RunLine(line)) std::fprintf(stderr, "zelvo-host: %s\n", runner_.Error().c_str());
+      std::fflush(stdout);
+    }
+  }
+
+ private:
+  ScenarioRunner runner_;
+  std::string pending_;
 };
 
 int RunScenario(HostedApp& app, AppHost& host, const Options& options, ZelvoState::World* world,
@@ -209,6 +238,9 @@ int main(int argc, char** argv) {
   if (!options.script.empty()) return RunScenario(app, host, options, platform.World(), root);
   ShowLaunchesAsNotices(platform.World());
   if (options.trace) host.Journal().EchoTo(stdout);
+  // A session reads nothing back from its journal (--trace prints each line as
+  // it comes): it keeps only the newest lines.
+  host.Journal().KeepAtMost(kSessionJournalLines);
   host.SetDelivery([&app](IHostPacket* packet) { return app.OnResult(packet); });
   host.SetPoster([&loop](std::function<void()> work) { loop.Post(std::move(work)); });
   bool appEnded = false;
@@ -218,11 +250,15 @@ int main(int argc, char** argv) {
   });
 
   loop.AddWatch(signalPipe[0], POLLIN, [&loop](int, short) { loop.Quit(); });
+  TypedCommands typed(app, host, options.appId, platform.World(), root);
   KVRunLoop::WatchId input = 0;
   input = loop.AddWatch(STDIN_FILENO, POLLIN, [&](int fd, short) {
     char buffer[4096];
     const ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n > 0) return;
+    if (n > 0) {
+      typed.Take(buffer, static_cast<std::size_t>(n));
+      return;
+    }
     loop.RemoveWatch(input);  // end of input
     loop.Quit();
   });

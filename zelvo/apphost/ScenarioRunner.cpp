@@ -1,13 +1,17 @@
 #include "apphost/ScenarioRunner.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 
 #include <spawn.h>
 #include <sys/wait.h>
 
 #include <zelvo/gf/GFApi.h>
+#include <zelvo/gf/GFClassIds.h>
 #include <zelvo/gf/GFMessages.h>
 #include <zelvo/groundwork/KVRunLoop.h>
 #include <zelvo/groundwork/UtilConvert.h>
@@ -87,7 +91,7 @@ std::string NameOf(IGFElement* element) {
 }
 
 // The first shown window that is or holds an element of that name.
-ComPtr<IGFElement> FindElement(const std::string& name) {
+ComPtr<IGFElement> FindNamedElement(const std::string& name) {
   const std::u16string wide = Util::Convert::Utf8ToUtf16(name);
   ComPtr<IGFElement> hidden;
   for (const ComPtr<IGFWin>& window : Windows()) {
@@ -104,9 +108,72 @@ ComPtr<IGFElement> FindElement(const std::string& name) {
   return hidden;
 }
 
+// An element path: a name as above, then "/N" for its child at index N or
+// "/NAME" for an element of that name inside it (ShareContainer/0/BtnAction).
+ComPtr<IGFElement> FindElement(const std::string& path) {
+  std::size_t slash = path.find('/');
+  ComPtr<IGFElement> element = FindNamedElement(path.substr(0, slash));
+  while (element && slash != std::string::npos) {
+    const std::size_t next = path.find('/', slash + 1);
+    const std::string step = path.substr(slash + 1, next == std::string::npos ? std::string::npos : next - slash - 1);
+    slash = next;
+    ComPtr<IGFElement> found;
+    long long index = 0;
+    if (ParseNumber(step, 0, INT32_MAX, &index)) {
+      element->GetChildAt(static_cast<LONG>(index), found.Put());
+    } else if (!step.empty()) {
+      const std::u16string wide = Util::Convert::Utf8ToUtf16(step);
+      element->FindChild(wide.c_str(), IIDOf<IGFElement>(), found.PutVoid());
+    }
+    element = found;
+  }
+  return element;
+}
+
 std::string RectText(const RECT& r) {
   return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
          std::to_string(r.bottom);
+}
+
+bool IsButton(IGFElement* element) {
+  ComPtr<IUnknown> kind;
+  return SUCCEEDED(element->QueryInterface(CLSID_GFButton, kind.PutVoid())) ||
+         SUCCEEDED(element->QueryInterface(CLSID_GFTabButton, kind.PutVoid()));
+}
+
+bool HasFocus(IGFElement* element) {
+  ComPtr<IGFWin> window;
+  ComPtr<IGFElement> focused;
+  return SUCCEEDED(element->GetWindow(window.Put())) && window &&
+         GFGetFocus(window.Get(), focused.Put()) == S_OK && focused.Get() == element;
+}
+
+// "Shift+Tab", "Ctrl+W", "PageDown": a key code and modifier bits.
+bool ParseKey(const std::string& text, DWORD* key, DWORD* mods) {
+  static const std::pair<const char*, DWORD> kModifiers[] = {
+      {"Shift+", GF_MOD_SHIFT}, {"Ctrl+", GF_MOD_CTRL}, {"Alt+", GF_MOD_ALT}};
+  static const std::pair<const char*, DWORD> kKeys[] = {
+      {"Tab", GF_VK_TAB},     {"Enter", GF_VK_RETURN}, {"Space", GF_VK_SPACE},   {"Escape", GF_VK_ESCAPE},
+      {"Left", GF_VK_LEFT},   {"Right", GF_VK_RIGHT},  {"Up", GF_VK_UP},         {"Down", GF_VK_DOWN},
+      {"PageUp", GF_VK_PRIOR}, {"PageDown", GF_VK_NEXT}, {"Home", GF_VK_HOME},  {"End", GF_VK_END}};
+  std::string rest = text;
+  *mods = 0;
+  for (bool again = true; again;) {
+    again = false;
+    for (auto& [prefix, bit] : kModifiers)
+      if (rest.rfind(prefix, 0) == 0) {
+        *mods |= bit;
+        rest = rest.substr(std::strlen(prefix));
+        again = true;
+      }
+  }
+  for (auto& [name, code] : kKeys)
+    if (rest == name) return *key = code, true;
+  if (rest.size() == 1 && std::isalpha(static_cast<unsigned char>(rest[0]))) {
+    *key = static_cast<DWORD>(std::toupper(static_cast<unsigned char>(rest[0])));
+    return true;
+  }
+  return false;
 }
 
 void PrintTree(std::FILE* out, IGFElement* element, int depth) {
@@ -119,6 +186,10 @@ void PrintTree(std::FILE* out, IGFElement* element, int depth) {
   line += (name.empty() ? "-" : name) + " [" + RectText(rect) + "]";
   line += element->IsVisible() ? " shown" : " hidden";
   if (!element->IsEnabled()) line += " disabled";
+  ComPtr<IGFControl> control;
+  if (IsButton(element) && SUCCEEDED(element->QueryInterface(IIDOf<IGFControl>(), control.PutVoid())))
+    line += " state=" + std::to_string(control->GetButtonState());
+  if (HasFocus(element)) line += " focused";
   if (text && *text) line += " text=" + JsonString(text);
   std::fprintf(out, "%s\n", line.c_str());
   const LONG count = element->GetChildCount();
@@ -212,90 +283,208 @@ bool ScenarioRunner::Fail(std::string message) {
   return false;
 }
 
+const std::vector<ScenarioVerb>& ScenarioRunner::Verbs() {
+  using R = ScenarioRunner;
+  static const std::vector<ScenarioVerb> verbs = {
+      {"startup", "Lifecycle", &R::Startup,
+       {{"startup [APP]", "`Startup(host, APP)`; APP defaults to `--app-id`. Prints `startup: true` or `false`."}}},
+      {"startup-null", "Lifecycle", &R::Startup, {{"startup-null [APP]", "`Startup(null, APP)`"}}},
+      {"run", "Lifecycle", &R::RunApp, {{"run APP \"TEXT\"", "`Run(APP, 0, TEXT)`"}}},
+      {"run-null", "Lifecycle", &R::RunApp, {{"run-null APP", "`Run(APP, 0, null)`"}}},
+      {"exit", "Lifecycle", &R::ExitApp, {{"exit", "`Exit()`"}}},
+      {"cleanup", "Lifecycle", &R::CleanupApp, {{"cleanup", "`Cleanup()`"}}},
+      {"answer", "The host's side", &R::Answer,
+       {{"answer API FIELD...", "the host answers API with a result packet of these fields"},
+        {"answer API empty", "a result packet without fields"},
+        {"answer API none", "no answer: a waited call gets null, a posted call no result"},
+        {"answer API world", "back to the default answer"},
+        {"answer CALL N", "for a platform library's call (`ZDMessageBox`, `ZDOfflineLogic`, `ZCRunApp`, ...): "
+                          "answer N"},
+        {"answer CALL world", "the platform library's own answer again"}}},
+      {"event", "The host's side", &R::SendEvent, {{"event NAME FIELD...", "sends the event packet NAME with these fields"}}},
+      {"advance", "The host's side", &R::Advance,
+       {{"advance MS", "moves the manual clock by MS milliseconds, firing the timers due"}}},
+      {"clock", "The host's side", &R::Clock,
+       {{"clock SECONDS", "sets the platform's clock (seconds since 1970); `advance` moves it on"}}},
+      {"journal", "The host's side", &R::ShowJournal,
+       {{"journal", "prints the journal lines written since the last `journal`"}}},
+      {"world", "The platform's world and store", &R::World,
+       {{"world app ID installed|install-succeeds|held-back 0|1", "changes what the world knows of app ID"},
+        {"world friend ID [nickname=\"...\"] [given=\"...\"] [head=N] [key=N]",
+         "adds or changes a friend (the data center tells the app)"},
+        {"world set online 0|1", "the online flag (the desktop helper's online check)"},
+        {"world set desktop-page N", "the desktop page; the app hears \"DesktopChange\" (old page, N, false)"},
+        {"world set screen W H", "the screen's size, which the world keeps the widget on"},
+        {"world set roam-number KEY N", "a roaming number of the roam-settings library (11: how dynamic messages "
+                                        "are shielded)"},
+        {"world roam APP FLAG 0|1", "an app's roaming flag; when it changes the host sends \"AppRoamSetting\" "
+                                    "(APP, FLAG)"}}},
+      {"store", "The platform's world and store", &R::Store,
+       {{"store KIND key=value... [flag]",
+         "`pushctl post KIND --key value ...` on the scenario's root (`store system title=\"Hi\"`, `store share "
+         "app=2001 friend=10001 words=\"try it\"`); its notice reaches the app before the next command"}}},
+      {"push", "The platform's world and store", &R::Push,
+       {{"push KIND EVENTS APP SHAREKIND THIRD MSGID",
+         "a push command straight to the app's store callback, with no change in the store (`pushctl notify`)"}}},
+      {"move", "Windows and input", &R::Pointer,
+       {{"move X Y", "the pointer moves to a screen point, in the window under it"},
+        {"move NAME [DX DY]", "the same at an offset inside the element (its centre without one); a negative "
+                              "offset counts from the right or bottom edge"}}},
+      {"press", "Windows and input", &R::Pointer, {{"press X Y | press NAME [DX DY]", "moves there and presses the button"}}},
+      {"release", "Windows and input", &R::Pointer, {{"release X Y | release NAME [DX DY]", "releases the button there"}}},
+      {"click", "Windows and input", &R::Pointer, {{"click X Y | click NAME [DX DY]", "moves there, presses and releases"}}},
+      {"wheel", "Windows and input", &R::Pointer,
+       {{"wheel X Y STEPS | wheel NAME STEPS", "wheel steps (negative: towards the user)"}}},
+      {"shot", "Windows and input", &R::Shot,
+       {{"shot FILE.png [WINDOW]", "writes the window (the first shown one without a name) as a PNG"}}},
+      {"tree", "Windows and input", &R::Tree,
+       {{"tree [NAME]", "prints the element tree of every window, or of NAME: name, screen rectangle, shown or "
+                        "hidden, disabled, text"}}},
+      {"expect", "Expectations", &R::Expect,
+       {{"expect call API [FIELD...]", "some journal line so far is a call of API whose first fields are these"},
+        {"expect no-call API", "no journal line so far is a call of API"},
+        {"expect text NAME \"TEXT\"", "the element NAME shows exactly TEXT"},
+        {"expect shown NAME", "the element is shown (itself and its parents)"},
+        {"expect hidden NAME", "the element is not shown"},
+        {"expect children NAME N", "the element has N children"},
+        {"expect state NAME N", "the button's state is N (0 normal, 1 hover, 2 pressed, 3 selected)"},
+        {"expect scroll NAME N", "the list NAME is scrolled N pixels down"}}},
+      {"key", "Keys and drags", &R::Key,
+       {{"key [NAME] KEY", "a key press for the focused element, or for NAME after it takes the focus; KEY is "
+                           "Tab, Enter, Space, Escape, Left, Right, Up, Down, PageUp, PageDown, Home, End or a "
+                           "letter, after Shift+, Ctrl+ or Alt+"}}},
+      {"drag", "Keys and drags", &R::Drag,
+       {{"drag NAME [X Y] DX DY", "presses at NAME's centre (or at X Y inside it), moves by DX DY in four "
+                                 "steps and releases"}}},
+  };
+  return verbs;
+}
+
+std::string ScenarioRunner::VerbTables() {
+  std::string text;
+  std::string group;
+  for (const ScenarioVerb& verb : Verbs()) {
+    if (verb.group != group) {
+      group = verb.group;
+      text += (text.empty() ? "" : "\n") + std::string("### ") + group + "\n\n| command | does |\n|---|---|\n";
+    }
+    for (const ScenarioVerb::Form& form : verb.forms) {
+      std::string usage;
+      for (char c : std::string(form.usage)) usage += c == '|' ? std::string("\\|") : std::string(1, c);
+      text += "| `" + usage + "` | " + form.does + " |\n";
+    }
+  }
+  return text;
+}
+
 bool ScenarioRunner::RunLine(const std::string& line) {
   std::vector<std::string> words;
   if (!SplitScenarioWords(line, &words)) return Fail("unterminated quote");
   if (words.empty() || words[0][0] == '#') return true;
   std::fprintf(out_, "> %s\n", line.c_str());
-  KVRunLoop& loop = KVRunLoop::Instance();
-  const std::string& verb = words[0];
-  long long number = 0;
-
-  auto appIdAt = [&](std::size_t index, DWORD* id) {
-    if (words.size() <= index) {
-      *id = appId_;
-      return true;
-    }
-    if (!ParseNumber(words[index], 0, 0xFFFFFFFFll, &number)) return false;
-    *id = static_cast<DWORD>(number);
-    return true;
-  };
-
-  if (verb == "startup" || verb == "startup-null") {
-    DWORD id = 0;
-    if (!appIdAt(1, &id)) return Fail("startup takes an app id");
-    const bool started = app_.Startup(verb == "startup" ? &host_ : nullptr, id);
-    std::fprintf(out_, "startup: %s\n", started ? "true" : "false");
-  } else if (verb == "run" || verb == "run-null") {
-    DWORD id = 0;
-    if (!appIdAt(1, &id)) return Fail("run takes an app id");
-    if (verb == "run") {
-      std::u16string text;
-      if (words.size() != 3 || !Unquote(words[2], &text)) return Fail("run takes an app id and a quoted launch text");
-      app_.Run(id, text);
-    } else {
-      app_.RunWithNull(id);
-    }
-  } else if (verb == "exit") {
-    app_.Exit();
-  } else if (verb == "cleanup") {
-    app_.Cleanup();
-  } else if (verb == "answer") {
-    if (!Answer(words)) return false;
-  } else if (verb == "event") {
-    if (words.size() < 2) return Fail("event takes a name and fields");
-    std::vector<PacketField> fields;
-    for (std::size_t i = 2; i < words.size(); ++i) {
-      PacketField field;
-      if (!ParseFieldWord(words[i], &field)) return Fail("not a field: " + words[i]);
-      fields.push_back(field);
-    }
-    host_.SendEvent(Util::Convert::Utf8ToUtf16(words[1]), fields);
-  } else if (verb == "advance") {
-    if (words.size() != 2 || !ParseNumber(words[1], 0, INT32_MAX, &number)) return Fail("advance takes milliseconds");
-    loop.AdvanceClock(number);
-  } else if (verb == "clock") {
-    // The platform's clock: seconds since 1970, moved on by `advance`.
-    if (words.size() != 2 || !ParseNumber(words[1], 0, 0xFFFFFFFFll, &number)) return Fail("clock takes seconds");
-    ZelvoState::SetClockEpoch(static_cast<std::uint32_t>(number));
-  } else if (verb == "journal") {
-    const auto& lines = host_.Journal().Lines();
-    for (; journalShown_ < lines.size(); ++journalShown_) std::fprintf(out_, "  %s\n", lines[journalShown_].c_str());
-  } else if (verb == "expect") {
-    if (!Expect(words)) return false;
-  } else if (verb == "move" || verb == "press" || verb == "release" || verb == "click" || verb == "wheel") {
-    if (!Pointer(words)) return false;
-  } else if (verb == "shot") {
-    if (!Shot(words)) return false;
-  } else if (verb == "tree") {
-    if (!Tree(words)) return false;
-  } else if (verb == "world") {
-    if (!World(words)) return false;
-  } else if (verb == "store") {
-    if (!Store(words)) return false;
-  } else if (verb == "push") {
-    if (!Push(words)) return false;
-  } else {
-    return Fail("unknown command: " + verb);
+  const std::vector<ScenarioVerb>& verbs = Verbs();
+  auto found = std::find_if(verbs.begin(), verbs.end(), [&](const ScenarioVerb& v) { return v.name == words[0]; });
+  if (found == verbs.end()) {
+    std::string known;
+    for (const ScenarioVerb& v : verbs) known += (known.empty() ? "" : " ") + std::string(v.name);
+    return Fail("unknown command: " + words[0] + " (commands: " + known + ")");
   }
-  loop.RunPending();
+  verb_ = &*found;
+  const bool done = (this->*found->handler)(words);
+  verb_ = nullptr;
+  if (!done) return false;
+  KVRunLoop::Instance().RunPending();
   host_.RunPending();
   GFPaintPending();
   return true;
 }
 
+bool ScenarioRunner::Usage() {
+  std::string forms;
+  for (const ScenarioVerb::Form& form : verb_->forms) forms += (forms.empty() ? "" : " | ") + std::string(form.usage);
+  return Fail("usage: " + forms);
+}
+
+bool ScenarioRunner::AppIdAt(const std::vector<std::string>& words, std::size_t index, DWORD* id) {
+  long long number = 0;
+  if (words.size() <= index) {
+    *id = appId_;
+    return true;
+  }
+  if (!ParseNumber(words[index], 0, 0xFFFFFFFFll, &number)) return false;
+  *id = static_cast<DWORD>(number);
+  return true;
+}
+
+bool ScenarioRunner::Startup(const std::vector<std::string>& words) {
+  DWORD id = 0;
+  if (words.size() > 2 || !AppIdAt(words, 1, &id)) return Usage();
+  const bool started = app_.Startup(words[0] == "startup" ? &host_ : nullptr, id);
+  std::fprintf(out_, "startup: %s\n", started ? "true" : "false");
+  return true;
+}
+
+bool ScenarioRunner::RunApp(const std::vector<std::string>& words) {
+  DWORD id = 0;
+  if (words.size() < 2 || !AppIdAt(words, 1, &id)) return Usage();
+  if (words[0] == "run-null") {
+    if (words.size() != 2) return Usage();
+    app_.RunWithNull(id);
+    return true;
+  }
+  std::u16string text;
+  if (words.size() != 3 || !Unquote(words[2], &text)) return Usage();
+  app_.Run(id, text);
+  return true;
+}
+
+bool ScenarioRunner::ExitApp(const std::vector<std::string>& words) {
+  if (words.size() != 1) return Usage();
+  app_.Exit();
+  return true;
+}
+
+bool ScenarioRunner::CleanupApp(const std::vector<std::string>& words) {
+  if (words.size() != 1) return Usage();
+  app_.Cleanup();
+  return true;
+}
+
+bool ScenarioRunner::SendEvent(const std::vector<std::string>& words) {
+  if (words.size() < 2) return Usage();
+  std::vector<PacketField> fields;
+  for (std::size_t i = 2; i < words.size(); ++i) {
+    PacketField field;
+    if (!ParseFieldWord(words[i], &field)) return Fail("not a field: " + words[i]);
+    fields.push_back(field);
+  }
+  host_.SendEvent(Util::Convert::Utf8ToUtf16(words[1]), fields);
+  return true;
+}
+
+bool ScenarioRunner::Advance(const std::vector<std::string>& words) {
+  long long ms = 0;
+  if (words.size() != 2 || !ParseNumber(words[1], 0, INT32_MAX, &ms)) return Usage();
+  KVRunLoop::Instance().AdvanceClock(ms);
+  return true;
+}
+
+bool ScenarioRunner::Clock(const std::vector<std::string>& words) {
+  long long seconds = 0;
+  if (words.size() != 2 || !ParseNumber(words[1], 0, 0xFFFFFFFFll, &seconds)) return Usage();
+  ZelvoState::SetClockEpoch(static_cast<std::uint32_t>(seconds));
+  return true;
+}
+
+bool ScenarioRunner::ShowJournal(const std::vector<std::string>& words) {
+  if (words.size() != 1) return Usage();
+  const auto& lines = host_.Journal().Lines();
+  for (; journalShown_ < lines.size(); ++journalShown_) std::fprintf(out_, "  %s\n", lines[journalShown_].c_str());
+  return true;
+}
+
 bool ScenarioRunner::Answer(const std::vector<std::string>& words) {
-  if (words.size() < 3) return Fail("answer takes an API and none, empty, world or fields");
+  if (words.size() < 3) return Usage();
   if (!IsHostName(words[1])) {
     // A platform library's call: one number, or back to the library's own answer.
     ZelvoState::PlatformJournal& journal = ZelvoState::PlatformJournal::Instance();
@@ -330,12 +519,11 @@ bool ScenarioRunner::Answer(const std::vector<std::string>& words) {
 
 bool ScenarioRunner::Expect(const std::vector<std::string>& words) {
   if (words.size() >= 3 && (words[1] == "text" || words[1] == "shown" || words[1] == "hidden" ||
-                            words[1] == "children")) {
+                            words[1] == "children" || words[1] == "state" || words[1] == "scroll")) {
     return ExpectElement(words);
   }
   if (words.size() < 3 || (words[1] != "call" && words[1] != "no-call")) {
-    return Fail("expect takes call API [FIELD...], no-call API, text NAME \"...\", shown NAME, hidden NAME or "
-                "children NAME N");
+    return Usage();
   }
   const bool wanted = words[1] == "call";
   for (const std::string& line : host_.Journal().Lines()) {
@@ -372,6 +560,24 @@ bool ScenarioRunner::ExpectElement(const std::vector<std::string>& words) {
     element->GetText(&text);
     const std::u16string got = text ? text : u"";
     if (got != wanted) return Fail(words[2] + " shows " + JsonString(got));
+  } else if (what == "scroll") {
+    long long wanted = 0;
+    LONG got = 0;
+    ComPtr<IGFFrame> frame = element.As<IGFFrame>();
+    if (words.size() != 4 || !ParseNumber(words[3], 0, INT32_MAX, &wanted) || !frame) {
+      return Fail("expect scroll takes a list's name and a number");
+    }
+    frame->GetScrollPos(&got);
+    if (got != wanted) return Fail(words[2] + " is scrolled " + std::to_string(got));
+  } else if (what == "state") {
+    long long state = 0;
+    ComPtr<IGFControl> control = element.As<IGFControl>();
+    if (words.size() != 4 || !ParseNumber(words[3], 0, 3, &state) || !control) {
+      return Fail("expect state takes a button's name and a number from 0 to 3");
+    }
+    if (control->GetButtonState() != state) {
+      return Fail(words[2] + " is in state " + std::to_string(control->GetButtonState()));
+    }
   } else {
     long long count = 0;
     if (words.size() != 4 || !ParseNumber(words[3], 0, INT32_MAX, &count)) {
@@ -414,22 +620,23 @@ bool ScenarioRunner::Pointer(const std::vector<std::string>& words) {
     long long dx = 0, dy = 0;
     if (words.size() >= 4 && !wheel && ParseNumber(words[2], INT32_MIN, INT32_MAX, &dx) &&
         ParseNumber(words[3], INT32_MIN, INT32_MAX, &dy)) {
-      x = r.left + dx;
-      y = r.top + dy;
+      // A negative offset counts from the right or bottom edge.
+      x = dx < 0 ? r.right + dx : r.left + dx;
+      y = dy < 0 ? r.bottom + dy : r.top + dy;
       next = 4;
     } else {
       x = (r.left + r.right) / 2;
       y = (r.top + r.bottom) / 2;
     }
   } else {
-    return Fail(verb + " takes X Y or an element name");
+    return Usage();
   }
   if (wheel) {
     if (words.size() != next + 1 || !ParseNumber(words[next], -1000, 1000, &steps)) {
-      return Fail("wheel takes a number of steps");
+      return Usage();
     }
   } else if (words.size() != next) {
-    return Fail("too many words for " + verb);
+    return Usage();
   }
   const LONG px = static_cast<LONG>(x), py = static_cast<LONG>(y);
   auto send = [&](DWORD msg) { GFInjectPointer(window.Get(), msg, px, py, static_cast<LONG>(steps)); };
@@ -453,7 +660,7 @@ bool ScenarioRunner::Pointer(const std::vector<std::string>& words) {
 
 bool ScenarioRunner::Shot(const std::vector<std::string>& words) {
   // shot FILE.png [NAME]: the window of that name, else the first shown one.
-  if (words.size() < 2 || words.size() > 3) return Fail("shot takes a file and an optional window name");
+  if (words.size() < 2 || words.size() > 3) return Usage();
   ComPtr<IGFWin> window;
   for (const ComPtr<IGFWin>& w : Windows()) {
     if (words.size() == 3 ? NameOf(w.Get()) == words[2] : w->IsVisible() != 0) {
@@ -480,7 +687,8 @@ bool ScenarioRunner::Tree(const std::vector<std::string>& words) {
 
 bool ScenarioRunner::World(const std::vector<std::string>& words) {
   // world app ID installed|install-succeeds|held-back 0|1
-  // world set online 0|1 | world set desktop-page N
+  // world set online 0|1 | world set desktop-page N | world set roam-number KEY N
+  // world roam APP FLAG 0|1
   if (!world_) return Fail("no platform world here");
   long long id = 0, value = 0;
   if (words.size() == 5 && words[1] == "app" && ParseNumber(words[2], 0, 0xFFFFFFFFll, &id) &&
@@ -520,20 +728,42 @@ bool ScenarioRunner::World(const std::vector<std::string>& words) {
     }
     return world_->PutFriend(person) ? true : Fail("the world did not take the friend");
   }
+  long long flag = 0;
+  if (words.size() == 5 && words[1] == "roam" && ParseNumber(words[2], 0, 0xFFFFFFFFll, &id) &&
+      ParseNumber(words[3], 0, 0xFFFFFFFFll, &flag) && ParseNumber(words[4], 0, 1, &value)) {
+    // The host's world responder tells the app on a later turn.
+    return world_->SetRoamBoolean(static_cast<std::uint32_t>(id), static_cast<std::uint32_t>(flag), value != 0)
+               ? true
+               : Fail("the world did not take it");
+  }
+  if (words.size() == 5 && words[1] == "set" && words[2] == "roam-number" &&
+      ParseNumber(words[3], 0, 0xFFFFFFFFll, &id) && ParseNumber(words[4], 0, 0xFFFFFFFFll, &value)) {
+    return world_->SetRoamNumber(static_cast<std::uint32_t>(id), static_cast<std::uint32_t>(value))
+               ? true
+               : Fail("the world did not take it");
+  }
   if (words.size() == 4 && words[1] == "set" && ParseNumber(words[3], 0, 0xFFFFFFFFll, &value)) {
     if (words[2] == "online") return world_->SetOnline(value != 0) ? true : Fail("the world did not take it");
     if (words[2] == "desktop-page") {
-      return world_->SetDesktopPage(static_cast<std::uint32_t>(value)) ? true : Fail("the world did not take it");
+      const std::uint32_t old = world_->DesktopPage(), page = static_cast<std::uint32_t>(value);
+      if (!world_->SetDesktopPage(page)) return Fail("the world did not take it");
+      host_.SendEvent(u"DesktopChange", {PacketField::U32(old), PacketField::U32(page), PacketField::Bool(false)});
+      return true;
     }
   }
-  return Fail(
-      "world takes app ID installed|install-succeeds|held-back 0|1, friend ID key=value..., or set "
-      "online|desktop-page N");
+  long long width = 0, height = 0;
+  if (words.size() == 5 && words[1] == "set" && words[2] == "screen" && ParseNumber(words[3], 1, INT32_MAX, &width) &&
+      ParseNumber(words[4], 1, INT32_MAX, &height)) {
+    return world_->SetScreenSize(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height))
+               ? true
+               : Fail("the world did not take it");
+  }
+  return Usage();
 }
 
 bool ScenarioRunner::Store(const std::vector<std::string>& words) {
   // store KIND key=value...: pushctl post KIND --key value ..., on this root.
-  if (words.size() < 2) return Fail("store takes a kind and key=value pairs");
+  if (words.size() < 2) return Usage();
   if (root_.empty()) return Fail("no platform root here");
   std::vector<std::string> arguments = {root_ + "/bin/pushctl", "--root", root_, "post", words[1]};
   for (std::size_t i = 2; i < words.size(); ++i) {
@@ -557,7 +787,7 @@ bool ScenarioRunner::Store(const std::vector<std::string>& words) {
 bool ScenarioRunner::Push(const std::vector<std::string>& words) {
   // push KIND EVENTS APP SHAREKIND THIRD MSGID: a notice straight to the app's
   // store callback, with no change in the store behind it.
-  if (words.size() != 7) return Fail("push takes KIND EVENTS APP SHAREKIND THIRD MSGID");
+  if (words.size() != 7) return Usage();
   if (root_.empty()) return Fail("no platform root here");
   std::vector<std::string> arguments = {root_ + "/bin/pushctl", "--root", root_, "notify"};
   arguments.insert(arguments.end(), words.begin() + 1, words.end());
@@ -577,5 +807,51 @@ bool ScenarioRunner::RunPushctl(std::vector<std::string> arguments) {
   // The store's notice reaches the app on the loop: give it its turns.
   KVRunLoop& loop = KVRunLoop::Instance();
   for (int turn = 0; turn < 20; ++turn) loop.RunOnce(10);
+  return true;
+}
+
+bool ScenarioRunner::Key(const std::vector<std::string>& words) {
+  // key [NAME] KEY
+  if (words.size() != 2 && words.size() != 3) return Usage();
+  DWORD key = 0, mods = 0;
+  if (!ParseKey(words.back(), &key, &mods)) return Fail("unknown key " + words.back());
+  ComPtr<IGFWin> window;
+  if (words.size() == 3) {
+    ComPtr<IGFElement> element = FindElement(words[1]);
+    if (!element) return Fail("no element named " + words[1]);
+    if (FAILED(GFSetFocus(element.Get()))) return Fail(words[1] + " takes no focus");
+    element->GetWindow(window.Put());
+  } else {
+    for (const ComPtr<IGFWin>& w : Windows())  // the last made shown window
+      if (w->IsVisible()) window = w;
+  }
+  if (!window) return Fail("no window for the key");
+  GFInjectKey(window.Get(), key, mods);
+  return true;
+}
+
+bool ScenarioRunner::Drag(const std::vector<std::string>& words) {
+  // drag NAME [X Y] DX DY
+  if (words.size() != 4 && words.size() != 6) return Usage();
+  ComPtr<IGFElement> element = FindElement(words[1]);
+  if (!element) return Fail("no element named " + words[1]);
+  long long v[4] = {};
+  for (std::size_t i = 2; i < words.size(); ++i)
+    if (!ParseNumber(words[i], INT32_MIN, INT32_MAX, &v[i - 2])) return Usage();
+  RECT r;
+  element->GetScreenRect(&r);
+  ComPtr<IGFWin> window;
+  element->GetWindow(window.Put());
+  if (!window) return Fail(words[1] + " is in no window");
+  const bool at = words.size() == 6;
+  const LONG x = at ? r.left + static_cast<LONG>(v[0]) : (r.left + r.right) / 2;
+  const LONG y = at ? r.top + static_cast<LONG>(v[1]) : (r.top + r.bottom) / 2;
+  const LONG dx = static_cast<LONG>(v[at ? 2 : 0]), dy = static_cast<LONG>(v[at ? 3 : 1]);
+  GFInjectPointer(window.Get(), GFMSG_MOUSEMOVE, x, y, 0);
+  GFInjectPointer(window.Get(), GFMSG_LBUTTONDOWN, x, y, 0);
+  constexpr int kSteps = 4;
+  for (int i = 1; i <= kSteps; ++i)
+    GFInjectPointer(window.Get(), GFMSG_MOUSEMOVE, x + dx * i / kSteps, y + dy * i / kSteps, 0);
+  GFInjectPointer(window.Get(), GFMSG_LBUTTONUP, x + dx, y + dy, 0);
   return true;
 }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <istream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "apphost/AppHost.h"
@@ -15,6 +16,22 @@
 namespace ZelvoState {
 class World;
 }
+
+class ScenarioRunner;
+
+// One command of the scenario language: its word, the docs' group, its forms
+// (usage and what it does; the error message and the docs' tables are made from
+// them) and the function that runs a line of it.
+struct ScenarioVerb {
+  struct Form {
+    const char* usage;
+    const char* does;
+  };
+  std::string_view name;
+  std::string_view group;
+  bool (ScenarioRunner::*handler)(const std::vector<std::string>& words);
+  std::vector<Form> forms;
+};
 
 class ScenarioRunner {
  public:
@@ -31,8 +48,26 @@ class ScenarioRunner {
   bool RunLine(const std::string& line);
   const std::string& Error() const { return error_; }
 
+  // Every command, in the docs' order.
+  static const std::vector<ScenarioVerb>& Verbs();
+  // The docs' tables of the commands, one per group, as Markdown.
+  static std::string VerbTables();
+
  private:
   bool Fail(std::string message);
+  // Fails with the running command's forms.
+  bool Usage();
+  bool AppIdAt(const std::vector<std::string>& words, std::size_t index, DWORD* id);
+
+  // The commands; each runs one line whose first word is its name.
+  bool Startup(const std::vector<std::string>& words);
+  bool RunApp(const std::vector<std::string>& words);
+  bool ExitApp(const std::vector<std::string>& words);
+  bool CleanupApp(const std::vector<std::string>& words);
+  bool SendEvent(const std::vector<std::string>& words);
+  bool Advance(const std::vector<std::string>& words);
+  bool Clock(const std::vector<std::string>& words);
+  bool ShowJournal(const std::vector<std::string>& words);
   bool Expect(const std::vector<std::string>& words);
   bool ExpectElement(const std::vector<std::string>& words);
   bool Answer(const std::vector<std::string>& words);
@@ -42,6 +77,8 @@ class ScenarioRunner {
   bool World(const std::vector<std::string>& words);
   bool Store(const std::vector<std::string>& words);
   bool Push(const std::vector<std::string>& words);
+  bool Key(const std::vector<std::string>& words);
+  bool Drag(const std::vector<std::string>& words);
   bool RunPushctl(std::vector<std::string> arguments);
 
   HostedApp& app_;
@@ -51,6 +88,7 @@ class ScenarioRunner {
   ZelvoState::World* world_;
   std::string root_;
   std::size_t journalShown_ = 0;
+  const ScenarioVerb* verb_ = nullptr;  // the command running now
   std::string error_;
 };
 

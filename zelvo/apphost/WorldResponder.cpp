@@ -1,5 +1,6 @@
 #include "apphost/WorldResponder.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -37,9 +38,17 @@ HostAnswer Text(const std::string& utf8) {
 
 WorldResponder::WorldResponder(AppHost& host, ZelvoState::World& world) : host_(host), world_(world) {
   host_.SetDefaultResponder([this](const HostCallInfo& call) { return Answer(call); });
+  worldChanges_ = ZelvoState::AddChangeObserver([this](ZelvoState::Change change, std::uint32_t app, std::uint32_t flag) {
+    if (change != ZelvoState::Change::RoamBoolean) return;
+    // Not inside the call that changed it: that may be the app's own.
+    Later(0, [this, app, flag] {
+      host_.SendEvent(u"AppRoamSetting", {PacketField::U32(app), PacketField::U32(flag)});
+    });
+  });
 }
 
 WorldResponder::~WorldResponder() {
+  ZelvoState::RemoveChangeObserver(worldChanges_);
   for (KVRunLoop::TimerId id : timers_) KVRunLoop::Instance().CancelTimer(id);
   host_.SetDefaultResponder(nullptr);
 }
@@ -67,7 +76,7 @@ HostAnswer WorldResponder::Answer(const HostCallInfo& call) {
   }
   if (api == u"GetWidgetLayoutRect") {
     std::optional<ZelvoState::WidgetRect> rect = world_.Widget();
-    if (!rect) return HostAnswer::Empty();
+    if (!rect) return HostAnswer::None();  // the widget was never placed
     return HostAnswer::With({PacketField::U32(static_cast<DWORD>(rect->left)),
                              PacketField::U32(static_cast<DWORD>(rect->top)),
                              PacketField::U32(static_cast<DWORD>(rect->right)),
@@ -78,6 +87,10 @@ HostAnswer WorldResponder::Answer(const HostCallInfo& call) {
         {static_cast<std::int32_t>(U32At(fields, 1)), static_cast<std::int32_t>(U32At(fields, 2)),
          static_cast<std::int32_t>(U32At(fields, 3)), static_cast<std::int32_t>(U32At(fields, 4))});
     return HostAnswer::Empty();
+  }
+  if (api == u"AdjustWidgetInScreen") {
+    return AdjustWidgetInScreen(static_cast<std::int32_t>(U32At(fields, 0)), static_cast<std::int32_t>(U32At(fields, 1)),
+                                static_cast<std::int32_t>(U32At(fields, 2)), static_cast<std::int32_t>(U32At(fields, 3)));
   }
   if (api == u"GetZelvoDesktopPage") return HostAnswer::With({PacketField::U32(world_.DesktopPage())});
   return HostAnswer::Empty();
@@ -96,6 +109,18 @@ HostAnswer WorldResponder::QueryAppInfo(std::uint32_t appId, const std::u16strin
   if (key == u"online_date") return Text(std::to_string(app->onlineDate));
   if (key == u"desc") return Text(app->description);
   return Text({});
+}
+
+HostAnswer WorldResponder::AdjustWidgetInScreen(std::int32_t x, std::int32_t y, std::int32_t width,
+                                                std::int32_t height) {
+  // The whole widget onto the screen; one larger than the screen keeps its
+  // top left corner on it.
+  const ZelvoState::WidgetRect screen = world_.Screen();
+  auto keepOn = [](std::int64_t at, std::int64_t size, std::int64_t room) {
+    return static_cast<std::int32_t>(std::max<std::int64_t>(0, std::min(at, room - std::max<std::int64_t>(size, 0))));
+  };
+  return HostAnswer::With({PacketField::U32(static_cast<DWORD>(keepOn(x, width, screen.right))),
+                           PacketField::U32(static_cast<DWORD>(keepOn(y, height, screen.bottom)))});
 }
 
 HostAnswer WorldResponder::UpdateAppInfo(std::uint32_t appId) {

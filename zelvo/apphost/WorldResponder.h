@@ -6,7 +6,10 @@
 // Installs and detail updates end later, on run-loop timers: an install with an
 // "AppInstall" event (app, source, success as the world says for that app), a
 // detail update of an app whose details the world held back with "AppUpdate"
-// (app, true), the details being released just before.
+// (app, true), the details being released just before. A roaming flag that
+// changes in the world, by whoever changed it in this process (the push store
+// shielding an app, a scenario), is told to the app with "AppRoamSetting"
+// (app, flag) on a later turn.
 #pragma once
 
 #include <cstdint>
@@ -35,6 +38,7 @@ class WorldResponder {
  private:
   HostAnswer QueryAppInfo(std::uint32_t appId, const std::u16string& key);
   HostAnswer UpdateAppInfo(std::uint32_t appId);
+  HostAnswer AdjustWidgetInScreen(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height);
   HostAnswer InstallApp(std::uint32_t appId, std::uint32_t source);
   void Later(std::uint32_t delayMs, std::function<void()> work);
 
@@ -42,4 +46,5 @@ class WorldResponder {
   ZelvoState::World& world_;
   std::set<KVRunLoop::TimerId> timers_;
   std::set<std::uint32_t> updating_;  // apps with an update on its way
+  ZelvoState::ObserverId worldChanges_ = 0;
 };

@@ -49,7 +49,7 @@ void AddNoticeCallback(DataCenterNoticeFunction notice, DWORD zero) {
     return;
   notices.functions.push_back(notice);
   if (notices.observer == 0) {
-    notices.observer = ZelvoState::AddChangeObserver([](ZelvoState::Change change, std::uint32_t friendId) {
+    notices.observer = ZelvoState::AddChangeObserver([](ZelvoState::Change change, std::uint32_t friendId, std::uint32_t) {
       if (change != ZelvoState::Change::Friends) return;
       KVRunLoop::Instance().Post([friendId] { Deliver(friendId); });
     });

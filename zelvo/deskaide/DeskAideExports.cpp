@@ -58,9 +58,10 @@ std::filesystem::path OwnFolder() {
   return std::filesystem::path(info.dli_fname).parent_path();
 }
 
-// Runs zelvo-msgbox with the texts as separate arguments (no shell sees them)
+// Runs zelvo-msgbox with the texts and the owner as separate arguments (no shell sees them)
 // and answers the number it prints; 0 when it cannot run or prints none.
-int ShowMessageBox(const std::string& text, const std::string& caption, DWORD style) {
+int ShowMessageBox(const std::string& text, const std::string& caption, DWORD style,
+                   DeskAideApi::OwnerWindow owner) {
   const std::string program = (OwnFolder() / "zelvo-msgbox").string();
   int out[2];
   if (pipe(out) != 0) return 0;
@@ -70,8 +71,10 @@ int ShowMessageBox(const std::string& text, const std::string& caption, DWORD st
   posix_spawn_file_actions_addclose(&actions, out[0]);
   posix_spawn_file_actions_addclose(&actions, out[1]);
   const std::string styleText = std::to_string(style);
+  const std::string ownerText = std::to_string(owner);
   char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(styleText.c_str()),
-                  const_cast<char*>(caption.c_str()), const_cast<char*>(text.c_str()), nullptr};
+                  const_cast<char*>(caption.c_str()), const_cast<char*>(text.c_str()),
+                  const_cast<char*>(ownerText.c_str()), nullptr};
   pid_t child = 0;
   const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, argv, environ);
   posix_spawn_file_actions_destroy(&actions);
@@ -123,7 +126,7 @@ __attribute__((visibility("default"))) int ZDMessageBox(DeskAideApi::OwnerWindow
   const std::optional<std::uint32_t> answer =
       PlatformJournal::Instance().Ask("ZDMessageBox", std::move(line));
   if (answer) return static_cast<int>(*answer);
-  return WindowMode() ? ShowMessageBox(Text(text), Text(caption), style) : 0;
+  return WindowMode() ? ShowMessageBox(Text(text), Text(caption), style, owner) : 0;
 }
 
 // Online unless the world says otherwise; a process without a world is taken

@@ -93,15 +93,49 @@ std::vector<std::uint32_t> IconPixels(DWORD style) {
 
 }  // namespace
 
-std::vector<BoxButton> ButtonsOfStyle(DWORD style) {
+namespace {
+
+// The platform's words for the buttons. The helper carries no bundle of its
+// own, and these four are all it needs.
+struct ButtonWords {
+  const char16_t *ok, *cancel, *yes, *no;
+};
+constexpr ButtonWords kEnglishWords{u"OK", u"Cancel", u"Yes", u"No"};
+constexpr ButtonWords kChineseWords{u"确定", u"取消", u"是", u"否"};
+
+const ButtonWords& WordsFor(DWORD lcid) {
+  // The primary language of a locale id is its low ten bits; 4 is Chinese.
+  return (lcid & 0x3FF) == 0x04 ? kChineseWords : kEnglishWords;
+}
+
+}  // namespace
+
+std::vector<BoxButton> ButtonsOfStyle(DWORD style, DWORD lcid) {
+  const ButtonWords& words = WordsFor(lcid);
   switch (style & 0xF) {
     case 1:
-      return {{u"确定", kOk}, {u"取消", kCancel}};
+      return {{words.ok, kOk}, {words.cancel, kCancel}};
     case 4:
-      return {{u"是", kYes}, {u"否", kNo}};
+      return {{words.yes, kYes}, {words.no, kNo}};
     default:
-      return {{u"确定", kOk}};
+      return {{words.ok, kOk}};
   }
+}
+
+int DefaultAnswerOfStyle(DWORD style) {
+  const std::vector<BoxButton> buttons = ButtonsOfStyle(style, 0);
+  const std::size_t index = (style >> 8) & 0xF;
+  return buttons[index < buttons.size() ? index : 0].answer;
+}
+
+POINT CentredOn(const RECT& owner, SIZE box) {
+  return POINT{owner.left + (owner.right - owner.left - box.cx) / 2,
+               owner.top + (owner.bottom - owner.top - box.cy) / 2};
+}
+
+void MessageBoxWindow::OnKey(BoxKey key) {
+  if (*answer_) return;
+  *answer_ = key == BoxKey::kEscape ? CloseAnswerOfStyle(style_) : DefaultAnswerOfStyle(style_);
 }
 
 int CloseAnswerOfStyle(DWORD style) {
@@ -134,8 +168,9 @@ struct MessageBoxWindow::Listener
 };
 
 std::unique_ptr<MessageBoxWindow> MessageBoxWindow::Make(const std::string& text, const std::string& caption,
-                                                         DWORD style, LONG left, LONG top) {
+                                                         DWORD style, LONG left, LONG top, DWORD lcid) {
   std::unique_ptr<MessageBoxWindow> box(new MessageBoxWindow);
+  box->style_ = style;
   box->window_ = MakeObject<IGFWin>(CLSID_GFWindow);
   if (!box->window_) return nullptr;
   const std::u16string wideText = Util::Convert::Utf8ToUtf16(text);
@@ -171,7 +206,7 @@ std::unique_ptr<MessageBoxWindow> MessageBoxWindow::Make(const std::string& text
   box->listener_ = MakeComObject<Listener>();
   box->listener_->answer = box->answer_;
   box->listener_->closeAnswer = CloseAnswerOfStyle(style);
-  const std::vector<BoxButton> buttons = ButtonsOfStyle(style);
+  const std::vector<BoxButton> buttons = ButtonsOfStyle(style, lcid);
   LONG x = kWidth - kMargin - static_cast<LONG>(buttons.size()) * (kButtonWidth + 8) + 8;
   const LONG y = height - kMargin - kButtonHeight;
   for (const BoxButton& wanted : buttons) {

@@ -99,10 +99,53 @@ GF_EXPORT HRESULT GFSetBackend(const char* name) {
 GF_EXPORT HRESULT GFInjectPointer(IGFWin* window, DWORD msg, LONG screenX, LONG screenY, LONG wheel) {
   gf::Element* e = gf::Element::FromInterface(window);
   if (!e || !e->IsWindowKind() || e->destroyed()) return E_INVALIDARG;
-  if (msg != GFMSG_MOUSEMOVE && msg != GFMSG_LBUTTONDOWN && msg != GFMSG_LBUTTONUP && msg != GFMSG_WHEEL &&
-      msg != GFMSG_MOUSELEAVE)
-    return E_INVALIDARG;
-  e->window()->Pointer(msg, POINT{screenX, screenY}, wheel);
+  gf::WindowState* w = e->window();
+  POINT p{screenX, screenY};
+  switch (msg) {
+    case GFMSG_MOUSEMOVE:
+      w->PointerMove(p);
+      return S_OK;
+    case GFMSG_LBUTTONDOWN:
+      w->PointerDown(p);
+      return S_OK;
+    case GFMSG_LBUTTONUP:
+      w->PointerUp(p);
+      return S_OK;
+    case GFMSG_WHEEL:
+      w->Wheel(p, wheel);
+      return S_OK;
+    case GFMSG_MOUSELEAVE:
+      w->PointerLeave();
+      return S_OK;
+    default:
+      return E_INVALIDARG;
+  }
+}
+
+GF_EXPORT HRESULT GFInjectKey(IGFWin* window, DWORD key, DWORD mods) {
+  gf::Element* e = gf::Element::FromInterface(window);
+  if (!e || !e->IsWindowKind() || e->destroyed()) return E_INVALIDARG;
+  e->window()->Key(key, mods);
+  return S_OK;
+}
+
+GF_EXPORT HRESULT GFGetFocus(IGFWin* window, IGFElement** focused) {
+  if (!focused) return E_POINTER;
+  *focused = nullptr;
+  gf::Element* e = gf::Element::FromInterface(window);
+  if (!e || !e->IsWindowKind() || e->destroyed()) return E_INVALIDARG;
+  gf::Element* f = e->window()->focused();
+  if (!f) return S_FALSE;
+  *focused = f->Public();
+  (*focused)->AddRef();
+  return S_OK;
+}
+
+GF_EXPORT HRESULT GFSetFocus(IGFElement* element) {
+  gf::Element* e = gf::Element::FromInterface(element);
+  gf::Element* w = e ? e->WindowElement() : nullptr;
+  if (!w || !e->TakesFocus()) return E_INVALIDARG;
+  w->window()->SetFocus(e, true);
   return S_OK;
 }
 

@@ -29,8 +29,11 @@ class Backend {
   virtual GFNativeWindow Foreground() = 0;
   virtual void SetForeground(GFNativeWindow window) = 0;
   virtual POINT CursorPos() = 0;
-  // Synthetic input moved the pointer to a screen point.
-  virtual void NotePointer(POINT screen) = 0;
+  // The framework took pointer input at this screen point (inside: over one of
+  // its windows, else it left them). What CursorPos answers meanwhile is that
+  // point, so that an element asking where the pointer is while it handles the
+  // input hears what the framework hit-tested, not where the pointer went since.
+  virtual void NotePointer(POINT screen, bool inside) = 0;
 };
 
 // The backend of the process, chosen at the first use (GFKIT_BACKEND, else SDL2

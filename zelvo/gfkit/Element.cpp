@@ -8,6 +8,7 @@
 #include <zelvo/gf/GFClassIds.h>
 
 #include "ElementKinds.h"
+#include "ElementLayout.h"
 #include "Font.h"
 #include "Loop.h"
 #include "Paths.h"
@@ -87,6 +88,7 @@ Element::Element(Kind kind) : kind_(kind) {
       break;
     case Kind::Stack:
       layoutMode_ = GF_LAYOUT_VSTACK;
+      layout_ = MakeChildLayout(layoutMode_);
       scrollable_ = true;
       break;
     case Kind::Window:
@@ -295,7 +297,7 @@ HRESULT Element::Destroy() {
   auto listeners = std::move(destroyListeners_);
   destroyListeners_.clear();
   events_.clear();
-  messageListeners_.clear();
+  messageListeners_.Clear();
   destroyed_ = true;
   for (auto& l : listeners) l->OnElementDestroy(identity);
   if (Element* w = WindowElement(); w && w != this && w->window_) w->window_->Forget(this);

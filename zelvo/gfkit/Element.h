@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <zelvo/gf/GFInterfaces.h>
+#include <zelvo/groundwork/KVObserverList.h>
 
 #include "Image.h"
 #include "TextEngine.h"
@@ -17,6 +18,7 @@ namespace gf {
 
 struct WindowState;
 class Element;
+class ChildLayout;
 
 enum class Kind {
   GenericControl,
@@ -85,13 +87,21 @@ class Element final : public IGFPopupWin,
   bool TakesClicks() const;
   bool HasListener(DWORD eventId) const;
   void RaiseEvent(DWORD eventId, std::intptr_t p1, std::intptr_t p2);
-  // Message listeners on this element and its ancestors (enter and leave only
-  // on their own element) hear the message.
+  // Message listeners on this element and its ancestors (enter, leave and the
+  // focus messages only on their own element) hear the message.
   void NotifyMessageListeners(GFMessage* message, BOOL* handled);
   // The outer object's handler, or this element's own handling.
   HRESULT Deliver(GFMessage* message, BOOL* handled);
   void SetHover(bool hover);
   void SetPressed(bool pressed);
+  // A tab of a tab panel becomes the selected one and its siblings normal.
+  void SelectTab();
+  // Buttons and tabs that are shown and enabled take the keyboard focus.
+  bool TakesFocus() const;
+  // Scrolls this stack by what a scroll key means; false when it cannot scroll.
+  bool ScrollByKey(DWORD key);
+  // Scrolls the stacks this element is in until it is in view.
+  void ScrollIntoView();
 
   // IUnknown
   HRESULT QueryInterface(REFIID riid, void** object) override;
@@ -179,6 +189,7 @@ class Element final : public IGFPopupWin,
   DWORD GetExStyle() override;
   HRESULT SetExStyle(DWORD style) override;
   HRESULT SetTitle(LPCWSTR title) override;
+  HRESULT SetWindowClass(LPCWSTR name) override;
   HRESULT SaveSnapshot(const char* pngPath) override;
   HRESULT GetOwnerWindow(GFNativeWindow* owner) override;
 
@@ -207,6 +218,8 @@ class Element final : public IGFPopupWin,
   void ApplyStyleClass();
   std::shared_ptr<Image> image() const { return image_; }
   size_t animationFrame() const { return frame_; }
+  DWORD layoutMode() const { return layoutMode_; }
+  bool scrollable() const { return scrollable_; }
   LONG scrollRange() const { return contentHeight_ - rect_.Height(); }
 
  private:
@@ -226,6 +239,7 @@ class Element final : public IGFPopupWin,
   void SendSizeChanged();
   void PaintSelf(cairo_t* cr, LONG width, LONG height);
   void PaintScrollBar(cairo_t* cr);
+  void PaintFocusRing(cairo_t* cr);
   void ScheduleNextFrame();
   DWORD EffectiveFormat() const;
   IGFElement* OuterElement() const;
@@ -275,22 +289,29 @@ class Element final : public IGFPopupWin,
   bool pressed_ = false;
   // Frame.
   DWORD layoutMode_ = GF_LAYOUT_ABSOLUTE;
+  std::unique_ptr<ChildLayout> layout_;  // of layoutMode_
   bool scrollable_ = false;
   bool clip_ = true;
   LONG scrollY_ = 0;
   LONG spacing_ = 0;
   LONG contentHeight_ = 0;
   bool barDrag_ = false;  // the scroll bar's thumb follows the pointer
+  double barGrab_ = 0;    // where in the thumb the pointer holds it
   Element* pageArea_ = nullptr;
   // Listeners.
   std::vector<EventEntry> events_;
   std::vector<ComPtr<IGFElementDestroyListener>> destroyListeners_;
-  std::vector<ComPtr<IGFMessageListener>> messageListeners_;
+  // The app's listeners, which a message may lead to remove or add (a click
+  // that closes the window): a delivery calls only those still registered.
+  KVObserverList<IGFMessageListener, ComPtr<IGFMessageListener>> messageListeners_;
   // Windows.
   std::unique_ptr<WindowState> window_;
 
   friend struct WindowState;
   friend class WindowRouter;
+  friend class StackLayout;
+  friend class LineLayout;
+  friend struct ButtonFace;
 };
 
 ComPtr<Element> MakeElement(Kind kind);

@@ -45,6 +45,59 @@ void Element::SetPressed(bool pressed) {
   if (IsButtonKind(kind_)) InvalidateSelf();
 }
 
+void Element::SelectTab() {
+  if (!parent_ || parent_->kind_ != Kind::TabPanel) return;
+  ComPtr<Element> panel(parent_);
+  std::vector<Child> tabs = panel->children_;
+  for (auto& c : tabs)
+    if (IsButtonKind(c.element->kind_) && !c.element->destroyed_)
+      c.element->SetButtonState(c.element == this ? GF_BTN_SELECTED : GF_BTN_NORMAL);
+}
+
+bool Element::TakesFocus() const {
+  return IsButtonKind(kind_) && enabled_ && !shielded_ && rect_.Width() > 0 && rect_.Height() > 0 &&
+         ShownInTree();
+}
+
+bool Element::ScrollByKey(DWORD key) {
+  if (layoutMode_ != GF_LAYOUT_VSTACK || !scrollable_ || scrollRange() <= 0 || !ShownInTree()) return false;
+  LONG page = std::max<LONG>(kWheelStep, rect_.Height() - kWheelStep);
+  switch (key) {
+    case GF_VK_UP:
+      return SetScrollPos(scrollY_ - kWheelStep), true;
+    case GF_VK_DOWN:
+      return SetScrollPos(scrollY_ + kWheelStep), true;
+    case GF_VK_PRIOR:
+      return SetScrollPos(scrollY_ - page), true;
+    case GF_VK_NEXT:
+      return SetScrollPos(scrollY_ + page), true;
+    case GF_VK_HOME:
+      return SetScrollPos(0), true;
+    case GF_VK_END:
+      return SetScrollPos(scrollRange()), true;
+    default:
+      return false;
+  }
+}
+
+void Element::ScrollIntoView() {
+  // From the element outwards: each scrolling stack brings the part it holds into view.
+  LONG top = 0, bottom = rect_.Height();
+  for (Element* e = this; e->parent_ && !e->IsWindowKind(); e = e->parent_) {
+    top += e->rect_.top;
+    bottom += e->rect_.top;
+    Element* p = e->parent_;
+    if (p->layoutMode_ == GF_LAYOUT_VSTACK && p->scrollable_ && p->scrollRange() > 0) {
+      if (top < p->scrollY_)
+        p->SetScrollPos(top);
+      else if (bottom > p->scrollY_ + p->rect_.Height())
+        p->SetScrollPos(bottom - p->rect_.Height());
+    }
+    top -= p->scrollY_;
+    bottom -= p->scrollY_;
+  }
+}
+
 // Events and messages
 
 bool Element::HasListener(DWORD eventId) const {
@@ -117,28 +170,23 @@ HRESULT Element::RemoveDestroyListener(IGFElementDestroyListener* listener) {
 HRESULT Element::AddMessageListener(IGFMessageListener* listener) {
   if (destroyed_) return E_FAIL;
   if (!listener) return E_INVALIDARG;
-  for (auto& l : messageListeners_)
-    if (l.Get() == listener) return S_FALSE;
-  messageListeners_.emplace_back(listener);
-  return S_OK;
+  return messageListeners_.Add(listener) ? S_OK : S_FALSE;
 }
 
 HRESULT Element::RemoveMessageListener(IGFMessageListener* listener) {
   if (destroyed_) return E_FAIL;
-  auto it = std::find_if(messageListeners_.begin(), messageListeners_.end(),
-                         [listener](auto& l) { return l.Get() == listener; });
-  if (it == messageListeners_.end()) return S_FALSE;
-  messageListeners_.erase(it);
-  return S_OK;
+  return messageListeners_.Remove(listener) ? S_OK : S_FALSE;
 }
 
 void Element::NotifyMessageListeners(GFMessage* message, BOOL* handled) {
-  bool ownOnly = message->id == GFMSG_MOUSEENTER || message->id == GFMSG_MOUSELEAVE;
+  bool ownOnly = message->id == GFMSG_MOUSEENTER || message->id == GFMSG_MOUSELEAVE ||
+                 message->id == GFMSG_SETFOCUS || message->id == GFMSG_KILLFOCUS;
   std::vector<std::pair<ComPtr<Element>, ComPtr<IGFMessageListener>>> calls;
   for (Element* e = this; e; e = ownOnly ? nullptr : e->parent_)
-    for (auto& l : e->messageListeners_) calls.emplace_back(ComPtr<Element>(e), l);
+    for (IGFMessageListener* l : e->messageListeners_.Observers())
+      calls.emplace_back(ComPtr<Element>(e), ComPtr<IGFMessageListener>(l));
   for (auto& [e, l] : calls) {
-    if (e->destroyed_) continue;
+    if (e->destroyed_ || !e->messageListeners_.Contains(l.Get())) continue;
     l->OnMessage(e->Public(), message, handled);
   }
 }
@@ -168,23 +216,32 @@ HRESULT Element::HandleMessage(GFMessage* message, BOOL* handled) {
     case GFMSG_MOUSEMOVE:
     case GFMSG_LBUTTONUP: {
       if (layoutMode_ != GF_LAYOUT_VSTACK || !scrollable_ || scrollRange() <= 0) break;
-      POINT p{static_cast<LONG>(message->param1), static_cast<LONG>(message->param2)};
+      POINT p = GFMessagePoint(*message);
       ScreenPoint2ClientPoint(&p);
       bool onBar = p.x >= rect_.Width() - kScrollBarWidth && p.x < rect_.Width();
-      if (message->id == GFMSG_LBUTTONDOWN && onBar) barDrag_ = true;
-      if (!barDrag_) break;
-      if (message->id == GFMSG_LBUTTONUP) barDrag_ = false;
-      // The thumb's centre follows the pointer along the track.
       LONG h = rect_.Height();
       double thumb = std::max(16.0, double(h) * h / contentHeight_);
-      double k = std::clamp((p.y - thumb / 2) / std::max(1.0, h - thumb), 0.0, 1.0);
+      // A button drawn under the bar keeps its press: it was what the hit test found.
+      bool buttonUnder = false;
+      for (Element* e = FromInterface(message->target); e && e != this; e = e->parent_)
+        if (IsButtonKind(e->kind_) && e->TakesClicks()) buttonUnder = true;
+      if (message->id == GFMSG_LBUTTONDOWN && onBar && !buttonUnder) {
+        barDrag_ = true;
+        // A press on the thumb holds it where it was taken; one on the track
+        // brings the thumb's centre to the pointer.
+        double top = (h - thumb) * scrollY_ / scrollRange();
+        barGrab_ = p.y >= top && p.y < top + thumb ? p.y - top : thumb / 2;
+      }
+      if (!barDrag_) break;
+      if (message->id == GFMSG_LBUTTONUP) barDrag_ = false;
+      double k = std::clamp((p.y - barGrab_) / std::max(1.0, h - thumb), 0.0, 1.0);
       SetScrollPos(static_cast<LONG>(std::lround(k * scrollRange())));
       *handled = 1;
       break;
     }
     case GFMSG_WHEEL:
       if (layoutMode_ == GF_LAYOUT_VSTACK && scrollable_ && scrollRange() > 0) {
-        SetScrollPos(scrollY_ - static_cast<LONG>(message->param1) * kWheelStep);
+        SetScrollPos(scrollY_ - GFWheelSteps(*message) * kWheelStep);
         *handled = 1;
       }
       break;

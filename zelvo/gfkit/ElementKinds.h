@@ -17,7 +17,8 @@ inline bool IsImageKind(Kind k) {
 }
 
 inline constexpr DWORD kLinePreset = GF_DT_SINGLELINE | GF_DT_VCENTER | GF_DT_END_ELLIPSIS | GF_DT_NOPREFIX;
-inline constexpr LONG kScrollBarWidth = 8;
+inline constexpr LONG kScrollBarWidth = GF_SCROLLBAR_WIDTH;
 inline constexpr LONG kWheelStep = 40;
+inline constexpr DWORD kFocusRingColor = 0xFFF08C00;
 
 }  // namespace gf

@@ -1,6 +1,6 @@
 // An element's geometry: its rectangle, anchors and margins, the size it asks
 // for, and the layout of its children.
-#include "Element.h"
+#include "ElementLayout.h"
 
 #include <algorithm>
 #include <cmath>
@@ -220,22 +220,19 @@ HRESULT Element::DispatchSizeQuestion(SIZE* size) {
   return CalcSize(size);
 }
 
-void Element::LayoutChildren() {
-  if (destroyed_ || inLayout_) return;
-  if (updateDepth_ > 0) {
-    layoutPending_ = true;
-    return;
-  }
-  inLayout_ = true;
-  LONG W = rect_.Width();
-  if (layoutMode_ == GF_LAYOUT_VSTACK) {
+// Children top to bottom in child order, each as tall as it asks for the width
+// it gets; the content's height bounds the scroll position.
+class StackLayout final : public ChildLayout {
+ public:
+  void Arrange(Element& p) override {
+    LONG W = p.rect_.Width();
     LONG y = 0;
     bool first = true;
-    std::vector<Child> kids = children_;
+    auto kids = p.children_;
     for (auto& c : kids) {
       Element* e = c.element;
       if (e->hidden_ || e->destroyed_) continue;
-      if (!first) y += spacing_;
+      if (!first) y += p.spacing_;
       first = false;
       y += e->margins_.top;
       LONG w = (e->anchor_ & kAnchorLeft) && (e->anchor_ & kAnchorRight)
@@ -255,11 +252,19 @@ void Element::LayoutChildren() {
       e->SetRectInternal(RECT{e->margins_.left, y, e->margins_.left + w, y + h}, true);
       y += e->rect_.Height() + e->margins_.bottom;
     }
-    contentHeight_ = y;
-    scrollY_ = std::clamp<LONG>(scrollY_, 0, std::max<LONG>(0, contentHeight_ - rect_.Height()));
-  } else if (layoutMode_ == GF_LAYOUT_HLINE) {
+    p.contentHeight_ = y;
+    p.scrollY_ = std::clamp<LONG>(p.scrollY_, 0, std::max<LONG>(0, p.contentHeight_ - p.rect_.Height()));
+  }
+};
+
+// Children left to right on one line: text lines at their natural width, the
+// flexible ones sharing what is left, right-anchored ones packed from the right.
+class LineLayout final : public ChildLayout {
+ public:
+  void Arrange(Element& p) override {
+    LONG W = p.rect_.Width();
     std::vector<Element*> shown;
-    for (auto& c : children_)
+    for (auto& c : p.children_)
       if (!c.element->hidden_ && !c.element->destroyed_) shown.push_back(c.element);
     std::vector<LONG> widths(shown.size());
     LONG fixed = 0;
@@ -295,6 +300,24 @@ void Element::LayoutChildren() {
       e->SetRectInternal(RECT{x, e->margins_.top, x + w, e->margins_.top + e->rect_.Height()}, true);
       x += w + e->margins_.right;
     }
+  }
+};
+
+std::unique_ptr<ChildLayout> MakeChildLayout(DWORD mode) {
+  if (mode == GF_LAYOUT_VSTACK) return std::make_unique<StackLayout>();
+  if (mode == GF_LAYOUT_HLINE) return std::make_unique<LineLayout>();
+  return nullptr;
+}
+
+void Element::LayoutChildren() {
+  if (destroyed_ || inLayout_) return;
+  if (updateDepth_ > 0) {
+    layoutPending_ = true;
+    return;
+  }
+  inLayout_ = true;
+  if (layout_) {
+    layout_->Arrange(*this);
   } else {
     std::vector<Child> kids = children_;
     for (auto& c : kids)
@@ -330,6 +353,7 @@ HRESULT Element::SetLayoutMode(DWORD mode) {
   if (destroyed_) return E_FAIL;
   if (mode > GF_LAYOUT_VSTACK) return E_INVALIDARG;
   layoutMode_ = mode;
+  layout_ = MakeChildLayout(mode);
   ChildrenChanged();
   return S_OK;
 }

@@ -18,6 +18,51 @@
 
 namespace gf {
 
+// The face of a button by its state: the skin's picture for the state, else a
+// plain rounded face (filled by the element with its background), and the text
+// colour that goes with it.
+struct ButtonFace {
+  static void Paint(const Element& b, cairo_t* cr, const RECT& r, const StyleClass* style, DWORD* bg,
+                    DWORD* color) {
+    bool selected = b.buttonState_ == GF_BTN_SELECTED;
+    const Skin* skin = b.skin_.empty() ? nullptr : UiConfig::Get().FindSkin(b.skin_);
+    std::shared_ptr<Image> look;
+    if (skin) {
+      if (!b.enabled_)
+        look = skin->disabled;
+      else if (selected)
+        look = skin->selected ? skin->selected : skin->pressed;
+      else if (b.pressed_)
+        look = skin->pressed;
+      else if (b.hover_)
+        look = skin->hover;
+      if (!look) look = skin->normal;
+    }
+    if (look) {
+      look->Draw(cr, r, GF_IMAGE_STRETCH, GF_QUALITY_GOOD);
+    } else if (!(style && (style->background || style->selectedBackground))) {
+      DWORD face = !b.enabled_  ? 0xFFF2F2F2
+                   : selected   ? 0xFF0474CB
+                   : b.pressed_ ? 0xFFC4D6EA
+                   : b.hover_   ? 0xFFDCE8F5
+                                : 0xFFEDEDED;
+      if (selected && !(style && style->selectedColor)) *color = 0xFFFFFFFF;
+      if (!*bg) *bg = face;
+    }
+    if (!b.enabled_) *color = 0xFFA0A0A0;
+  }
+
+  static void RoundedPath(cairo_t* cr, LONG w, LONG h) {
+    double rad = std::min<double>(3, std::min(w, h) / 2.0);
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, w - rad, rad, rad, -1.5708, 0);
+    cairo_arc(cr, w - rad, h - rad, rad, 0, 1.5708);
+    cairo_arc(cr, rad, h - rad, rad, 1.5708, 3.14159);
+    cairo_arc(cr, rad, rad, rad, 3.14159, 4.71239);
+    cairo_close_path(cr);
+  }
+};
+
 // Painting
 
 void Element::Paint(cairo_t* cr) {
@@ -56,7 +101,20 @@ void Element::Paint(cairo_t* cr) {
     cairo_restore(cr);
   }
   if (layoutMode_ == GF_LAYOUT_VSTACK && scrollable_ && scrollRange() > 0) PaintScrollBar(cr);
+  if (Element* win = WindowElement(); win && win->window_->focused() == this && win->window_->focusRingShown())
+    PaintFocusRing(cr);
   cairo_restore(cr);
+}
+
+// Drawn over the element's face so that it shows on every state of a button,
+// the selected tab's blue among them.
+void Element::PaintFocusRing(cairo_t* cr) {
+  LONG w = rect_.Width(), h = rect_.Height();
+  if (w < 4 || h < 4) return;
+  SetSourceArgb(cr, kFocusRingColor);
+  cairo_set_line_width(cr, 2);
+  cairo_rectangle(cr, 1, 1, w - 2, h - 2);
+  cairo_stroke(cr);
 }
 
 void Element::PaintScrollBar(cairo_t* cr) {
@@ -82,44 +140,11 @@ void Element::PaintSelf(cairo_t* cr, LONG w, LONG h) {
     if (selected && style->selectedBackground) bg = style->selectedBackground;
     if (selected && style->selectedColor) color = style->selectedColor;
   }
-  if (IsButtonKind(kind_)) {
-    const Skin* skin = skin_.empty() ? nullptr : UiConfig::Get().FindSkin(skin_);
-    std::shared_ptr<Image> look;
-    if (skin) {
-      if (!enabled_)
-        look = skin->disabled;
-      else if (selected)
-        look = skin->selected ? skin->selected : skin->pressed;
-      else if (pressed_)
-        look = skin->pressed;
-      else if (hover_)
-        look = skin->hover;
-      if (!look) look = skin->normal;
-    }
-    if (look) {
-      look->Draw(cr, r, GF_IMAGE_STRETCH, GF_QUALITY_GOOD);
-    } else if (!(style && (style->background || style->selectedBackground))) {
-      // The look of a button without a skin: a plain rounded face by state.
-      DWORD face = !enabled_  ? 0xFFF2F2F2
-                   : selected ? 0xFF0474CB
-                   : pressed_ ? 0xFFC4D6EA
-                   : hover_   ? 0xFFDCE8F5
-                              : 0xFFEDEDED;
-      if (selected && !(style && style->selectedColor)) color = 0xFFFFFFFF;
-      if (!bg) bg = face;
-    }
-    if (!enabled_) color = 0xFFA0A0A0;
-  }
+  if (IsButtonKind(kind_)) ButtonFace::Paint(*this, cr, r, style, &bg, &color);
   if (bg >> 24) {
     SetSourceArgb(cr, bg);
     if (IsButtonKind(kind_) && !skin_.size()) {
-      double rad = std::min<double>(3, std::min(w, h) / 2.0);
-      cairo_new_sub_path(cr);
-      cairo_arc(cr, w - rad, rad, rad, -1.5708, 0);
-      cairo_arc(cr, w - rad, h - rad, rad, 0, 1.5708);
-      cairo_arc(cr, rad, h - rad, rad, 1.5708, 3.14159);
-      cairo_arc(cr, rad, rad, rad, 3.14159, 4.71239);
-      cairo_close_path(cr);
+      ButtonFace::RoundedPath(cr, w, h);
     } else {
       cairo_rectangle(cr, 0, 0, w, h);
     }

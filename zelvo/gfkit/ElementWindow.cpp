@@ -96,6 +96,15 @@ HRESULT Element::SetTitle(LPCWSTR title) {
   return S_OK;
 }
 
+HRESULT Element::SetWindowClass(LPCWSTR name) {
+  if (!IsWindowKind()) return E_NOTIMPL;
+  if (destroyed_) return E_FAIL;
+  // Read when the native window is made: a window manager takes the class of
+  // a window as it is mapped.
+  window_->windowClass = name ? ToUtf8(name) : std::string();
+  return window_->native ? S_FALSE : S_OK;
+}
+
 HRESULT Element::SaveSnapshot(const char* pngPath) {
   if (!IsWindowKind()) return E_NOTIMPL;
   if (destroyed_) return E_FAIL;

@@ -26,7 +26,7 @@ class HeadlessBackend : public Backend {
   GFNativeWindow Foreground() override { return foreground_; }
   void SetForeground(GFNativeWindow window) override { foreground_ = window; }
   POINT CursorPos() override { return cursor_; }
-  void NotePointer(POINT screen) override { cursor_ = screen; }
+  void NotePointer(POINT screen, bool) override { cursor_ = screen; }
 
  private:
   GFNativeWindow next_ = 0x1000;

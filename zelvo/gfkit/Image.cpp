@@ -2,10 +2,16 @@
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <sstream>
+#include <utility>
 
 namespace gf {
 namespace {
@@ -111,7 +117,96 @@ int Image::Height() const {
   return frames_.empty() ? 0 : cairo_image_surface_get_height(frames_[0].surface);
 }
 
+namespace {
+
+struct CachedImage {
+  std::shared_ptr<Image> image;
+  // The file as it was decoded: a replaced or rewritten file differs in one.
+  ino_t inode = 0;
+  off_t size = 0;
+  struct timespec modified {}, changed {};
+  size_t bytes = 0;
+  std::uint64_t lastUse = 0;
+};
+
+struct ImageCache {
+  std::mutex lock;
+  std::map<std::pair<std::string, bool>, CachedImage> entries;
+  size_t bytes = 0;
+  std::uint64_t uses = 0;
+  size_t decodes = 0;
+};
+
+ImageCache& Cache() {
+  static ImageCache cache;
+  return cache;
+}
+
+bool SameTime(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+}  // namespace
+
 std::shared_ptr<Image> Image::LoadFile(const std::string& path, bool allFrames) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return nullptr;
+  ImageCache& cache = Cache();
+  const auto key = std::make_pair(path, allFrames);
+  {
+    std::lock_guard<std::mutex> hold(cache.lock);
+    auto found = cache.entries.find(key);
+    if (found != cache.entries.end()) {
+      const CachedImage& was = found->second;
+      if (was.inode == st.st_ino && was.size == st.st_size && SameTime(was.modified, st.st_mtim) &&
+          SameTime(was.changed, st.st_ctim)) {
+        found->second.lastUse = ++cache.uses;
+        return found->second.image;
+      }
+      cache.bytes -= found->second.bytes;
+      cache.entries.erase(found);
+    }
+  }
+  std::shared_ptr<Image> image = DecodeFile(path, allFrames);
+  if (!image) return nullptr;
+  std::lock_guard<std::mutex> hold(cache.lock);
+  ++cache.decodes;
+  const size_t bytes = image->PixelBytes();
+  if (bytes > kCacheBytes) return image;
+  cache.entries[key] = CachedImage{image, st.st_ino, st.st_size, st.st_mtim, st.st_ctim, bytes, ++cache.uses};
+  cache.bytes += bytes;
+  while (cache.bytes > kCacheBytes) {
+    auto oldest = std::min_element(cache.entries.begin(), cache.entries.end(),
+                                   [](auto& a, auto& b) { return a.second.lastUse < b.second.lastUse; });
+    cache.bytes -= oldest->second.bytes;
+    cache.entries.erase(oldest);
+  }
+  return image;
+}
+
+void Image::ClearCache() {
+  ImageCache& cache = Cache();
+  std::lock_guard<std::mutex> hold(cache.lock);
+  cache.entries.clear();
+  cache.bytes = 0;
+}
+
+size_t Image::FileDecodes() {
+  ImageCache& cache = Cache();
+  std::lock_guard<std::mutex> hold(cache.lock);
+  return cache.decodes;
+}
+
+size_t Image::PixelBytes() const {
+  size_t bytes = 0;
+  for (const Frame& frame : frames_) {
+    bytes += static_cast<size_t>(cairo_image_surface_get_stride(frame.surface)) *
+             static_cast<size_t>(cairo_image_surface_get_height(frame.surface));
+  }
+  return bytes;
+}
+
+std::shared_ptr<Image> Image::DecodeFile(const std::string& path, bool allFrames) {
   if (path.size() > 4 && strcasecmp(path.c_str() + path.size() - 4, ".gft") == 0) return LoadGft(path);
   gchar* data = nullptr;
   gsize length = 0;
@@ -168,7 +263,9 @@ std::shared_ptr<Image> Image::LoadGft(const std::string& path) {
   for (int s : slice)
     if (s < 0) return nullptr;
   std::string dir = path.substr(0, path.find_last_of('/') + 1);
-  auto base = LoadFile(dir + imageName, false);
+  // Decoded for this frame alone: it becomes a nine-slice picture, which a
+  // shared decode of the same file must not.
+  auto base = DecodeFile(dir + imageName, false);
   if (!base || base->NineSlice() || slice[0] + slice[2] > base->Width() ||
       slice[1] + slice[3] > base->Height())
     return nullptr;

@@ -22,7 +22,16 @@ class Image {
   ~Image();
 
   // Native paths. A ".gft" file is a nine-slice frame (docs/gfkit/gft.md).
+  // A file is decoded once while it stays as it was (same size and change
+  // time): every element showing it shares the one decoded picture, which is
+  // never changed after it is made. The cache keeps the most recently used
+  // pictures up to kCacheBytes of pixels.
   static std::shared_ptr<Image> LoadFile(const std::string& path, bool allFrames);
+  static constexpr size_t kCacheBytes = 32u << 20;
+  // Forgets every cached picture (elements keep theirs); a new decode follows.
+  static void ClearCache();
+  // How many times a file was decoded, for the tests and the benchmarks.
+  static size_t FileDecodes();
   static std::shared_ptr<Image> LoadBytes(const void* data, size_t length, bool allFrames);
   static std::shared_ptr<Image> FromTexture(const GFTexture& texture);
 
@@ -43,7 +52,9 @@ class Image {
   static std::shared_ptr<Image> WithFrames(std::vector<Frame> frames);
 
  private:
+  static std::shared_ptr<Image> DecodeFile(const std::string& path, bool allFrames);
   static std::shared_ptr<Image> LoadGft(const std::string& path);
+  size_t PixelBytes() const;
   std::vector<Frame> frames_;
   bool nineSlice_ = false;
   int slice_[4] = {};  // left, top, right, bottom insets

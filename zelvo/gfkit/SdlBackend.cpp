@@ -88,6 +88,12 @@ class SdlBackend : public Backend, public IKVLoopWaiter {
       XFlush(display_);
       w.owner = owner;
     }
+    if (xid && !w.windowClass.empty()) {
+      XClassHint hint;
+      hint.res_name = w.windowClass.data();
+      hint.res_class = w.windowClass.data();
+      XSetClassHint(info.info.x11.display, xid, &hint);
+    }
     w.backendData = win;
     SetIcon(w);
     return xid ? xid : reinterpret_cast<GFNativeWindow>(win);
@@ -170,12 +176,16 @@ class SdlBackend : public Backend, public IKVLoopWaiter {
   }
 
   POINT CursorPos() override {
+    if (pointerInside_) return pointer_;
     int x = 0, y = 0;
     SDL_GetGlobalMouseState(&x, &y);
     return POINT{x, y};
   }
 
-  void NotePointer(POINT) override {}
+  void NotePointer(POINT screen, bool inside) override {
+    pointer_ = screen;
+    pointerInside_ = inside;
+  }
 
   void Wait(pollfd* fds, std::size_t count, int timeoutMs) override {
     if (Dispatch()) timeoutMs = 0;
@@ -207,56 +217,131 @@ class SdlBackend : public Backend, public IKVLoopWaiter {
   }
 
  private:
+  // A live window of ours for an SDL window id, kept alive for the call.
+  static ComPtr<Element> Live(Uint32 windowId) {
+    WindowState* w = StateOf(windowId);
+    if (!w || w->self->destroyed()) return nullptr;
+    return ComPtr<Element>(w->self);
+  }
+  // SDL gives window points; the framework takes screen points.
+  static POINT ScreenPoint(WindowState& w, int x, int y) {
+    int wx = 0, wy = 0;
+    SDL_GetWindowPosition(SdlOf(w), &wx, &wy);
+    return POINT{wx + x, wy + y};
+  }
+
   void Handle(const SDL_Event& e) {
-    auto pointer = [](WindowState* w, DWORD msg, int x, int y, LONG wheel) {
-      if (!w || w->self->destroyed()) return;
-      ComPtr<Element> keep(w->self);
-      int wx = 0, wy = 0;
-      SDL_GetWindowPosition(SdlOf(*w), &wx, &wy);
-      w->Pointer(msg, POINT{wx + x, wy + y}, wheel);
-    };
     switch (e.type) {
       case SDL_MOUSEMOTION:
-        pointer(StateOf(e.motion.windowID), GFMSG_MOUSEMOVE, e.motion.x, e.motion.y, 0);
+        OnMotion(e.motion);
         break;
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP:
-        if (e.button.button == SDL_BUTTON_LEFT)
-          pointer(StateOf(e.button.windowID),
-                  e.type == SDL_MOUSEBUTTONDOWN ? GFMSG_LBUTTONDOWN : GFMSG_LBUTTONUP, e.button.x, e.button.y,
-                  0);
+        OnButton(e.button);
         break;
-      case SDL_MOUSEWHEEL: {
+      case SDL_MOUSEWHEEL:
+        OnWheel(e.wheel);
+        break;
+      case SDL_KEYDOWN:
+        OnKey(e.key);
+        break;
+      case SDL_WINDOWEVENT:
+        OnWindowEvent(e.window);
+        break;
+      default:
+        break;
+    }
+  }
+
+  void OnMotion(const SDL_MouseMotionEvent& m) {
+    if (ComPtr<Element> w = Live(m.windowID)) w->window()->PointerMove(ScreenPoint(*w->window(), m.x, m.y));
+  }
+
+  void OnButton(const SDL_MouseButtonEvent& b) {
+    if (b.button != SDL_BUTTON_LEFT) return;
+    ComPtr<Element> w = Live(b.windowID);
+    if (!w) return;
+    POINT p = ScreenPoint(*w->window(), b.x, b.y);
+    b.type == SDL_MOUSEBUTTONDOWN ? w->window()->PointerDown(p) : w->window()->PointerUp(p);
+  }
+
+  void OnWheel(const SDL_MouseWheelEvent& wheel) {
+    ComPtr<Element> w = Live(wheel.windowID);
+    if (!w) return;
+    int x = 0, y = 0;
+    SDL_GetMouseState(&x, &y);
+    int steps = wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -wheel.y : wheel.y;
+    w->window()->Wheel(ScreenPoint(*w->window(), x, y), steps);
+  }
+
+  void OnKey(const SDL_KeyboardEvent& k) {
+    ComPtr<Element> w = Live(k.windowID);
+    DWORD key = KeyCode(k.keysym.sym);
+    if (!w || !key) return;
+    DWORD mods = 0;
+    if (k.keysym.mod & KMOD_SHIFT) mods |= GF_MOD_SHIFT;
+    if (k.keysym.mod & KMOD_CTRL) mods |= GF_MOD_CTRL;
+    if (k.keysym.mod & KMOD_ALT) mods |= GF_MOD_ALT;
+    w->window()->Key(key, mods);
+  }
+
+  static DWORD KeyCode(SDL_Keycode sym) {
+    if (sym >= SDLK_a && sym <= SDLK_z) return static_cast<DWORD>('A' + (sym - SDLK_a));
+    switch (sym) {
+      case SDLK_TAB:
+        return GF_VK_TAB;
+      case SDLK_RETURN:
+      case SDLK_KP_ENTER:
+        return GF_VK_RETURN;
+      case SDLK_ESCAPE:
+        return GF_VK_ESCAPE;
+      case SDLK_SPACE:
+        return GF_VK_SPACE;
+      case SDLK_PAGEUP:
+        return GF_VK_PRIOR;
+      case SDLK_PAGEDOWN:
+        return GF_VK_NEXT;
+      case SDLK_END:
+        return GF_VK_END;
+      case SDLK_HOME:
+        return GF_VK_HOME;
+      case SDLK_LEFT:
+        return GF_VK_LEFT;
+      case SDLK_UP:
+        return GF_VK_UP;
+      case SDLK_RIGHT:
+        return GF_VK_RIGHT;
+      case SDLK_DOWN:
+        return GF_VK_DOWN;
+      default:
+        return 0;
+    }
+  }
+
+  void OnWindowEvent(const SDL_WindowEvent& e) {
+    ComPtr<Element> keep = Live(e.windowID);
+    if (!keep) return;
+    WindowState* w = keep->window();
+    const RECT& r = w->self->rect();
+    switch (e.event) {
+      case SDL_WINDOWEVENT_ENTER: {
         int x = 0, y = 0;
         SDL_GetMouseState(&x, &y);
-        pointer(StateOf(e.wheel.windowID), GFMSG_WHEEL, x, y, e.wheel.y);
+        w->PointerMove(ScreenPoint(*w, x, y));
         break;
       }
-      case SDL_WINDOWEVENT: {
-        WindowState* w = StateOf(e.window.windowID);
-        if (!w || w->self->destroyed()) break;
-        ComPtr<Element> keep(w->self);
-        const RECT& r = w->self->rect();
-        switch (e.window.event) {
-          case SDL_WINDOWEVENT_LEAVE:
-            w->Pointer(GFMSG_MOUSELEAVE, POINT{}, 0);
-            break;
-          case SDL_WINDOWEVENT_EXPOSED:
-            w->AddDirty(RECT{0, 0, r.Width(), r.Height()});
-            break;
-          case SDL_WINDOWEVENT_CLOSE:
-            w->self->Close();
-            break;
-          case SDL_WINDOWEVENT_MOVED:
-            w->self->SetRectInternal(
-                RECT{e.window.data1, e.window.data2, e.window.data1 + r.Width(), e.window.data2 + r.Height()},
-                false);
-            break;
-          default:
-            break;
-        }
+      case SDL_WINDOWEVENT_LEAVE:
+        w->PointerLeave();
         break;
-      }
+      case SDL_WINDOWEVENT_EXPOSED:
+        w->AddDirty(RECT{0, 0, r.Width(), r.Height()});
+        break;
+      case SDL_WINDOWEVENT_CLOSE:
+        w->self->Close();
+        break;
+      case SDL_WINDOWEVENT_MOVED:
+        w->self->SetRectInternal(RECT{e.data1, e.data2, e.data1 + r.Width(), e.data2 + r.Height()}, false);
+        break;
       default:
         break;
     }
@@ -279,6 +364,8 @@ class SdlBackend : public Backend, public IKVLoopWaiter {
 
   Display* display_ = nullptr;
   int wake_ = -1;
+  POINT pointer_{};
+  bool pointerInside_ = false;
   std::map<SDL_SystemCursor, SDL_Cursor*> cursors_;
 };
 

@@ -1,8 +1,10 @@
 #include "Window.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "Backend.h"
+#include "ElementKinds.h"
 #include "Loop.h"
 #include "Utf.h"
 
@@ -62,7 +64,10 @@ Element* WindowState::FindByNative(GFNativeWindow native) {
 void WindowState::PaintAllPending() {
   for (auto& w : All()) {
     WindowState* s = w->window();
-    if (!w->destroyed() && s->visible && !cairo_region_is_empty(s->dirty)) s->PaintNow(false);
+    if (w->destroyed() || !s->visible) continue;
+    // Whatever changed the picture may have moved the tree under a still pointer.
+    if (s->hoverStale_) s->RefreshHover();
+    if (!cairo_region_is_empty(s->dirty)) s->PaintNow(false);
   }
 }
 
@@ -98,6 +103,7 @@ void WindowState::AddDirty(const RECT& rect) {
   cairo_region_intersect_rectangle(add, &bounds);
   cairo_region_union(dirty, add);
   cairo_region_destroy(add);
+  hoverStale_ = true;
   if (visible && !cairo_region_is_empty(dirty)) PostPaint();
 }
 
@@ -112,6 +118,8 @@ void WindowState::Forget(Element* element) {
   if (pressed_ && gone(pressed_)) pressed_.Reset();
   if (pressedTarget_ && gone(pressedTarget_)) pressedTarget_.Reset();
   if (tipFor_ && gone(tipFor_)) HideTooltip();
+  if (focus_ && gone(focus_)) focus_.Reset();
+  hoverStale_ = true;
 }
 
 void WindowState::Teardown() {
@@ -119,6 +127,7 @@ void WindowState::Teardown() {
   hover_.clear();
   pressed_.Reset();
   pressedTarget_.Reset();
+  focus_.Reset();
   if (native) CurrentBackend().Destroy(*this);
   native = 0;
   owner = 0;
@@ -203,24 +212,18 @@ void WindowState::RefreshCursor() {
   if (native) CurrentBackend().SetCursor(*this, cursor);
 }
 
-void WindowState::Dispatch(Element* from, DWORD id, POINT screen, LONG wheel, BOOL* handled) {
+ComPtr<Element> WindowState::Dispatch(Element* from, const GFMessage& message) {
   auto chain = ChainOf(from);
-  GFMessage m;
-  m.id = id;
-  m.target = from->Public();
-  m.param1 = id == GFMSG_WHEEL ? wheel : screen.x;
-  m.param2 = id == GFMSG_WHEEL ? 0 : screen.y;
-  if (id == GFMSG_WHEEL) {
-    m.flags = static_cast<std::uintptr_t>(screen.x);
-    m.extra = static_cast<std::uintptr_t>(screen.y);
-  }
-  from->NotifyMessageListeners(&m, handled);
-  *handled = 0;
+  GFMessage m = message;
+  BOOL handled = 0;
+  from->NotifyMessageListeners(&m, &handled);
   for (auto& e : chain) {
     if (e->destroyed()) break;
-    e->Deliver(&m, handled);
-    if (*handled) break;
+    handled = 0;
+    e->Deliver(&m, &handled);
+    if (handled) return e;
   }
+  return nullptr;
 }
 
 void WindowState::UpdateHover(Element* hit, POINT screen) {
@@ -230,11 +233,7 @@ void WindowState::UpdateHover(Element* hit, POINT screen) {
   // Enter and leave go to their own element only, not up the chain.
   auto tell = [&screen](Element* e, DWORD id) {
     e->SetHover(id == GFMSG_MOUSEENTER);
-    GFMessage m;
-    m.id = id;
-    m.target = e->Public();
-    m.param1 = screen.x;
-    m.param2 = screen.y;
+    GFMessage m = GFPointerMessage(id, e->Public(), screen, 0);
     BOOL handled = 0;
     e->NotifyMessageListeners(&m, &handled);
     e->Deliver(&m, &handled);
@@ -277,77 +276,151 @@ void WindowState::UpdateTooltip() {
   });
 }
 
-void WindowState::Pointer(DWORD msg, POINT screen, LONG wheel) {
+Element* WindowState::HitAt(POINT screen) {
+  POINT local{screen.x - self->rect().left, screen.y - self->rect().top};
+  if (local.x < 0 || local.y < 0 || local.x >= self->rect().Width() || local.y >= self->rect().Height())
+    return nullptr;
+  return self->HitTest(local);
+}
+
+// What every pointer message ends with: the hover found again where the
+// message changed the tree under the pointer, the cursor and the tooltip.
+void WindowState::Finish() {
   if (self->destroyed()) return;
+  if (hoverStale_ && !pressed_) RefreshHover();
+  RefreshCursor();
+  UpdateTooltip();
+}
+
+void WindowState::RefreshHover() {
+  hoverStale_ = false;
+  if (self->destroyed() || pressed_) return;
   ComPtr<Element> keep(self);
-  CurrentBackend().NotePointer(screen);
-  lastPointer_ = screen;
-  Element* hit = nullptr;
-  if (msg != GFMSG_MOUSELEAVE) {
-    POINT local{screen.x - self->rect().left, screen.y - self->rect().top};
-    if (local.x >= 0 && local.y >= 0 && local.x < self->rect().Width() && local.y < self->rect().Height())
-      hit = self->HitTest(local);
-  }
-  ComPtr<Element> hitKeep(hit);
-  UpdateHover(hit, screen);
-  BOOL handled = 0;
-  if (hit && !hit->destroyed()) {
-    switch (msg) {
-      case GFMSG_MOUSEMOVE:
-        Dispatch(hit, GFMSG_MOUSEMOVE, screen, 0, &handled);
-        break;
-      case GFMSG_WHEEL:
-        Dispatch(hit, GFMSG_WHEEL, screen, wheel, &handled);
-        break;
-      case GFMSG_LBUTTONDOWN: {
-        HideTooltip();
-        pressed_ = ComPtr<Element>(hit);
-        pressedTarget_.Reset();
-        for (Element* e = hit; e && !e->IsWindowKind(); e = e->parent())
-          if (e->TakesClicks()) {
-            pressedTarget_ = ComPtr<Element>(e);
-            e->SetPressed(true);
-            break;
-          }
-        Dispatch(hit, GFMSG_LBUTTONDOWN, screen, 0, &handled);
-        break;
-      }
-      case GFMSG_LBUTTONUP: {
-        auto pressed = std::move(pressed_);
-        auto target = std::move(pressedTarget_);
-        if (target) target->SetPressed(false);
-        Dispatch(hit, GFMSG_LBUTTONUP, screen, 0, &handled);
-        if (!pressed || pressed->destroyed() || hit->destroyed()) break;
-        // The click goes to the deepest element both the press and the release are in.
-        auto releaseChain = ChainOf(hit);
-        Element* common = nullptr;
-        for (Element* e = pressed.Get(); e; e = e->parent())
-          if (Contains(releaseChain, e)) {
-            common = e;
-            break;
-          }
-        if (!common) break;
-        ComPtr<Element> commonKeep(common);
-        BOOL clickHandled = 0;
-        Dispatch(common, GFMSG_CLICK, screen, 0, &clickHandled);
-        if (!target || target->destroyed() || !Contains(ChainOf(common), target.Get())) break;
-        if (target->kind() == Kind::TabButton) target->RaiseEvent(GFEVT_TABCLICK, screen.x, screen.y);
-        if (!target->destroyed() && (target->kind() == Kind::Button || target->HasListener(GFEVT_CLICK)))
-          target->RaiseEvent(GFEVT_CLICK, screen.x, screen.y);
-        break;
-      }
-      default:
-        break;
-    }
-  } else if (msg == GFMSG_LBUTTONUP) {
-    if (pressedTarget_) pressedTarget_->SetPressed(false);
-    pressed_.Reset();
-    pressedTarget_.Reset();
-  }
+  ComPtr<Element> hit(pointerIn_ && visible ? HitAt(lastPointer_) : nullptr);
+  UpdateHover(hit.Get(), lastPointer_);
   if (!self->destroyed()) {
     RefreshCursor();
     UpdateTooltip();
   }
+}
+
+void WindowState::NoteInput(POINT screen) {
+  CurrentBackend().NotePointer(screen, true);
+  lastPointer_ = screen;
+  pointerIn_ = true;
+}
+
+void WindowState::PointerMove(POINT screen) {
+  if (self->destroyed()) return;
+  ComPtr<Element> keep(self);
+  NoteInput(screen);
+  if (pressed_) {
+    // Captured: the pressed button looks pressed while the pointer is over it.
+    if (pressedTarget_) pressedTarget_->SetPressed(Contains(ChainOf(HitAt(screen)), pressedTarget_.Get()));
+    ComPtr<Element> holder = pressed_;
+    Dispatch(holder.Get(), GFPointerMessage(GFMSG_MOUSEMOVE, holder->Public(), screen, GF_MK_LBUTTON));
+  } else {
+    ComPtr<Element> hit(HitAt(screen));
+    UpdateHover(hit.Get(), screen);
+    if (hit && !hit->destroyed()) Dispatch(hit.Get(), GFPointerMessage(GFMSG_MOUSEMOVE, hit->Public(), screen, 0));
+  }
+  Finish();
+}
+
+void WindowState::PointerDown(POINT screen) {
+  if (self->destroyed()) return;
+  ComPtr<Element> keep(self);
+  NoteInput(screen);
+  ComPtr<Element> hit(HitAt(screen));
+  UpdateHover(hit.Get(), screen);
+  HideTooltip();
+  pressedTarget_.Reset();
+  pressTaken_ = false;
+  pressed_ = hit;
+  if (hit && !hit->destroyed()) {
+    for (Element* e = hit.Get(); e && !e->IsWindowKind(); e = e->parent())
+      if (e->TakesClicks()) {
+        pressedTarget_ = ComPtr<Element>(e);
+        e->SetPressed(true);
+        break;
+      }
+    // A pointer press focuses the button it is on, without the keyboard's ring.
+    if (pressedTarget_ && IsButtonKind(pressedTarget_->kind()))
+      SetFocus(pressedTarget_.Get(), false);
+    else
+      focusRing_ = false;
+    // An element that takes the press keeps the capture, and no click follows.
+    if (ComPtr<Element> taker =
+            Dispatch(hit.Get(), GFPointerMessage(GFMSG_LBUTTONDOWN, hit->Public(), screen, GF_MK_LBUTTON))) {
+      pressed_ = taker;
+      pressTaken_ = true;
+      if (pressedTarget_) pressedTarget_->SetPressed(false);
+      pressedTarget_.Reset();
+    }
+  }
+  Finish();
+}
+
+void WindowState::PointerUp(POINT screen) {
+  if (self->destroyed()) return;
+  ComPtr<Element> keep(self);
+  NoteInput(screen);
+  auto pressed = std::move(pressed_);
+  auto target = std::move(pressedTarget_);
+  bool taken = std::exchange(pressTaken_, false);
+  if (target) target->SetPressed(false);
+  ComPtr<Element> hit(HitAt(screen));
+  if (pressed && !pressed->destroyed())
+    Dispatch(pressed.Get(), GFPointerMessage(GFMSG_LBUTTONUP, pressed->Public(), screen, 0));
+  else if (hit && !hit->destroyed())
+    Dispatch(hit.Get(), GFPointerMessage(GFMSG_LBUTTONUP, hit->Public(), screen, 0));
+  if (!taken && pressed && hit && !pressed->destroyed() && !hit->destroyed()) {
+    // The click goes to the deepest element both the press and the release are in.
+    auto releaseChain = ChainOf(hit.Get());
+    ComPtr<Element> common;
+    for (Element* e = pressed.Get(); e && !common; e = e->parent())
+      if (Contains(releaseChain, e)) common = ComPtr<Element>(e);
+    if (common) {
+      Dispatch(common.Get(), GFPointerMessage(GFMSG_CLICK, common->Public(), screen, 0));
+      if (target && !target->destroyed() && Contains(ChainOf(common.Get()), target.Get()))
+        Activate(target.Get(), screen);
+    }
+  }
+  // The capture ends: the hover catches up with where the pointer is now.
+  hoverStale_ = true;
+  Finish();
+}
+
+void WindowState::Wheel(POINT screen, LONG steps) {
+  if (self->destroyed()) return;
+  ComPtr<Element> keep(self);
+  NoteInput(screen);
+  ComPtr<Element> over = pressed_ ? pressed_ : ComPtr<Element>(HitAt(screen));
+  if (!pressed_) UpdateHover(over.Get(), screen);
+  if (over && !over->destroyed()) Dispatch(over.Get(), GFWheelMessage(over->Public(), screen, steps));
+  Finish();
+}
+
+void WindowState::PointerLeave() {
+  if (self->destroyed()) return;
+  ComPtr<Element> keep(self);
+  pointerIn_ = false;
+  CurrentBackend().NotePointer(lastPointer_, false);
+  // Also under a capture: nothing of the window is under the pointer any more.
+  UpdateHover(nullptr, lastPointer_);
+  HideTooltip();
+  Finish();
+}
+
+void WindowState::Activate(Element* target, POINT screen) {
+  ComPtr<Element> keep(target);
+  if (target->kind() == Kind::TabButton) {
+    // The panel's tabs are one group: the look changes before the app hears of it.
+    target->SelectTab();
+    target->RaiseEvent(GFEVT_TABCLICK, screen.x, screen.y);
+  }
+  if (!target->destroyed() && (target->kind() == Kind::Button || target->HasListener(GFEVT_CLICK)))
+    target->RaiseEvent(GFEVT_CLICK, screen.x, screen.y);
 }
 
 }  // namespace gf

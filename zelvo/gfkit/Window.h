@@ -1,6 +1,7 @@
 // What a window element has beyond other elements: its native window, its
-// surface and dirty region, and the router that turns pointer input into enter,
-// leave, move, press, release and click messages and events.
+// surface and dirty region, the router that turns pointer input into enter,
+// leave, move, press, release and click messages and events, and the keyboard
+// focus (WindowFocus.cpp).
 #pragma once
 
 #include <cairo.h>
@@ -29,9 +30,27 @@ struct WindowState {
   void RefreshCursor();
   void PaintNow(bool whole);
   HRESULT Snapshot(const char* path);
-  // Pointer input at a screen point: GFMSG_MOUSEMOVE, GFMSG_LBUTTONDOWN,
-  // GFMSG_LBUTTONUP, GFMSG_WHEEL, or GFMSG_MOUSELEAVE when it left the window.
-  void Pointer(DWORD msg, POINT screen, LONG wheel);
+  // Pointer input at screen points, one call per message the backends deliver.
+  // From a press to its release the pointer is captured: moves and the release
+  // go to the pressed element, and the hover stays as it was at the press.
+  void PointerMove(POINT screen);
+  void PointerDown(POINT screen);
+  void PointerUp(POINT screen);
+  void Wheel(POINT screen, LONG steps);
+  void PointerLeave();
+  // The element under the pointer is found again where the tree may have moved
+  // under a still pointer (a layout, a scroll, a removal); each paint does it.
+  void RefreshHover();
+
+  // The keyboard: a key for the focused element (the window itself when none);
+  // what nothing takes moves the focus, presses, scrolls or goes to the
+  // window's key listeners. See docs/gfkit/keyboard.md.
+  void Key(DWORD key, DWORD mods);
+  Element* focused() const { return focus_.Get(); }
+  bool focusRingShown() const { return focusRing_; }
+  void SetFocus(Element* element, bool ring);
+  // A tab, or a button, does what a click on it does.
+  static void Activate(Element* target, POINT screen);
 
   Element* self;
   bool visible = false;
@@ -40,7 +59,7 @@ struct WindowState {
   GFNativeWindow owner = 0;
   void* backendData = nullptr;
   DWORD exStyle = 0;
-  std::string title, smallIcon, largeIcon;
+  std::string title, smallIcon, largeIcon, windowClass;
   cairo_surface_t* surface = nullptr;
   cairo_region_t* dirty = nullptr;
   std::string cursor = "arrow";
@@ -49,14 +68,26 @@ struct WindowState {
   POINT tipAt{};
 
  private:
+  Element* HitAt(POINT screen);
+  void NoteInput(POINT screen);
   void UpdateHover(Element* hit, POINT screen);
-  void Dispatch(Element* from, DWORD id, POINT screen, LONG wheel, BOOL* handled);
+  ComPtr<Element> Dispatch(Element* from, const GFMessage& message);
+  void Finish();
   void UpdateTooltip();
   void HideTooltip();
   void EnsureSurface();
+  bool KeyDefault(DWORD key, DWORD mods);
+  void MoveFocus(bool backwards);
+  void MoveBetweenTabs(bool backwards);
+  bool ScrollBy(DWORD key);
   std::vector<ComPtr<Element>> hover_;  // the hovered chain, deepest first
-  ComPtr<Element> pressed_;
-  ComPtr<Element> pressedTarget_;
+  ComPtr<Element> pressed_;             // holds the capture from the press to the release
+  ComPtr<Element> pressedTarget_;       // the button the press is on
+  bool pressTaken_ = false;             // an element took the press itself (a thumb drag): no click
+  bool pointerIn_ = false;
+  bool hoverStale_ = false;
+  ComPtr<Element> focus_;
+  bool focusRing_ = false;  // shown once the keyboard moved the focus
   ComPtr<Element> tipFor_;
   std::uint64_t tipTimer_ = 0;
   POINT lastPointer_{};

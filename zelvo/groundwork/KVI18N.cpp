@@ -96,6 +96,13 @@ DWORD LCIDFromLocaleName(const char* name) {
   return 0;
 }
 
+std::string LocaleNameFromLCID(DWORD lcid) {
+  // The table lists the full name of each id before its language alone.
+  for (const auto& l : kLocales)
+    if (l.lcid == lcid) return l.name;
+  return std::string();
+}
+
 DWORD GetLCID() {
   for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
     const char* value = std::getenv(var);
@@ -122,7 +129,7 @@ BOOL SetConfigByKVData(LPCWSTR bundleName, LPCWSTR folder, IKVData* config) {
   if (!haveMain && !haveFallback) return 0;
   HRESULT hr = KVStringBundle::LoadBundleTexts(bundleName, main.data(), haveMain ? main.size() : 0,
                                                haveFallback ? fallback.data() : nullptr,
-                                               haveFallback ? fallback.size() : 0);
+                                               haveFallback ? fallback.size() : 0, userId, defaultId);
   return SUCCEEDED(hr) ? 1 : 0;
 }
 

@@ -1,14 +1,22 @@
-// Bundle texts: UTF-8 lines "KEY=text", '#' comments, escapes \n \t \\ \s.
-// The format is in docs/groundwork/bundle-format.md.
+// Bundle texts: UTF-8 lines "KEY=text", '#' comments, escapes \n \t \\ \s;
+// plural forms as "KEY.one", "KEY.other", ... chosen by the locale's plural
+// rules (ICU's, which carry CLDR's). The format is in
+// docs/groundwork/bundle-format.md.
 #include <zelvo/groundwork/KVStringBundle.h>
 
+#include <unicode/upluralrules.h>
+#include <unicode/ustring.h>
+
+#include <iterator>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
 
 #include <zelvo/groundwork/KVData.h>
 #include <zelvo/groundwork/KVFileSystem.h>
+#include <zelvo/groundwork/KVI18N.h>
 #include <zelvo/groundwork/UtilConvert.h>
 
 #include "Internal.h"
@@ -17,10 +25,45 @@ namespace {
 
 using Texts = std::unordered_map<std::u16string, std::u16string>;
 
+// The plural rules of one locale; without rules (locale 0, or one ICU does not
+// know) every count takes the "other" form.
+class PluralRules {
+ public:
+  explicit PluralRules(DWORD lcid) {
+    const std::string name = KVI18N::LocaleNameFromLCID(lcid);
+    if (name.empty()) return;
+    UErrorCode status = U_ZERO_ERROR;
+    rules_.reset(uplrules_open(name.c_str(), &status));
+    if (U_FAILURE(status)) rules_.reset();
+  }
+
+  std::u16string Category(long long count) const {
+    if (!rules_) return u"other";
+    UChar keyword[16];
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t length =
+        uplrules_select(rules_.get(), static_cast<double>(count), keyword, std::size(keyword), &status);
+    if (U_FAILURE(status) || length <= 0 || length >= static_cast<int32_t>(std::size(keyword))) return u"other";
+    return std::u16string(keyword, keyword + length);
+  }
+
+ private:
+  struct Close {
+    void operator()(UPluralRules* rules) const { uplrules_close(rules); }
+  };
+  std::unique_ptr<UPluralRules, Close> rules_;
+};
+
+// One locale's texts and the rules that choose among their plural forms.
+struct TextSet {
+  Texts texts;
+  std::shared_ptr<const PluralRules> rules = std::make_shared<PluralRules>(0);
+};
+
 struct Bundle {
   std::u16string name;
-  Texts main;
-  Texts fallback;
+  TextSet main;
+  TextSet fallback;
 };
 
 std::mutex gMutex;
@@ -105,11 +148,55 @@ HRESULT Parse(const char* text, std::size_t length, Texts* into, int* errorLine)
   return S_OK;
 }
 
+const std::u16string* Find(const Texts& texts, const std::u16string& key) {
+  auto it = texts.find(key);
+  return it == texts.end() ? nullptr : &it->second;
+}
+
 const std::u16string* Lookup(const Bundle& b, std::u16string_view key) {
   std::u16string k(key);
-  if (auto it = b.main.find(k); it != b.main.end()) return &it->second;
-  if (auto it = b.fallback.find(k); it != b.fallback.end()) return &it->second;
-  return nullptr;
+  if (const auto* text = Find(b.main.texts, k)) return text;
+  return Find(b.fallback.texts, k);
+}
+
+// The form for count of a set that has the key at all ("KEY.other" or a plain
+// "KEY"): the count's category, else "other", else the plain key. The whole
+// choice stays in one set, so that a sentence never mixes two languages.
+const std::u16string* PluralIn(const TextSet& set, const std::u16string& key, long long count) {
+  const std::u16string other = key + u".other";
+  const std::u16string* fallback = Find(set.texts, other);
+  if (!fallback) fallback = Find(set.texts, key);
+  if (!fallback) return nullptr;
+  const std::u16string* form = Find(set.texts, key + u"." + set.rules->Category(count));
+  return form ? form : fallback;
+}
+
+const std::u16string* PluralLookup(const Bundle& b, std::u16string_view key, long long count) {
+  const std::u16string k(key);
+  if (const auto* text = PluralIn(b.main, k, count)) return text;
+  return PluralIn(b.fallback, k, count);
+}
+
+// The bundle named before the colon of key (every bundle without one) and the
+// rest of the key, through find(bundle, rest) until it gives a text.
+template <class Find>
+CKVStringW LookupKey(LPCWSTR key, Find find) {
+  if (!key) return CKVStringW();
+  std::u16string_view k(key);
+  std::lock_guard lock(gMutex);
+  std::size_t colon = k.find(u':');
+  if (colon == std::u16string_view::npos) {
+    for (const auto& b : Bundles())
+      if (const auto* text = find(b, k)) return CKVStringW(*text);
+    return CKVStringW();
+  }
+  std::u16string_view bundle = k.substr(0, colon), rest = k.substr(colon + 1);
+  for (const auto& b : Bundles())
+    if (b.name == bundle) {
+      const auto* text = find(b, rest);
+      return text ? CKVStringW(*text) : CKVStringW();
+    }
+  return CKVStringW();
 }
 
 }  // namespace
@@ -117,22 +204,11 @@ const std::u16string* Lookup(const Bundle& b, std::u16string_view key) {
 namespace KVStringBundle {
 
 CKVStringW LoadStringW(LPCWSTR key) {
-  if (!key) return CKVStringW();
-  std::u16string_view k(key);
-  std::lock_guard lock(gMutex);
-  std::size_t colon = k.find(u':');
-  if (colon == std::u16string_view::npos) {
-    for (const auto& b : Bundles())
-      if (const auto* text = Lookup(b, k)) return CKVStringW(*text);
-    return CKVStringW();
-  }
-  std::u16string_view bundle = k.substr(0, colon), rest = k.substr(colon + 1);
-  for (const auto& b : Bundles())
-    if (b.name == bundle) {
-      const auto* text = Lookup(b, rest);
-      return text ? CKVStringW(*text) : CKVStringW();
-    }
-  return CKVStringW();
+  return LookupKey(key, [](const Bundle& b, std::u16string_view k) { return Lookup(b, k); });
+}
+
+CKVStringW LoadPluralStringW(LPCWSTR key, long long count) {
+  return LookupKey(key, [count](const Bundle& b, std::u16string_view k) { return PluralLookup(b, k, count); });
 }
 
 HRESULT ParseBundleText(const char* text, std::size_t length, int* entries, int* errorLine) {
@@ -143,16 +219,19 @@ HRESULT ParseBundleText(const char* text, std::size_t length, int* entries, int*
 }
 
 HRESULT LoadBundleTexts(LPCWSTR bundleName, const char* mainText, std::size_t mainLength,
-                        const char* fallbackText, std::size_t fallbackLength) {
+                        const char* fallbackText, std::size_t fallbackLength, DWORD mainLocale,
+                        DWORD fallbackLocale) {
   if (!bundleName) return E_INVALIDARG;
   Bundle b;
   b.name = bundleName;
-  HRESULT hr = Parse(mainText, mainLength, &b.main, nullptr);
+  HRESULT hr = Parse(mainText, mainLength, &b.main.texts, nullptr);
   if (FAILED(hr)) return hr;
   if (fallbackText || fallbackLength) {
-    hr = Parse(fallbackText, fallbackLength, &b.fallback, nullptr);
+    hr = Parse(fallbackText, fallbackLength, &b.fallback.texts, nullptr);
     if (FAILED(hr)) return hr;
   }
+  b.main.rules = std::make_shared<PluralRules>(mainLocale);
+  b.fallback.rules = std::make_shared<PluralRules>(fallbackLocale);
   std::lock_guard lock(gMutex);
   for (auto& existing : Bundles())
     if (existing.name == b.name) {

@@ -3,9 +3,13 @@
 // opened. Their types are checked against the shared contract.
 #include <type_traits>
 
+#include <zelvo/libs/LinkedPlatformApi.h>
 #include <zelvo/pushrelay/PushRelayApi.h>
 
 #include "PushRelayService.h"
+#ifdef PUSHRELAY_WITH_WORLD
+#include "ZelvoState.h"
+#endif
 
 #define PUSHRELAY_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -178,8 +182,17 @@ PUSHRELAY_EXPORT void PushDeleteDynamicMsg(DWORD appId, DWORD time) {
 }
 
 PUSHRELAY_EXPORT bool PushShieldDynamicMsgForApp(DWORD appId, DWORD unshield) {
-  return WithStore(
+  const bool done = WithStore(
       [&](PushRelayStore& store) { return store.SetShielded(appId, unshield == 0).has_value(); });
+  // The store's shield and the app's own roaming flag in the world are one
+  // fact: the platform answers the flag, the store refuses the messages.
+#ifdef PUSHRELAY_WITH_WORLD
+  if (done) {
+    if (ZelvoState::World* world = ZelvoState::SharedWorld())
+      world->SetRoamBoolean(appId, kAppRoamFlagDynamicShield, unshield == 0);
+  }
+#endif
+  return done;
 }
 
 PUSHRELAY_EXPORT void PushUpdateShareMsgReadState(DWORD appId, DWORD shareKind, DWORD read, DWORD time) {

@@ -450,7 +450,7 @@ std::optional<DWORD> PushRelayStore::PostSystem(const SystemPost& post) {
 }
 
 PostOutcome PushRelayStore::PostDynamic(const DynamicPost& post) {
-  if (IsShielded(post.appId)) return PostOutcome::Shielded;
+  if (!post.passesShield && IsShielded(post.appId)) return PostOutcome::Shielded;
   DWORD time = post.time ? post.time : Now();
   bool ok = Change([&] {
     SqliteStatement insert = db_->Prepare(
@@ -873,18 +873,55 @@ bool PushRelayStore::MarkDynamicRead(DWORD appId, bool read, bool all) {
   });
 }
 
+// When messages of the app remain, its row must be built again rather than go.
+void PushRelayStore::JournalDynamicRemoval(DWORD appId) {
+  SqliteStatement left = db_->Prepare("SELECT 1 FROM group_item WHERE box = ?1 AND app_id = ?2 LIMIT 1");
+  left.Bind(1, BoxNumber(GroupBox::Dynamic)).Bind(2, appId);
+  DWORD events = ToNumber(PushEventBit::Removed);
+  if (left.Step() == SQLITE_ROW) events |= ToNumber(PushEventBit::New);
+  Journal(PushKindBit::Dynamic, events, appId);
+}
+
 bool PushRelayStore::DeleteDynamic(DWORD appId, DWORD time) {
   return Change([&] {
     SqliteStatement remove =
         db_->Prepare("DELETE FROM group_item WHERE box = ?1 AND app_id = ?2 AND (?3 = 0 OR time = ?3)");
     remove.Bind(1, BoxNumber(GroupBox::Dynamic)).Bind(2, appId).Bind(3, time);
     if (!remove.Run() || db_->Changes() == 0) return false;
-    // When messages of the app remain, its row must be built again rather than go.
-    SqliteStatement left = db_->Prepare("SELECT 1 FROM group_item WHERE box = ?1 AND app_id = ?2 LIMIT 1");
-    left.Bind(1, BoxNumber(GroupBox::Dynamic)).Bind(2, appId);
-    DWORD events = ToNumber(PushEventBit::Removed);
-    if (left.Step() == SQLITE_ROW) events |= ToNumber(PushEventBit::New);
-    Journal(PushKindBit::Dynamic, events, appId);
+    JournalDynamicRemoval(appId);
+    return true;
+  });
+}
+
+bool PushRelayStore::ReplaceDynamic(std::string_view pushParam, const DynamicPost& post) {
+  if (pushParam.empty()) return false;
+  return Change([&] {
+    // A new row id makes the message the app's newest, as a fresh post would.
+    SqliteStatement update = db_->Prepare(
+        "UPDATE group_item SET id = (SELECT MAX(id) + 1 FROM group_item), time = ?3, title = ?4, text = ?5, "
+        "unread = ?6 WHERE id = (SELECT id FROM group_item WHERE box = ?1 AND app_id = ?2 AND param = ?7 "
+        "LIMIT 1)");
+    update.Bind(1, BoxNumber(GroupBox::Dynamic))
+        .Bind(2, post.appId)
+        .Bind(3, post.time ? post.time : Now())
+        .Bind(4, post.title)
+        .Bind(5, post.text)
+        .Bind(6, post.unread ? 1 : 0)
+        .Bind(7, pushParam);
+    if (!update.Run() || db_->Changes() == 0) return false;
+    // The app's row is built again from the group.
+    Journal(PushKindBit::Dynamic, ToNumber(PushEventBit::New), post.appId);
+    return true;
+  });
+}
+
+bool PushRelayStore::DeleteDynamicWithParam(DWORD appId, std::string_view pushParam) {
+  if (pushParam.empty()) return false;
+  return Change([&] {
+    SqliteStatement remove = db_->Prepare("DELETE FROM group_item WHERE box = ?1 AND app_id = ?2 AND param = ?3");
+    remove.Bind(1, BoxNumber(GroupBox::Dynamic)).Bind(2, appId).Bind(3, pushParam);
+    if (!remove.Run() || db_->Changes() == 0) return false;
+    JournalDynamicRemoval(appId);
     return true;
   });
 }

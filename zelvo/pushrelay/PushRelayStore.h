@@ -54,6 +54,7 @@ struct DynamicPost {
   std::string text{};
   std::string pushParam{};
   bool unread = true;
+  bool passesShield = false;  // a message the user must see even from a shielded app
 };
 
 // A friend's share (mine = false) or a share the user made with one friend.
@@ -178,6 +179,11 @@ class PushRelayStore {
   bool Clear(MsgKind kind);
   bool MarkDynamicRead(DWORD appId, bool read, bool all);
   bool DeleteDynamic(DWORD appId, DWORD time);
+  // The app's dynamic message carrying that push parameter: replaced by `post`
+  // (its texts, time and read state; it becomes the app's newest), or deleted.
+  // False when there is none.
+  bool ReplaceDynamic(std::string_view pushParam, const DynamicPost& post);
+  bool DeleteDynamicWithParam(DWORD appId, std::string_view pushParam);
   // Nothing on a database failure, else whether the state changed.
   std::optional<bool> SetShielded(DWORD appId, bool shielded);
   bool MarkShareRead(DWORD appId, DWORD shareKind, bool read, DWORD time);
@@ -210,6 +216,7 @@ class PushRelayStore {
   void Journal(PushKindBit kind, DWORD events, DWORD appId = 0, DWORD shareKind = 0, DWORD thirdKey = 0,
                DWORD msgId = 0, std::string_view description = {});
   void Committed();
+  void JournalDynamicRemoval(DWORD appId);
   // Runs systemSql, or groupSql with ?1 the box, over the kind (its unread part
   // when unreadOnly), journaling one row per message or group it touches.
   bool ChangeKind(MsgKind kind, bool unreadOnly, const char* systemSql, const char* groupSql,

@@ -4,6 +4,8 @@
 #include <array>
 #include <fstream>
 
+#include <zelvo/libs/LinkedPlatformApi.h>
+
 #include "common/SqliteDb.h"
 #include "WorldTransaction.h"
 #include "ZelvoState.h"
@@ -150,9 +152,10 @@ bool World::SeedDemoWorld() {
 
   const std::vector<std::uint8_t> key{0x5a, 0x31, 0xc4, 0x07, 0x9e, 0x22, 0xb8, 0x4f,
                                       0x10, 0xd3, 0x6a, 0xe5, 0x81, 0x3c, 0xf0, 0x02};
-  // Roam number 11 at 2: each app's own shield setting counts; one app is shielded.
-  if (!SetAccountNumber(10001) || !SetWebSignInKey(key) || !SetRoamNumber(11, 2) ||
-      !SetRoamBoolean(2003, 6, true) || !SetDesktopPage(0) || !SetOnline(true) ||
+  // Roam number 11 at 2: each app's own shield setting counts; the app the
+  // store's demo shields is shielded here too.
+  if (!SetAccountNumber(10001) || !SetWebSignInKey(key) || !SetRoamNumber(kRoamNumberDynamicShield, 2) ||
+      !SetRoamBoolean(DemoWorld::kShieldedApp, kAppRoamFlagDynamicShield, true) || !SetDesktopPage(0) || !SetOnline(true) ||
       !SetWebHosts({"zelvo.example", "apps.zelvo.example"})) {
     return false;
   }

@@ -72,6 +72,10 @@ constexpr char kWidgetTop[] = "widget_top";
 constexpr char kWidgetRight[] = "widget_right";
 constexpr char kWidgetBottom[] = "widget_bottom";
 constexpr char kDesktopPage[] = "desktop_page";
+constexpr char kScreenWidth[] = "screen_width";
+constexpr char kScreenHeight[] = "screen_height";
+constexpr std::int32_t kDefaultScreenWidth = 1920;
+constexpr std::int32_t kDefaultScreenHeight = 1080;
 constexpr char kOnline[] = "online";
 
 void Log(const std::string& line) {
@@ -135,7 +139,7 @@ Observers& TheObservers() {
   return observers;
 }
 
-void Notify(Change change, std::uint32_t friendId) {
+void Notify(Change change, std::uint32_t id, std::uint32_t detail = 0) {
   std::vector<ChangeObserver> calls;
   {
     Observers& observers = TheObservers();
@@ -143,7 +147,7 @@ void Notify(Change change, std::uint32_t friendId) {
     for (auto& [id, observer] : observers.byId) calls.push_back(observer);
   }
   // A copy, so an observer may add or remove observers.
-  for (auto& call : calls) call(change, friendId);
+  for (auto& call : calls) call(change, id, detail);
 }
 
 }  // namespace
@@ -380,11 +384,14 @@ std::vector<std::uint8_t> World::WebSignInKey() const {
 }
 
 bool World::SetRoamBoolean(std::uint32_t appId, std::uint32_t flag, bool value) {
+  const bool before = RoamBoolean(appId, flag);
   SqliteStatement put =
       db_->Prepare("INSERT OR REPLACE INTO roam_booleans (app, flag, value) VALUES (?1, ?2, ?3)");
   if (!put) return false;
   put.Bind(1, appId).Bind(2, flag).Bind(3, value ? 1 : 0);
-  return put.Run();
+  if (!put.Run()) return false;
+  if (before != value) Notify(Change::RoamBoolean, appId, flag);
+  return true;
 }
 
 bool World::RoamBoolean(std::uint32_t appId, std::uint32_t flag) const {
@@ -422,6 +429,18 @@ std::optional<WidgetRect> World::Widget() const {
   if (!left || !top || !right || !bottom) return std::nullopt;
   return WidgetRect{static_cast<std::int32_t>(*left), static_cast<std::int32_t>(*top),
                     static_cast<std::int32_t>(*right), static_cast<std::int32_t>(*bottom)};
+}
+
+bool World::SetScreenSize(std::int32_t width, std::int32_t height) {
+  if (width <= 0 || height <= 0) return false;
+  WorldTransaction transaction(*db_);
+  return transaction.Began() && SetSetting(kScreenWidth, width) && SetSetting(kScreenHeight, height) &&
+         transaction.Commit();
+}
+
+WidgetRect World::Screen() const {
+  return WidgetRect{0, 0, static_cast<std::int32_t>(Setting(kScreenWidth).value_or(kDefaultScreenWidth)),
+                    static_cast<std::int32_t>(Setting(kScreenHeight).value_or(kDefaultScreenHeight))};
 }
 
 bool World::SetDesktopPage(std::uint32_t page) {

@@ -66,11 +66,14 @@ struct WidgetRect {
 };
 
 // Why observers are called: what changed.
-enum class Change { Friends = 1 };
+enum class Change {
+  Friends = 1,      // id: the friend (0: several); detail 0
+  RoamBoolean = 2,  // id: the app; detail: the flag index whose value changed
+};
 
 // Observers of the world, process-wide: a change made through any World of this
-// process reaches them, inside the call that made it (friendId 0: several).
-using ChangeObserver = std::function<void(Change change, std::uint32_t friendId)>;
+// process reaches them, inside the call that made it.
+using ChangeObserver = std::function<void(Change change, std::uint32_t id, std::uint32_t detail)>;
 using ObserverId = std::uint64_t;  // 0 is never an id
 ZS_API ObserverId AddChangeObserver(ChangeObserver observer);
 ZS_API bool RemoveChangeObserver(ObserverId id);
@@ -98,6 +101,11 @@ class ZS_API World {
   bool IsInstalled(std::uint32_t appId) const;  // false for an app not in the catalog
   bool SetInstallSucceeds(std::uint32_t appId, bool succeeds);
   bool SetDetailsHeldBack(std::uint32_t appId, bool heldBack);
+  // The id of the desktop program known by `key` (its desktop entry or its own
+  // name; DesktopApps.h), given the next free id of the desktop range the first
+  // time and kept in the catalog as an installed app named `name`. Nothing on a
+  // database failure or when the range is used up.
+  std::optional<std::uint32_t> DesktopAppId(std::string_view key, std::string_view name);
   // The whole path of an icon path of the catalog; empty for an empty one.
   std::filesystem::path IconPath(const std::string& relative) const;
 
@@ -115,9 +123,10 @@ class ZS_API World {
   bool SetWebSignInKey(const std::vector<std::uint8_t>& key);
   std::vector<std::uint8_t> WebSignInKey() const;
 
-  // Roaming: booleans per app and flag index (false when never set), and the
-  // numbers of the roam-settings library by their key (11: how dynamic messages
-  // are shielded; absent when never set).
+  // Roaming: booleans per app and flag index (false when never set; a change
+  // of value tells the change observers), and the numbers of the roam-settings
+  // library by their key (11: how dynamic messages are shielded; absent when
+  // never set).
   bool SetRoamBoolean(std::uint32_t appId, std::uint32_t flag, bool value);
   bool RoamBoolean(std::uint32_t appId, std::uint32_t flag) const;
   bool SetRoamNumber(std::uint32_t key, std::uint32_t value);
@@ -125,6 +134,9 @@ class ZS_API World {
 
   bool SetWidgetRect(const WidgetRect& rect);
   std::optional<WidgetRect> Widget() const;  // absent when never placed
+  // The screen the widget is kept on: 1920 by 1080 when never set.
+  bool SetScreenSize(std::int32_t width, std::int32_t height);
+  WidgetRect Screen() const;  // (0, 0, width, height)
   bool SetDesktopPage(std::uint32_t page);
   std::uint32_t DesktopPage() const;  // 0 when never set
   bool SetOnline(bool online);

@@ -74,7 +74,7 @@ constexpr DemoDynamic kDynamic[] = {
 };
 
 // Shielded after its messages are posted, so the demo shows a shielded app.
-constexpr DWORD kShieldedApp = 2010;
+using DemoWorld::kShieldedApp;
 
 struct DemoShare {
   bool mine;

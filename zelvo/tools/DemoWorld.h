@@ -25,6 +25,10 @@ struct Friend {
   std::uint32_t headPicture;  // built-in head picture number (Data/Head/<n>.png)
 };
 
+// The app whose dynamic messages the demo shows shielded: in the store and by
+// its own roaming flag in the world, which are one fact.
+inline constexpr std::uint32_t kShieldedApp = 2010;
+
 inline constexpr std::array<App, 12> kApps{{
     {2001, "星际农场", "游戏", "Lumen Works", "在星球之间种菜、养牛、开商店的休闲农场。"},
     {2002, "Pixel Puzzle", "Games", "Brightside Studio", "Slide the tiles until the picture comes back."},

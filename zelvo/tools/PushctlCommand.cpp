@@ -274,6 +274,7 @@ Verb ParseVerb(const std::vector<std::string>& words, size_t at) {
     Options o(words, at + 1, {}, {"--json"});
     return CountsCommand{o.Flag("--json")};
   }
+  if (verb == "watch") return WatchCommand{Options(words, at + 1, {}, {"--json"}).Flag("--json")};
   if (verb == "read") return ParseRead(words, at + 1);
   if (verb == "delete") return ParseDelete(words, at + 1);
   if (verb == "clear") {
@@ -399,21 +400,24 @@ void ListGroups(PushRelayStore& store, const ListCommand& list, std::ostream& ou
   store.FreeGroupList(box, groups);
 }
 
-int Counts(PushRelayStore& store, bool json, std::ostream& out, std::ostream& err) {
+}  // namespace
+
+bool PrintCounts(PushRelayStore& store, bool json, std::ostream& out) {
   struct Row {
     MsgKind kind;
     DWORD messages;
     DWORD unread;
   };
+  // Every count first: a store failure prints nothing rather than wrong numbers.
   std::vector<Row> rows;
   for (MsgKind kind : {MsgKind::Dynamic, MsgKind::Share, MsgKind::System, MsgKind::MyShare}) {
     rows.push_back({kind, store.MessageCount(kind), 0});
-    if (int failed = ReportStoreFailure(store, "the messages could not be counted", err)) return failed;
+    if (!store.LastFailure().empty()) return false;
     rows.back().unread = store.UnreadCount(kind);
-    if (int failed = ReportStoreFailure(store, "the messages could not be counted", err)) return failed;
+    if (!store.LastFailure().empty()) return false;
   }
   DWORD all = store.AllUnreadCount();
-  if (int failed = ReportStoreFailure(store, "the messages could not be counted", err)) return failed;
+  if (!store.LastFailure().empty()) return false;
   if (json) {
     out << "{\"unread\":" << all;
     for (const Row& row : rows) {
@@ -422,7 +426,7 @@ int Counts(PushRelayStore& store, bool json, std::ostream& out, std::ostream& er
       out << "}";
     }
     out << "}\n";
-    return kOk;
+    return true;
   }
   for (const Row& row : rows) {
     out << KindName(row.kind) << ": " << row.messages << " messages";
@@ -430,8 +434,10 @@ int Counts(PushRelayStore& store, bool json, std::ostream& out, std::ostream& er
     out << "\n";
   }
   out << "unread in all: " << all << "\n";
-  return kOk;
+  return true;
 }
+
+namespace {
 
 int Post(PushRelayStore& store, const PostCommand& post, std::ostream& out, std::ostream& err) {
   if (post.kind == MsgKind::System) {
@@ -563,6 +569,7 @@ std::string Usage() {
          "  post myshare (as share, without --read)\n"
          "  list system|dynamic|share|myshare [--unread] [--limit N] [--items N]\n"
          "  counts [--json]\n"
+         "  watch [--json]   (the counts again after every change, until interrupted)\n"
          "  read system [--id ID] | dynamic [--app ID] | share [--app ID [--share-kind K] [--time T]] "
          "[--unread]\n"
          "  delete system --id ID --time T | dynamic --app ID [--time T] | share|myshare --app ID --time T\n"
@@ -589,8 +596,13 @@ int Run(const Verb& verb, PushRelayStore& store, std::ostream& out, std::ostream
         ListGroups(store, list, out);
       return ReportStoreFailure(store, "the messages could not be read", err);
     }
-    int operator()(const CountsCommand& counts) { return Counts(store, counts.json, out, err); }
+    int operator()(const CountsCommand& counts) {
+      if (!PrintCounts(store, counts.json, out))
+        return ReportStoreFailure(store, "the messages could not be counted", err);
+      return kOk;
+    }
     int operator()(const ReadCommand& read) { return Read(store, read, err); }
+    int operator()(const WatchCommand& watch) { return Watch(store, watch.json, out); }
     int operator()(const DeleteCommand& del) { return Delete(store, del, out, err); }
     int operator()(const ClearCommand& clear) {
       store.Clear(clear.kind);

@@ -12,6 +12,7 @@
 #include <zelvo/pushrelay/MsgKind.h>
 
 #include "PushRelayStore.h"
+#include "PushctlWatch.h"
 
 namespace Pushctl {
 
@@ -79,9 +80,9 @@ struct ImportCommand {
 // The file rebuilt without its free pages, the WAL emptied.
 struct VacuumCommand {};
 
-using Verb =
-    std::variant<PostCommand, ListCommand, CountsCommand, ReadCommand, DeleteCommand, ClearCommand,
-                 ShieldCommand, SeedDemoCommand, NotifyCommand, ExportCommand, ImportCommand, VacuumCommand>;
+using Verb = std::variant<PostCommand, ListCommand, CountsCommand, ReadCommand, DeleteCommand, ClearCommand,
+                          ShieldCommand, SeedDemoCommand, NotifyCommand, WatchCommand, ExportCommand,
+                          ImportCommand, VacuumCommand>;
 
 struct Command {
   std::optional<std::filesystem::path> root;
@@ -95,6 +96,9 @@ std::variant<Command, std::string> Parse(const std::vector<std::string>& args);
 std::string Usage();
 
 enum ExitCode : int { kOk = 0, kNotDone = 1, kBadArguments = 2 };
+
+// The counts as `counts` prints them.
+bool PrintCounts(PushRelay::PushRelayStore& store, bool json, std::ostream& out);
 
 // Runs a parsed verb; output to out, a failure's one line to err.
 int Run(const Verb& verb, PushRelay::PushRelayStore& store, std::ostream& out, std::ostream& err);

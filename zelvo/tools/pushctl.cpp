@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <zelvo/libs/LinkedPlatformApi.h>
+
 #include "common/PlatformRoot.h"
 #include "PushRelayStore.h"
 #include "PushctlCommand.h"
@@ -60,6 +62,14 @@ int main(int argc, char** argv) {
       return Pushctl::kNotDone;
     }
     std::cout << "seeded the world's apps and friends\n";
+  }
+  // The store's shield and the app's own roaming flag in the world are one fact.
+  if (const auto* shield = std::get_if<Pushctl::ShieldCommand>(&command.verb); shield && status == Pushctl::kOk) {
+    std::unique_ptr<ZelvoState::World> world = ZelvoState::World::Open(*root);
+    if (!world || !world->SetRoamBoolean(shield->appId, kAppRoamFlagDynamicShield, shield->shield)) {
+      std::cerr << "pushctl: the world's shield flag was not stored\n";
+      return Pushctl::kNotDone;
+    }
   }
   return status;
 }

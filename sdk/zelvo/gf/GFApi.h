@@ -30,8 +30,19 @@ GF_EXPORT void GFSetFixedMetrics(LONG charWidth, LONG lineHeight);
 GF_EXPORT HRESULT GFSetBackend(const char* name);
 
 // Synthetic pointer input at a screen point, as the backends deliver it: msg is
-// GFMSG_MOUSEMOVE, GFMSG_LBUTTONDOWN, GFMSG_LBUTTONUP or GFMSG_WHEEL (wheel steps).
+// GFMSG_MOUSEMOVE, GFMSG_LBUTTONDOWN, GFMSG_LBUTTONUP, GFMSG_WHEEL (wheel steps) or
+// GFMSG_MOUSELEAVE (the pointer left the window; the point is not read).
 GF_EXPORT HRESULT GFInjectPointer(IGFWin* window, DWORD msg, LONG screenX, LONG screenY, LONG wheel);
+
+// A synthetic key press for the window: key a GF_VK_* code or a capital letter,
+// mods GF_MOD_* bits. It goes where a real one goes: the focused element first.
+GF_EXPORT HRESULT GFInjectKey(IGFWin* window, DWORD key, DWORD mods);
+
+// The window's focused element, counted; S_FALSE and null when none has it.
+GF_EXPORT HRESULT GFGetFocus(IGFWin* window, IGFElement** focused);
+// Gives the element its window's focus, with the ring, as Tab does; E_INVALIDARG
+// for an element that takes no focus (not a shown, enabled button).
+GF_EXPORT HRESULT GFSetFocus(IGFElement* element);
 
 // The windows that exist, in the order they were made: up to `capacity` are
 // written to `windows`, each with a reference the caller releases; the result

@@ -198,6 +198,7 @@ class TGFCustomPopupWin : public TGFCustomControl<IOwn, IBase> {
   DWORD GetExStyle() override { return inner_ ? inner_->GetExStyle() : 0; }
   HRESULT SetExStyle(DWORD style) override { return inner_ ? inner_->SetExStyle(style) : E_FAIL; }
   HRESULT SetTitle(LPCWSTR title) override { return inner_ ? inner_->SetTitle(title) : E_FAIL; }
+  HRESULT SetWindowClass(LPCWSTR name) override { return inner_ ? inner_->SetWindowClass(name) : E_FAIL; }
   HRESULT SaveSnapshot(const char* pngPath) override {
     return inner_ ? inner_->SaveSnapshot(pngPath) : E_FAIL;
   }

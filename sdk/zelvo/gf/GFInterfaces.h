@@ -170,6 +170,9 @@ struct IGFWin : IGFControl {
   virtual DWORD GetExStyle() = 0;
   virtual HRESULT SetExStyle(DWORD style) = 0;  // GF_WS_EX_*
   virtual HRESULT SetTitle(LPCWSTR title) = 0;
+  // The name the desktop groups and matches the window by (an X11 window's
+  // class and instance name); set before the first Show. Empty: the process's.
+  virtual HRESULT SetWindowClass(LPCWSTR name) = 0;
   // Paints the window now and writes it to a PNG file (native path).
   virtual HRESULT SaveSnapshot(const char* pngPath) = 0;
 

@@ -26,6 +26,9 @@ constexpr DWORD GFMSG_WHEEL = 104;  // param1: wheel steps, positive away from t
 constexpr DWORD GFMSG_LBUTTONDOWN = 105;
 constexpr DWORD GFMSG_LBUTTONUP = 106;
 constexpr DWORD GFMSG_CLICK = 109;
+constexpr DWORD GFMSG_KEYDOWN = 110;    // param1: GF_VK_*, param2: GF_MOD_* bits
+constexpr DWORD GFMSG_SETFOCUS = 111;   // the element took the keyboard focus
+constexpr DWORD GFMSG_KILLFOCUS = 112;  // the element lost it
 constexpr DWORD GFMSG_PRESSTEST = 803;     // "does this element take a press here?"
 constexpr DWORD GFMSG_PAINT = 901;         // param1: the GFCanvas*
 constexpr DWORD GFMSG_SIZECHANGED = 1101;  // param1: new width, param2: new height
@@ -44,12 +47,71 @@ struct GFMessage {
   std::intptr_t param2 = 0;
 };
 
+// Pointer buttons held, in the flags word of move, press and release messages.
+constexpr std::uintptr_t GF_MK_LBUTTON = 1;
+
+// Decoding a pointer message: every receiver reads the point, the wheel steps
+// and the buttons through these, so that the packing above lives in one place.
+inline bool GFIsPointerMessage(const GFMessage& m) {
+  return m.id >= GFMSG_MOUSEMOVE && m.id <= GFMSG_CLICK;
+}
+inline POINT GFMessagePoint(const GFMessage& m) {
+  if (m.id == GFMSG_WHEEL) return POINT{static_cast<LONG>(m.flags), static_cast<LONG>(m.extra)};
+  return POINT{static_cast<LONG>(m.param1), static_cast<LONG>(m.param2)};
+}
+inline LONG GFWheelSteps(const GFMessage& m) {
+  return m.id == GFMSG_WHEEL ? static_cast<LONG>(m.param1) : 0;
+}
+inline std::uintptr_t GFMessageButtons(const GFMessage& m) {
+  return m.id == GFMSG_WHEEL ? 0 : m.flags;
+}
+// And the framework's side, building one.
+inline GFMessage GFPointerMessage(DWORD id, IGFElement* target, POINT screen, std::uintptr_t buttons) {
+  GFMessage m;
+  m.id = id;
+  m.target = target;
+  m.flags = buttons;
+  m.param1 = screen.x;
+  m.param2 = screen.y;
+  return m;
+}
+inline GFMessage GFWheelMessage(IGFElement* target, POINT screen, LONG steps) {
+  GFMessage m;
+  m.id = GFMSG_WHEEL;
+  m.target = target;
+  m.flags = static_cast<std::uintptr_t>(screen.x);
+  m.extra = static_cast<std::uintptr_t>(screen.y);
+  m.param1 = steps;
+  return m;
+}
+
+// Key codes of GFMSG_KEYDOWN (letters are their capital's code, 'A' to 'Z').
+constexpr DWORD GF_VK_TAB = 0x09;
+constexpr DWORD GF_VK_RETURN = 0x0D;
+constexpr DWORD GF_VK_ESCAPE = 0x1B;
+constexpr DWORD GF_VK_SPACE = 0x20;
+constexpr DWORD GF_VK_PRIOR = 0x21;  // Page Up
+constexpr DWORD GF_VK_NEXT = 0x22;   // Page Down
+constexpr DWORD GF_VK_END = 0x23;
+constexpr DWORD GF_VK_HOME = 0x24;
+constexpr DWORD GF_VK_LEFT = 0x25;
+constexpr DWORD GF_VK_UP = 0x26;
+constexpr DWORD GF_VK_RIGHT = 0x27;
+constexpr DWORD GF_VK_DOWN = 0x28;
+// Modifier bits of GFMSG_KEYDOWN's param2.
+constexpr DWORD GF_MOD_SHIFT = 1;
+constexpr DWORD GF_MOD_CTRL = 2;
+constexpr DWORD GF_MOD_ALT = 4;
+
 // The press test's third word, as the widget's drag logic sends it.
 constexpr std::uintptr_t GF_PRESSTEST_FLAGS = 32;
 
 // Event ids.
 constexpr DWORD GFEVT_CLICK = 0x1003;
 constexpr DWORD GFEVT_TABCLICK = 0x340;
+// Raised on a window for a key nothing in the focus chain took: param1 the
+// GF_VK_* code, param2 the GF_MOD_* bits.
+constexpr DWORD GFEVT_KEYDOWN = 0x1010;
 // Removes a listener from every event id it listens to.
 constexpr DWORD GFEVT_ALL = 0xFFFFFFFFu;
 
@@ -91,6 +153,9 @@ constexpr DWORD GF_WS_EX_TOOLWINDOW = 0x80;
 constexpr DWORD GF_LAYOUT_ABSOLUTE = 0;  // children keep their rectangles and anchors
 constexpr DWORD GF_LAYOUT_HLINE = 1;     // children left to right, one line, flexible ones fill
 constexpr DWORD GF_LAYOUT_VSTACK = 2;    // children top to bottom in child order, scrolls
+// A scrolling stack draws its bar over the right edge of its children, this
+// wide; a child that keeps this right margin is never covered.
+constexpr LONG GF_SCROLLBAR_WIDTH = 8;
 
 // Image scale modes (the first image display setting).
 constexpr DWORD GF_IMAGE_ORIGINAL = 0;  // natural size at the top left, clipped

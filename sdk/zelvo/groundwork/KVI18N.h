@@ -1,6 +1,8 @@
 // The user's locale and the language settings of a bundle.
 #pragma once
 
+#include <string>
+
 #include <zelvo/groundwork/CKVStringW.h>
 #include <zelvo/groundwork/GroundworkExport.h>
 #include <zelvo/groundwork/KVData.h>
@@ -14,6 +16,8 @@ GW_API DWORD GetLCID();
 // The locale id of a locale name ("zh_CN", "zh_CN.UTF-8", "en", "de-DE"); 0
 // when not known.
 GW_API DWORD LCIDFromLocaleName(const char* name);
+// The locale name of a locale id ("zh_CN" for 2052); empty when not known.
+GW_API std::string LocaleNameFromLCID(DWORD lcid);
 
 // Loads bundle bundleName from folder (a file-system path; "<LCID>.txt" per
 // locale) for the user's locale, with the configuration's default locale as a

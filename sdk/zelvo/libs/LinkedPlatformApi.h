@@ -15,6 +15,9 @@
 // The roam number that says how dynamic messages are shielded: 0 shielded,
 // 1 not shielded, 2 each app's own setting decides.
 inline constexpr DWORD kRoamNumberDynamicShield = 11;
+// The app's own roaming flag that, under roam number 11 at 2, says its dynamic
+// messages are shielded (the host's "GetAppRoamBoolean" and "AppRoamSetting").
+inline constexpr DWORD kAppRoamFlagDynamicShield = 6;
 
 // The canvas filter the rows compose avatars with: smooth (anti-aliased) edges.
 inline constexpr DWORD kCanvasFilterSmooth = 0x1000000;

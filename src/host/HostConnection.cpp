@@ -1,0 +1,6 @@
+#include "host/HostConnection.h"
+
+HostConnection& Connection() {
+  static HostConnection connection;
+  return connection;
+}

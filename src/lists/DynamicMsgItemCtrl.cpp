@@ -1,0 +1,273 @@
+#include "lists/DynamicMsgItemCtrl.h"
+
+#include <algorithm>
+
+#include <zelvo/gf/GFApi.h>
+#include <zelvo/groundwork/CFmtString.h>
+#include <zelvo/libs/LinkedPlatformApi.h>
+
+#include "host/DesktopHelper.h"
+#include "host/HostApi.h"
+#include "host/PlatformAccess.h"
+#include "host/UsageReports.h"
+#include "hosting/AppPackage.h"
+#include "pushstore/PushStore.h"
+
+namespace {
+
+constexpr char16_t kMarkup[] = u"MessageCenter.xml|DynamicMsgItem";
+constexpr LONG kLineWidth = 400;
+constexpr LONG kLineHeight = 16;
+
+template <class I>
+ComPtr<I> FindPart(IGFElement* under, const char16_t* name) {
+  ComPtr<I> found;
+  if (under) under->FindChild(name, IIDOf<I>(), found.PutVoid());
+  return found;
+}
+
+// Characters, not UTF-16 units: a pair of surrogates is one character.
+std::size_t CharacterCount(const std::u16string& text) {
+  return static_cast<std::size_t>(
+      std::count_if(text.begin(), text.end(), [](char16_t c) { return c < 0xDC00 || c > 0xDFFF; }));
+}
+
+SIZE SizeAsked(IGFElement* element, LONG width) {
+  SIZE size{width, -1};
+  ComPtr<IGFCalcSizeSupporter> calc;
+  if (!element || FAILED(element->QueryInterface(IIDOf<IGFCalcSizeSupporter>(), calc.PutVoid())) || !calc ||
+      FAILED(calc->CalcSize(&size))) {
+    return SIZE{width, 0};
+  }
+  return size;
+}
+
+LONG WidthOf(IGFElement* element) {
+  RECT rect{};
+  if (!element || FAILED(element->GetRect(&rect))) return 0;
+  return rect.right - rect.left;
+}
+
+}  // namespace
+
+HRESULT DynamicMsgItemCtrl::Create(IGFElement* parent, DWORD) {
+  if (!parent || !record_) return E_FAIL;
+  // The platform names the package's markup folder; where it has not (a bare
+  // platform root), the package's own copy is the same file.
+  bool built = false;
+  for (const std::u16string& folder : {MarkupRoot(), u"OSRoot:" + PackageFolder() + u"Bundle\\Xtml\\"}) {
+    const std::u16string reference = folder + kMarkup;
+    if (SUCCEEDED(RawInitGFElementByXtml(reference.c_str(), Self(), parent))) {
+      built = true;
+      break;
+    }
+  }
+  if (!built || !FindParts() || !Fill()) return E_FAIL;
+  CGFEventListenerHelper<DynamicMsgItemCtrl>& listeners = Listeners();
+  listeners.Listen(title_.Get(), GFEVT_CLICK, &DynamicMsgItemCtrl::OnOpenApp);
+  listeners.Listen(image_.Get(), GFEVT_CLICK, &DynamicMsgItemCtrl::OnOpenApp);
+  listeners.Listen(shield_.Get(), GFEVT_CLICK, &DynamicMsgItemCtrl::OnShield);
+  listeners.Listen(delete_.Get(), GFEVT_CLICK, &DynamicMsgItemCtrl::OnDelete);
+  return S_OK;
+}
+
+bool DynamicMsgItemCtrl::FindParts() {
+  wholePage_ = FindPart<IGFElement>(Self(), u"WholePageContainer");
+  IGFElement* page = wholePage_.Get();
+  title_ = FindPart<IGFElement>(page, u"MsgTitle");
+  image_ = FindPart<IGFElement>(page, u"MsgImage");
+  shield_ = FindPart<IGFElement>(page, u"ShieldMsg");
+  msgContainer_ = FindPart<IGFElement>(page, u"MsgContainer");
+  delete_ = FindPart<IGFControl>(page, u"BtnDelete");
+  return wholePage_ && title_ && image_ && shield_ && msgContainer_ && delete_;
+}
+
+bool DynamicMsgItemCtrl::Fill() {
+  if (!record_) return false;
+  image_->SetImageFile(record_->LargeIconPath().c_str());
+  ShowTitle();
+  RefreshShieldState();
+  BuildLines();
+  return true;
+}
+
+void DynamicMsgItemCtrl::ShowTitle() {
+  CFmtString format;
+  format.PropertyDWord(u"COUNT", record_->UnreadCount(), u"%lu");
+  format.PropertyStr(u"APPNAME", record_->AppName().c_str());
+  title_->SetText(format.DoFormat(BundleText(u"MsgCenter_DynamicMsgTitle").c_str()).Str().c_str());
+}
+
+void DynamicMsgItemCtrl::BuildLines() {
+  const bool allRead = record_->UnreadCount() == 0;
+  for (const std::unique_ptr<DynamicEntry>& entry : record_->Entries()) {
+    ComPtr<IGFFrame> line = MakeGFElement<IGFFrame>(CLSID_GFFrame);
+    ComPtr<IGFElement> text = MakeGFElementOf(CLSID_GFTextLine);
+    ComPtr<IGFElement> time = MakeGFElementOf(CLSID_GFTextLine);
+    if (!line || !text || !time) return;
+    line->SetAnchor(u"TOPLEFT,RIGHT");
+    line->SetLayoutMode(GF_LAYOUT_HLINE);
+    line->SetScrollable(0);
+    line->SetSize(kLineWidth, kLineHeight);
+    line->SetMargins(0, 2, 0, 2);
+    line->Create(msgContainer_.Get(), 0);
+
+    text->SetAnchor(u"TOPLEFT,RIGHT");
+    // The store's text is shown as it stands: no "&" makes an underline.
+    text->SetTextFormat(GF_DT_SINGLELINE | GF_DT_NOPREFIX | GF_DT_END_ELLIPSIS);
+    text->SetText(entry->Text().c_str());
+    // Any other state word keeps the element's own colour.
+    if (entry->State() == 0 || allRead) {
+      text->SetTextColor(kReadColor);
+    } else if (entry->State() == 1) {
+      text->SetTextColor(kUnreadColor);
+    }
+    text->SetSize(kLineWidth, kLineHeight);
+    text->SetLineFormat(1);
+    text->SetFillLine(1);
+    if (CharacterCount(entry->Text()) > kTooltipAfter) text->SetTooltip(entry->Text().c_str());
+    text->Create(line.Get(), 0);
+
+    time->SetAnchor(u"TOPRIGHT");
+    time->SetLineFormat(1);
+    time->SetTextColor(kReadColor);
+    time->SetSize(kLineWidth, kLineHeight);
+    time->SetHidden(0);
+    time->SetText(entry->TimeText().c_str());
+    time->Create(line.Get(), 0);
+  }
+  if (record_->UnreadCount() > record_->EntryLimit()) {
+    if (ComPtr<IGFElement> more = MakeGFElementOf(CLSID_GFText)) {
+      more->SetAnchor(u"TOPLEFT,RIGHT");
+      more->SetHidden(0);
+      more->SetAutoSize(1);
+      more->SetText(u"......");
+      more->Create(msgContainer_.Get(), 0);
+    }
+  }
+  FitHeight();
+}
+
+// The framework places a stack's children but leaves the stack's own height
+// as it is: the lines' container and the part holding it take the height of
+// what they now hold, and the row then asks its page for that height.
+void DynamicMsgItemCtrl::FitHeight() {
+  const SIZE lines = SizeAsked(msgContainer_.Get(), WidthOf(msgContainer_.Get()));
+  msgContainer_->SetSize(WidthOf(msgContainer_.Get()), lines.cy);
+  ComPtr<IGFElement> holder;
+  if (SUCCEEDED(msgContainer_->GetParent(holder.Put())) && holder && holder.Get() != wholePage_.Get()) {
+    LONG bottom = 0;
+    for (LONG i = 0; i < holder->GetChildCount(); ++i) {
+      ComPtr<IGFElement> child;
+      RECT rect{};
+      if (SUCCEEDED(holder->GetChildAt(i, child.Put())) && child && SUCCEEDED(child->GetRect(&rect)))
+        bottom = std::max(bottom, rect.bottom);
+    }
+    holder->SetSize(WidthOf(holder.Get()), bottom);
+  }
+  const SIZE whole = SizeAsked(wholePage_.Get(), WidthOf(wholePage_.Get()));
+  wholePage_->SetSize(WidthOf(wholePage_.Get()), whole.cy);
+  SIZE row{};
+  GetSize(&row);
+  if (row.cy != whole.cy) SetSize(row.cx, whole.cy);
+}
+
+HRESULT DynamicMsgItemCtrl::CalcSize(SIZE* size) {
+  if (!size) return E_POINTER;
+  ComPtr<IGFCalcSizeSupporter> calc;
+  if (!wholePage_ || FAILED(wholePage_->QueryInterface(IIDOf<IGFCalcSizeSupporter>(), calc.PutVoid())) || !calc)
+    return E_FAIL;
+  return calc->CalcSize(size);
+}
+
+HRESULT DynamicMsgItemCtrl::MatchMsg(DWORD appId) {
+  return record_ && record_->AppId() == appId ? 0 : 1;
+}
+
+HRESULT DynamicMsgItemCtrl::RefreshTitle() {
+  if (!record_ || !title_) return E_FAIL;
+  const DWORD count = PushStore::PushGetUnreadDynamicMsgCountForApp(record_->AppId());
+  record_->SetUnreadCount(count);
+  ShowTitle();
+  Invalidate(nullptr);
+  if (count == 0) {
+    while (msgContainer_->GetChildCount() > kOwnChildren) {
+      ComPtr<IGFElement> line;
+      if (FAILED(msgContainer_->GetChildAt(kOwnChildren, line.Put())) || !line ||
+          FAILED(msgContainer_->RemoveChild(line.Get()))) {
+        break;
+      }
+    }
+    BuildLines();
+  }
+  return S_OK;
+}
+
+HRESULT DynamicMsgItemCtrl::RefreshShieldState() {
+  if (!record_ || !shield_) return E_FAIL;
+  bool shielded = false;
+  switch (DLW_stGetRoamNumber(kRoamNumberDynamicShield)) {
+    case 0:
+      shielded = true;
+      break;
+    case 2:
+      if (FAILED(HostApi::GetAppRoamBoolean(record_->AppId(), kAppRoamFlagDynamicShield, &shielded,
+                                            kSelfCaller))) {
+        return E_FAIL;
+      }
+      break;
+    default:
+      break;
+  }
+  shield_->SetTextColor(shielded ? kShieldedColor : kShieldColor);
+  shield_->SetEnabled(shielded ? 0 : 1);
+  shield_->SetShielded(shielded ? 1 : 0);
+  shield_->SetText(BundleText(shielded ? u"MSG_CENTER_SHIELDED_APP" : u"MSG_CENTER_SHIELD_APP").c_str());
+  return S_OK;
+}
+
+HRESULT DynamicMsgItemCtrl::HandleMessage(GFMessage* message, BOOL* handled) {
+  if (message && message->id == GFMSG_MOUSEMOVE && shield_ && delete_) {
+    shield_->Show(GF_SW_SHOWNORMAL);
+    delete_->Show(GF_SW_SHOWNORMAL);
+    return S_OK;
+  }
+  if (message && message->id == GFMSG_MOUSELEAVE && shield_ && delete_) {
+    // Moving onto a part of the row is no leaving; the pointer and the
+    // container are both taken on the screen, wherever the window stands.
+    if (!PointerOver(wholePage_.Get())) {
+      shield_->Show(GF_SW_HIDE);
+      delete_->Show(GF_SW_HIDE);
+    }
+    return S_OK;
+  }
+  return InnerHandleMessage(message, handled);
+}
+
+HRESULT DynamicMsgItemCtrl::OnOpenApp(const GFEvent*) {
+  if (!record_) return S_OK;
+  const DWORD appId = record_->AppId();
+  if (!ZVCheckAppInstalled(appId)) {
+    OpenAppDetail(appId, StartSource::kDynamic);
+    return S_OK;
+  }
+  UsageReports::APPClickReport(appId, 0, 0, UsageReports::kClickSourceRowStartsApp, 0, 0);
+  const auto& entries = record_->Entries();
+  RunAppWithSource(appId, entries.empty() ? std::u16string() : entries.front()->PushParam(),
+                   StartSource::kDynamic);
+  return S_OK;
+}
+
+HRESULT DynamicMsgItemCtrl::OnShield(const GFEvent*) {
+  if (!record_) return S_OK;
+  if (DesktopHelper::ZDOfflineLogic(DesktopHelper::kOfflineCheckAction, HostWindow(), 0, 0) == 0) return S_OK;
+  if (PushStore::PushShieldDynamicMsgForApp(record_->AppId(), 0)) RefreshShieldState();
+  return S_OK;
+}
+
+HRESULT DynamicMsgItemCtrl::OnDelete(const GFEvent*) {
+  if (!record_) return S_OK;
+  UsageReports::ButtonReport(UsageReports::kDynamicRowDeleted);
+  PushStore::PushDeleteDynamicMsg(record_->AppId(), 0);
+  return S_OK;
+}

@@ -1,0 +1,71 @@
+// The row of one app on the dynamic tab: the app's icon, a title with its name
+// and unread count, its newest messages as lines with their times, and two
+// actions shown while the pointer is over the row: shield the app's messages,
+// delete them. The parts come from the package's markup; the lines are made
+// here.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "lists/MsgItemCtrlCore.h"
+#include "model/DynamicMsg.h"
+
+struct IDynamicMsgItemCtrl : IGFControl {
+  static constexpr IID iid = MakeGuid("2a988cd5-4919-43e6-9144-a3d0feb7ae79");
+  // The row owns the record from now on; E_FAIL for null.
+  virtual HRESULT SetMsg(std::unique_ptr<DynamicMsg> record) = 0;
+  // 0 when the row shows that app, else 1.
+  virtual HRESULT MatchMsg(DWORD appId) = 0;
+  // Reads the app's unread count again and shows it.
+  virtual HRESULT RefreshTitle() = 0;
+  // Reads again whether the app is shielded and shows it; E_FAIL, changing
+  // nothing, when the platform does not answer.
+  virtual HRESULT RefreshShieldState() = 0;
+
+ protected:
+  ~IDynamicMsgItemCtrl() = default;
+};
+
+constexpr CLSID CLSID_DynamicMsgItemCtrl = MakeGuid("45bc3597-d5d1-49a8-bc40-1ced5bc4fc6d");
+inline constexpr char16_t kDynamicMsgItemCtrlProgId[] = u"DynamicMsgItemCtrl.DynamicMsgItemCtrl.1";
+
+class DynamicMsgItemCtrl : public MsgItemCtrlCore<DynamicMsgItemCtrl, IDynamicMsgItemCtrl, DynamicMsg> {
+ public:
+  static constexpr DWORD kReadColor = 0xFF808080;
+  static constexpr DWORD kUnreadColor = 0xFF333333;
+  static constexpr DWORD kShieldColor = 0xFF0474CB;
+  static constexpr DWORD kShieldedColor = 0xFF808080;
+  // A line's text longer than this many characters gets the whole text as its tooltip.
+  static constexpr std::size_t kTooltipAfter = 30;
+  // "MsgContainer"'s own children, ahead of the lines.
+  static constexpr LONG kOwnChildren = 2;
+
+  DynamicMsgItemCtrl() = default;
+
+  HRESULT Create(IGFElement* parent, DWORD flags) override;
+  HRESULT HandleMessage(GFMessage* message, BOOL* handled) override;
+  HRESULT CalcSize(SIZE* size) override;
+  HRESULT MatchMsg(DWORD appId) override;
+  HRESULT RefreshTitle() override;
+  HRESULT RefreshShieldState() override;
+
+  IGFElement* MsgContainer() const { return msgContainer_.Get(); }
+  IGFElement* ShieldMsg() const { return shield_.Get(); }
+  IGFControl* BtnDelete() const { return delete_.Get(); }
+  IGFElement* WholePage() const { return wholePage_.Get(); }
+
+  HRESULT OnOpenApp(const GFEvent* event);
+  HRESULT OnShield(const GFEvent* event);
+  HRESULT OnDelete(const GFEvent* event);
+
+ private:
+  bool FindParts();
+  bool Fill();
+  void ShowTitle();
+  void BuildLines();
+  void FitHeight();
+
+  ComPtr<IGFElement> wholePage_, msgContainer_, title_, image_, shield_;
+  ComPtr<IGFControl> delete_;
+};
