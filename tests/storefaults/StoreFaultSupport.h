@@ -22,6 +22,7 @@
 
 #include <sqlite3.h>
 
+#include "PushRelayProcess.h"
 #include "PushRelayStore.h"
 #include "StoreBackup.h"
 
@@ -68,30 +69,13 @@ inline std::string BodyOf(const std::string& key) {
 }
 
 inline std::string ReadAll(const std::filesystem::path& file) {
-  std::FILE* f = std::fopen(file.c_str(), "rb");
-  if (!f) return {};
-  std::string text;
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
-  std::fclose(f);
-  return text;
+  return PushRelayTest::ReadFile(file);
 }
 
 // A program of the build started with an argument vector, its standard output
 // in a file.
 inline pid_t Spawn(const std::vector<std::string>& args, const std::filesystem::path& outFile) {
-  std::vector<std::string> storage = args;
-  std::vector<char*> argv;
-  for (std::string& arg : storage) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
+  return PushRelayTest::SpawnProgram(args, outFile);
 }
 
 // The exit code, or -1 for a process ended by a signal.
