@@ -393,7 +393,10 @@ StoreBackup::ImportResult StoreBackup::Import(PushRelayStore& store, std::istrea
   std::int64_t lineNumber = 0;
   bool anyGroup[3] = {false, false, false};
   bool changed = store.Change([&] {
-    for (const Table& table : Tables()) inserts.push_back(db.Prepare(InsertSql(table).c_str()));
+    // The change may have opened the connection again (a file taken from under
+    // it): the one it runs on is asked for here.
+    SqliteDb& connection = store.Database();
+    for (const Table& table : Tables()) inserts.push_back(connection.Prepare(InsertSql(table).c_str()));
     std::string line;
     while (std::getline(in, line)) {
       ++lineNumber;
@@ -443,7 +446,7 @@ StoreBackup::ImportResult StoreBackup::Import(PushRelayStore& store, std::istrea
           }
         }
       }
-      if (!bad && !insert->Run()) bad = db.LastError();
+      if (!bad && !insert->Run()) bad = connection.LastError();
       if (insert) insert->Reset();
       if (bad) {
         result.error = "line " + std::to_string(lineNumber) + ": " + *bad;
