@@ -360,6 +360,57 @@ bool WriteLoadingGif(const std::string& path) {
 
 }  // namespace
 
+// A nine-slice frame: the picture beside it and the insets that keep its
+// corners (the format of docs/gfkit/gft.md).
+struct Insets {
+  int left, top, right, bottom;
+};
+
+bool WriteGft(const std::string& folder, const std::string& name, int w, int h, Insets slice, const Painter& paint) {
+  if (!WritePng(folder + name + ".png", w, h, paint)) return false;
+  std::ofstream out(folder + name + ".gft", std::ios::trunc);
+  out << "GFT 1\nimage " << name << ".png\nslice " << slice.left << " " << slice.top << " " << slice.right << " "
+      << slice.bottom << "\n";
+  return static_cast<bool>(out);
+}
+
+// The frame over a friend's avatar: the corners in the page's white, so the
+// avatar shows rounded, and a thin ring around it.
+Painter AvatarFrame(Colour ring, double width) {
+  return [ring, width](cairo_t* cr, int w, int h) {
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+    cairo_rectangle(cr, 0, 0, w, h);
+    RoundedRect(cr, 1, 1, w - 2, h - 2, 5);
+    Set(cr, kWhite);
+    cairo_fill(cr);
+    RoundedRect(cr, width / 2 + 0.5, width / 2 + 0.5, w - width - 1, h - width - 1, 5);
+    Set(cr, ring);
+    cairo_set_line_width(cr, width);
+    cairo_stroke(cr);
+  };
+}
+
+// The bubble around the shared app, its tail pointing up at the sharer.
+void ShareBubble(cairo_t* cr, int w, int h) {
+  const double top = 7.5;
+  cairo_new_path(cr);
+  cairo_move_to(cr, 0.5 + 5, top);
+  cairo_line_to(cr, 12, top);
+  cairo_line_to(cr, 18, 0.5);
+  cairo_line_to(cr, 24, top);
+  cairo_line_to(cr, w - 5.5, top);
+  cairo_arc(cr, w - 5.5, top + 5, 5, -M_PI / 2, 0);
+  cairo_arc(cr, w - 5.5, h - 5.5, 5, 0, M_PI / 2);
+  cairo_arc(cr, 5.5, h - 5.5, 5, M_PI / 2, M_PI);
+  cairo_arc(cr, 5.5, top + 5, 5, M_PI, 3 * M_PI / 2);
+  cairo_close_path(cr);
+  Set(cr, kGreyFace);
+  cairo_fill_preserve(cr);
+  Set(cr, kGreyLine);
+  cairo_set_line_width(cr, 1);
+  cairo_stroke(cr);
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: %s OUTPUT_FOLDER\n", argv[0]);
@@ -397,6 +448,9 @@ int main(int argc, char** argv) {
     cairo_fill(cr);
   });
   ok &= WriteLoadingGif(out + "loading.gif");
+  ok &= WriteGft(out, "headcover_normal", 28, 28, {8, 8, 8, 8}, AvatarFrame(kGreyBorder, 1));
+  ok &= WriteGft(out, "headcover_mouseover", 34, 34, {8, 8, 8, 8}, AvatarFrame(kBlueMid, 2));
+  ok &= WriteGft(out, "bg_tanchukuang_small", 48, 36, {26, 14, 8, 8}, ShareBubble);
 
   struct Face {
     const char* name;

@@ -9,7 +9,7 @@ std::u16string BinPath() {
   path += u'\\';
   std::replace(path.begin(), path.end(), u'/', u'\\');
   for (std::size_t at = path.find(u"\\\\"); at != std::u16string::npos; at = path.find(u"\\\\", at + 1)) {
-    path.replace(at, 2, u"\\");
+    path.erase(at, 1);  // the pair becomes one
   }
   return path;
 }

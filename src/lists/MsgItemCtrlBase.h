@@ -15,6 +15,17 @@
 #include "lists/MsgItemCtrlCore.h"
 #include "model/Download.h"
 
+constexpr LONG RectWidth(const RECT& r) {
+  return r.right - r.left;
+}
+constexpr LONG RectHeight(const RECT& r) {
+  return r.bottom - r.top;
+}
+// The rectangle `by` pixels further out on every side.
+constexpr RECT Grown(const RECT& r, LONG by) {
+  return RECT{r.left - by, r.top - by, r.right + by, r.bottom + by};
+}
+
 // The width every code-built row is laid out for first.
 inline constexpr LONG kRowWidth = 591;
 
@@ -98,6 +109,13 @@ class MsgItemCtrlBase : public MsgItemCtrlCore<Derived, IRow, Record>, public Ap
   using Core::Self;
   using Core::listeners_;
   using Core::record_;
+
+  // A row spans its list's width, left of the list's scroll bar, which is
+  // drawn over the rows' right edge: times and buttons stay clear of it.
+  void SpanListWidth() {
+    this->SetAnchor(u"TOPLEFT,RIGHT");
+    this->SetMargins(0, 0, GF_SCROLLBAR_WIDTH, 0);
+  }
 
   // Lays out for the width and takes the height it gives.
   void ApplyLayout(LONG width) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <optional>
 
+#include <zelvo/gf/GFClassIds.h>
 #include <zelvo/gf/GFApi.h>
 #include <zelvo/groundwork/CKVStringW.h>
 #include <zelvo/groundwork/KVData.h>
@@ -14,7 +15,9 @@
 #include <zelvo/groundwork/UtilConvert.h>
 
 #include "host/DesktopHelper.h"
+#include "host/HostApi.h"
 #include "host/PlatformAccess.h"
+#include "host/UsageReports.h"
 #include "hosting/AppPackage.h"
 
 namespace {
@@ -60,6 +63,20 @@ std::u16string AppDetailLaunchText(DWORD appId, DWORD sourceIndex) {
 
 void OpenAppDetail(DWORD appId, DWORD sourceIndex) {
   ZCRunApp(kAppDetailPageApp, AppDetailLaunchText(appId, sourceIndex).c_str());
+}
+
+std::u16string FriendPageLaunchText(DWORD friendDetailWord) {
+  return KVFormatW(u"zelvo_appstoreparam=%lu", static_cast<unsigned long>(friendDetailWord));
+}
+
+void OpenFriendPage(DWORD friendDetailWord) {
+  HostApi::RunApp(kFriendPageApp, FriendPageLaunchText(friendDetailWord).c_str(), nullptr, nullptr, kSelfCaller);
+  UsageReports::ButtonReport(UsageReports::kFriendPageOpened);
+}
+
+RECT FlyInRect(const RECT& screen, const RECT& appImage) {
+  return RECT{screen.left + appImage.left, screen.top + appImage.top, screen.left + appImage.right,
+              screen.top + appImage.bottom};
 }
 
 std::string UrlHost(const std::u16string& url) {
@@ -140,9 +157,14 @@ std::u16string WebPageUrl(const std::u16string& url, DWORD options) {
   const std::string host = UrlHost(url);
   if (host.empty()) return {};
   Util::UrlBase::CFormatUrl builder(url.c_str());
+  // Without the engine (or its entry) there is no account and no key to add.
   if ((options & WebPageOption::kSignIn) && IsPlatformWebHost(host)) {
-    builder.AddParamFormat(u"UIN", u"%lu", static_cast<unsigned long>(AccountNumber()));
-    builder.AddParam(u"KEY", WebSignInKeyHex().c_str());
+    if (zelvo_engine_wrapper::Instance()->Entry<AccountNumberFunction>(EngineEntry::kAccountNumber)) {
+      builder.AddParamFormat(u"UIN", u"%lu", static_cast<unsigned long>(AccountNumber()));
+    }
+    if (zelvo_engine_wrapper::Instance()->Entry<WebSignInKeyFunction>(EngineEntry::kWebSignInKey)) {
+      builder.AddParam(u"KEY", WebSignInKeyHex().c_str());
+    }
   }
   if (options & WebPageOption::kLanguage) {
     builder.AddParamFormat(u"LANG", u"%lu", static_cast<unsigned long>(KVI18N::GetLCID()));
@@ -186,6 +208,22 @@ void FillParent(IGFElement* element, IGFElement* parent) {
 
 ComPtr<IGFControl> MakeGFControlOf(REFCLSID clsid) {
   return MakeGFElement<IGFControl>(clsid);
+}
+
+ComPtr<IGFElement> MakeRowPicture(const std::u16string& path) {
+  ComPtr<IGFElement> image = MakeGFElementOf(CLSID_GFImage);
+  if (!image) return nullptr;
+  image->SetDrawMode(GF_IMAGE_STRETCH);
+  if (!path.empty()) image->SetImageFile(path.c_str());
+  return image;
+}
+
+ComPtr<IGFElement> MakeRowText(DWORD format, LONG weight) {
+  ComPtr<IGFElement> text = MakeGFElementOf(CLSID_GFText);
+  if (!text) return nullptr;
+  text->SetTextFormat(format);
+  if (weight != 400) text->SetFontWeight(weight);
+  return text;
 }
 
 SIZE MeasureText(IGFElement* text, LONG maxWidth) {

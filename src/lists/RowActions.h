@@ -21,6 +21,20 @@ void OpenAppDetail(DWORD appId, DWORD sourceIndex);
 // The launch text OpenAppDetail hands the platform core.
 std::u16string AppDetailLaunchText(DWORD appId, DWORD sourceIndex);
 
+// The platform app that shows a friend's page.
+inline constexpr DWORD kFriendPageApp = 200000020;
+
+// The launch text of a friend's page: the friend detail word as the 32-bit
+// number it is.
+std::u16string FriendPageLaunchText(DWORD friendDetailWord);
+// Asks the host to open the friend's page (no one waits for the answer), then
+// reports it.
+void OpenFriendPage(DWORD friendDetailWord);
+
+// The screen rectangle the install animation flies from: the app's image of a
+// row whose screen rectangle is `screen`.
+RECT FlyInRect(const RECT& screen, const RECT& appImage);
+
 namespace WebPageOption {
 inline constexpr DWORD kSignIn = 1;  // "UIN" and "KEY", for the platform's own hosts only
 inline constexpr DWORD kNothing = 2;
@@ -56,6 +70,11 @@ ComPtr<IGFElement> CreateFromPackageMarkup(const char16_t* name, IGFElement* par
 // markup has.
 void FillParent(IGFElement* element, IGFElement* parent);
 ComPtr<IGFControl> MakeGFControlOf(REFCLSID clsid);
+
+// A row's picture, stretched to its rectangle; the file may come later.
+ComPtr<IGFElement> MakeRowPicture(const std::u16string& path);
+// A row's text element in that format (GF_DT_* bits) and weight.
+ComPtr<IGFElement> MakeRowText(DWORD format, LONG weight = 400);
 
 // The size a text element wants for its text: without limits, or within a
 // width (no height limit).

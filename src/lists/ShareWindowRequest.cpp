@@ -1,11 +1,13 @@
 #include "lists/ShareWindowRequest.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include <zelvo/groundwork/UtilConvert.h>
 
 #include "host/PlatformAccess.h"
 #include "host/PlatformLibrary.h"
+#include "host/UsageReports.h"
 
 namespace {
 
@@ -38,10 +40,10 @@ ShareDeskBinding gShareDesk;
 
 }  // namespace
 
-void SetRequestText(char* field, std::size_t size, const std::u16string& text) {
+void SetRequestText(char* field, std::size_t size, const std::u16string& text, std::size_t limit) {
   std::memset(field, 0, size);
   const std::string utf8 = Util::Convert::Utf16ToUtf8(text);
-  std::memcpy(field, utf8.data(), CutLength(utf8, size - 1));
+  std::memcpy(field, utf8.data(), CutLength(utf8, std::min(limit, size - 1)));
 }
 
 std::string DecodeShareParameter(const std::u16string& parameter) {
@@ -71,12 +73,39 @@ std::string DecodeShareParameter(const std::u16string& parameter) {
   return bytes;
 }
 
-void SetRequestParameter(ShareWindowRequest& request, const std::u16string& parameter) {
+void SetRequestParameter(ShareWindowRequest& request, const std::u16string& parameter, std::size_t limit) {
   std::memset(request.parameter, 0, sizeof request.parameter);
   const std::string bytes = DecodeShareParameter(parameter);
-  const std::size_t length = CutLength(bytes, sizeof request.parameter);
+  const std::size_t length = CutLength(bytes, std::min(limit, sizeof request.parameter));
   std::memcpy(request.parameter, bytes.data(), length);
   request.parameterLength = static_cast<DWORD>(length);
+}
+
+ShareWindowRequest MakeShareRequest(const ShareMsgBase& record, const FriendEntry& entry,
+                                    const ShareRequestCuts& cuts) {
+  ShareWindowRequest request;
+  request.appId = record.AppId();
+  const bool ownPicture = record.ShareKind() == ShareMsgBase::kShareWithOwnPicture;
+  if (cuts.wordsOfEveryKind) {
+    request.shareKind = static_cast<BYTE>(record.ShareKind());
+  } else {
+    request.shareKind = record.ShareKind() == ShareMsgBase::kShareOfApp ? 1 : 2;
+  }
+  if (cuts.wordsOfEveryKind || ownPicture) {
+    SetRequestText(request.words, sizeof request.words, entry.ShareWords(), cuts.words);
+  }
+  SetRequestParameter(request, entry.ShareParam(), cuts.parameter);
+  if (ownPicture) {
+    SetRequestText(request.pictureUrl, sizeof request.pictureUrl, record.PictureUrl(), cuts.pictureUrl);
+    SetRequestText(request.appName, sizeof request.appName, record.AppName(), cuts.appName);
+    SetRequestText(request.description, sizeof request.description, record.Description(), cuts.description);
+  }
+  return request;
+}
+
+void ShareAgain(const ShareWindowRequest& request, void* owner) {
+  UsageReports::ButtonReport(UsageReports::kShareWindowOpened);
+  ShowShareWindow(request, owner);
 }
 
 void ShowShareWindow(const ShareWindowRequest& request, void* owner) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include <zelvo/groundwork/KVRunLoop.h>
 #include <zelvo/groundwork/UtilConvert.h>
 
 #include "host/DesktopHelper.h"
@@ -40,29 +39,17 @@ std::string Utf8(const std::u16string& text) {
   return Util::Convert::Utf16ToUtf8(text);
 }
 
-LONG RectWidth(const RECT& r) {
-  return r.right - r.left;
-}
-LONG RectHeight(const RECT& r) {
-  return r.bottom - r.top;
-}
-
 }  // namespace
 
 SystemMsgItemCtrl::SystemMsgItemCtrl() : MsgItemCtrlBase(u"MSG_CENTER_DEL_MSG_TIPS") {}
 
-SystemMsgItemCtrl::~SystemMsgItemCtrl() {
-  StopLoading();
-}
+SystemMsgItemCtrl::~SystemMsgItemCtrl() = default;
 
 HRESULT SystemMsgItemCtrl::Create(IGFElement* parent, DWORD flags) {
   if (!record_) return E_FAIL;
   const HRESULT created = TGFCustomControl::Create(parent, flags);
   if (FAILED(created)) return created;
-  SetAnchor(u"TOPLEFT,RIGHT");
-  // The list's scroll bar is drawn over its rows' right edge: the times and the
-  // delete button stay left of it.
-  SetMargins(0, 0, GF_SCROLLBAR_WIDTH, 0);
+  SpanListWidth();
 
   systemIcon_ = MakeGFElementOf(CLSID_GFImage);
   appImage_ = MakeGFElementOf(CLSID_GFImage);
@@ -118,17 +105,12 @@ HRESULT SystemMsgItemCtrl::Create(IGFElement* parent, DWORD flags) {
 
 HRESULT SystemMsgItemCtrl::OnDestroy() {
   timeTexts_ = {};
-  StopLoading();
+  loading_.Stop();
   return MsgItemCtrlBase::OnDestroy();
 }
 
 HRESULT SystemMsgItemCtrl::MatchMsg(DWORD msgId, DWORD time) {
   return record_ && record_->MsgId() == msgId && record_->Time() == time ? 0 : 1;
-}
-
-RECT SystemMsgItemCtrl::FlyInRect(const RECT& screen, const RECT& appImage) {
-  return RECT{screen.left + appImage.left, screen.top + appImage.top, screen.left + appImage.right,
-              screen.top + appImage.bottom};
 }
 
 bool SystemMsgItemCtrl::TitleLinks() const {
@@ -295,13 +277,7 @@ void SystemMsgItemCtrl::Paint(GFCanvas* canvas) {
     drawText(title_.Get(), record_->AppName(), kLinkColor, parts_.appName);
     title_->SetText(record_->Title().c_str());
     drawText(body_.Get(), record_->AppDetailLine(), kGreyColor, parts_.detail);
-    if (installing_ && loading_ && action_) {
-      RECT button{};
-      action_->GetRect(&button);
-      const LONG left = button.left + RectWidth(button) / 2 - 15;
-      const LONG top = button.top + RectHeight(button) / 2 - 15;
-      draw(loading_.Get(), RECT{left, top, left + 30, top + 30});
-    }
+    if (installing_) loading_.DrawOver(canvas, action_.Get());
   }
   draw(separator_.Get(), parts_.separator);
 }
@@ -359,27 +335,11 @@ HRESULT SystemMsgItemCtrl::OnActionClick(const GFEvent*) {
   DesktopHelper::ZDDoPreInstallAnimation(appId, Utf8(record_->AppIconPath()).c_str(), from.left, from.top,
                                          from.right, from.bottom);
   installing_ = true;
-  if (!loading_) {
-    ComPtr<IGFElement> loading = MakeGFElementOf(CLSID_GFAnimation);
-    if (loading && SUCCEEDED(loading->LoadAnimation(Resource(u"loading.gif").c_str()))) {
-      loading_ = loading;
-      UpdateActionButton();
-      loading_->StartAnimation();
-      loadingTimer_ =
-          KVRunLoop::Instance().AddTimer(kLoadingFrameMs, kLoadingFrameMs, [this] { Invalidate(nullptr); });
-      Invalidate(nullptr);
-    }
+  if (loading_.Start([this] { Invalidate(nullptr); })) {
+    UpdateActionButton();
+    Invalidate(nullptr);
   }
   return S_OK;
-}
-
-void SystemMsgItemCtrl::StopLoading() {
-  if (loadingTimer_) KVRunLoop::Instance().CancelTimer(loadingTimer_);
-  loadingTimer_ = 0;
-  if (!loading_) return;
-  loading_->StopAnimation();
-  loading_->Destroy();
-  loading_ = nullptr;
 }
 
 void SystemMsgItemCtrl::OnDownloadFinished(const std::u16string& url, const std::u16string& localFile,
@@ -398,14 +358,10 @@ void SystemMsgItemCtrl::OnDownloadFinished(const std::u16string& url, const std:
 void SystemMsgItemCtrl::OnInstallFinished(DWORD appId, bool succeeded) {
   if (!record_ || appId != record_->AppId()) return;
   if (installing_) {
-    if (loading_ && !succeeded) {
-      DesktopHelper::ZDMessageBox(HostWindow(), Utf8(BundleText(u"MSG_CENTER_INSTALL_FAIL_TEXT")).c_str(),
-                                  Utf8(BundleText(u"MSG_CENTER_INSTALL_FAIL_TITLE")).c_str(),
-                                  DesktopHelper::kStyleWarningOk);
-    }
+    if (loading_.Element() && !succeeded) ShowInstallFailedBox(HostWindow());
     // Cleared also when the loading picture could not be had, so that the
     // button is never kept hidden after the install has ended.
-    StopLoading();
+    loading_.Stop();
     installing_ = false;
   }
   Refresh();

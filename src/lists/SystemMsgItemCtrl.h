@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "lists/InstallLoading.h"
 #include "lists/MsgItemCtrlBase.h"
 #include "model/SystemMsg.h"
 #include "model/TimeTextsRefresh.h"
@@ -48,9 +49,7 @@ class SystemMsgItemCtrl : public MsgItemCtrlBase<SystemMsgItemCtrl, ISystemMsgIt
   const Layout& Parts() const { return parts_; }
   bool Installing() const { return installing_; }
   IGFControl* ActionButton() const { return action_.Get(); }
-  IGFElement* LoadingAnimation() const { return loading_.Get(); }
-  // The rectangle the install animation flies from, for a row at `screen`.
-  static RECT FlyInRect(const RECT& screen, const RECT& appImage);
+  IGFElement* LoadingAnimation() const { return loading_.Element(); }
 
   // AppInfoObserver
   void OnDownloadFinished(const std::u16string& url, const std::u16string& localFile,
@@ -78,13 +77,9 @@ class SystemMsgItemCtrl : public MsgItemCtrlBase<SystemMsgItemCtrl, ISystemMsgIt
   LONG TitleRight(LONG W, LONG tw) const;
   LONG TimeWidth(const std::u16string& text);
   void RefreshTimeTexts(DWORD now);
-  void StopLoading();
 
-  // The loading picture is drawn by the row, so the row repaints for its frames.
-  static constexpr std::uint32_t kLoadingFrameMs = 100;
-  std::uint64_t loadingTimer_ = 0;
-
-  ComPtr<IGFElement> systemIcon_, appImage_, separator_, body_, time_, title_, loading_;
+  ComPtr<IGFElement> systemIcon_, appImage_, separator_, body_, time_, title_;
+  InstallLoading loading_;
   // Measures time texts without touching time_, which the row draws with: a
   // change of a drawn part repaints the whole row.
   ComPtr<IGFElement> timeMeasure_;

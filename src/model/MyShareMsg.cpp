@@ -9,7 +9,10 @@ bool MyShareMsg::Build(const MsgGroupRecord* group) {
   return BuildFromGroup<MyShareItemRecord>(group);
 }
 
+// A share with a picture of its own keeps that picture as its icon once the
+// row has fetched it: the app's logo stands in only while there is none.
 void MyShareMsg::CompleteAppDetails() {
+  if (shareKind_ != kShareOfApp && !IconMissing()) return;
   AppInfo::TakeIcon(appId_, AppInfo::kLogo48, &appIconPath_);
   if (shareKind_ == kShareOfApp) CompleteSharedAppTexts(AppInfo::DetailLineKind::MyShare);
 }

@@ -13,8 +13,9 @@ class MyShareMsg : public ShareMsgBase {
   MyShareMsg() : ShareMsgBase(kEntryLimit, FriendAvatar::NameFallback::NumberInBrackets) {}
 
   bool Build(const MsgGroupRecord* group) override;
-  // The icon for every share kind; share kind 1 also the name, the detail line
-  // (without the maker) and the description.
+  // Share kind 1: the icon, the name, the detail line (without the maker) and
+  // the description. Otherwise only the icon, while it is the default one or
+  // its file is gone.
   void CompleteAppDetails() override;
   // Appends the entry; it goes again when the limit is passed.
   void AddEntry(std::unique_ptr<FriendEntry> entry) override;

@@ -10,8 +10,7 @@ bool ShareMsg::Build(const MsgGroupRecord* group) {
 
 void ShareMsg::CompleteAppDetails() {
   if (shareKind_ != kShareOfApp) {
-    if (HasDefaultIcon() || !FS::IsFileExist(appIconPath_.c_str()))
-      AppInfo::TakeIcon(appId_, AppInfo::kLogo48, &appIconPath_);
+    if (IconMissing()) AppInfo::TakeIcon(appId_, AppInfo::kLogo48, &appIconPath_);
     return;
   }
   AppInfo::TakeIcon(appId_, AppInfo::kLogo48, &appIconPath_);

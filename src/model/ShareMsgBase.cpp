@@ -1,5 +1,7 @@
 #include "model/ShareMsgBase.h"
 
+#include <zelvo/groundwork/KVFileSystem.h>
+
 #include "model/AppInfo.h"
 #include "model/RelativeTimeText.h"
 #include "model/StoreText.h"
@@ -12,6 +14,10 @@ ShareMsgBase::ShareMsgBase(DWORD entryLimit, FriendAvatar::NameFallback nameFall
 
 bool ShareMsgBase::HasDefaultIcon() const {
   return appIconPath_ == AppInfo::DefaultLargeIcon();
+}
+
+bool ShareMsgBase::IconMissing() const {
+  return HasDefaultIcon() || !FS::IsFileExist(appIconPath_.c_str());
 }
 
 void ShareMsgBase::CompleteFriendsAgain() {

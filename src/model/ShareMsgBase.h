@@ -40,12 +40,15 @@ class ShareMsgBase : public MsgBase {
   bool IconRefreshed() const { return iconRefreshed_; }
   void SetIconRefreshed(bool refreshed) { iconRefreshed_ = refreshed; }
 
-  bool HasDefaultIcon() const;
-  // A picture fetched for the share takes the app icon's place.
+  // The row's picture of a kind-2 share once it has been fetched.
   void SetIconPath(std::u16string path) { appIconPath_ = std::move(path); }
-  // Reads every friend's name and picture again (after the platform's friend
-  // list changed).
+  // Reads every friend's name and avatar again (the platform's friend list
+  // changed), with the record's own fallback for a friend without a name.
   void CompleteFriendsAgain();
+
+  bool HasDefaultIcon() const;
+  // The default icon, or a file that is gone.
+  bool IconMissing() const;
 
  protected:
   ShareMsgBase(DWORD entryLimit, FriendAvatar::NameFallback nameFallback);

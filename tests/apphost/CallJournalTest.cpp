@@ -1,6 +1,8 @@
 // How the host's journal shows the fields of a call.
 #include <gtest/gtest.h>
 
+#include <zelvo/groundwork/UrlBase.h>
+
 #include <zelvo/host/PacketLayout.h>
 
 #include "apphost/CallJournal.h"
@@ -51,7 +53,7 @@ TEST(CallJournal, SignInKeyIsNeverWritten) {
       {"http://h/KEY=in-the-path", "http://h/KEY=in-the-path"},
       {"http://h/p", "http://h/p"},
   };
-  for (const Case& c : cases) EXPECT_EQ(RedactSignInKey(c.url), c.shown) << c.url;
+  for (const Case& c : cases) EXPECT_EQ(Util::UrlBase::RedactSignInKey(c.url), c.shown) << c.url;
 }
 
 TEST(CallJournal, ABoundedJournalKeepsTheNewestLinesAndEchoesEveryOne) {

@@ -24,7 +24,9 @@ TEST(ScenarioWords, SplitsAtBlanksKeepingQuotedWords) {
   for (const Case& c : cases) {
     std::vector<std::string> words;
     EXPECT_EQ(SplitScenarioWords(c.line, &words), c.ok) << c.line;
-    if (c.ok) EXPECT_EQ(words, c.words) << c.line;
+    if (c.ok) {
+      EXPECT_EQ(words, c.words) << c.line;
+    }
   }
 }
 
@@ -92,6 +94,10 @@ TEST(ScenarioRunner, MalformedLinesFailWithTheCommandsForms) {
       {"advance soon", "usage: advance MS"},
       {"run 1001", "usage: run APP \"TEXT\""},
       {"exit now", "usage: exit"},
+      {"result 3 1", "usage: result KIND ID FIELD..."},
+      {"result 1 1 u32:x", "not a field: u32:x"},
+      {"close", "usage: close WINDOW"},
+      {"close NoSuchWindow", "no window named NoSuchWindow"},
       {"expect nothing", "usage: expect call API [FIELD...] | expect no-call API"},
       {"frobnicate", "unknown command: frobnicate (commands: startup startup-null run"},
   };

@@ -1,4 +1,5 @@
-// zelvo-host run as a program on the demo platform root.
+// zelvo-host run as a program, each run on a demo root of its own (one host
+// runs an app per root: runs sharing one would meet each other).
 #include <algorithm>
 #include <gtest/gtest.h>
 
@@ -6,11 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "HostProgram.h"
+
 namespace {
 
 // Runs zelvo-host with the demo app and an empty standard input; its output lines.
 std::vector<std::string> RunHost(const std::string& arguments, int* status = nullptr) {
-  const std::string command = std::string(ZELVO_TEST_BIN) + "/zelvo-host " + arguments + " </dev/null 2>&1";
+  SeededRoot root;
+  const std::string command = std::string(ZELVO_TEST_BIN) + "/zelvo-host --root " + root.Path().string() + " " +
+                              arguments + " </dev/null 2>&1";
   std::FILE* pipe = popen(command.c_str(), "r");
   std::vector<std::string> lines;
   if (!pipe) return lines;

@@ -43,7 +43,7 @@ TEST(DesktopIcons, FindsThemeIconsAndRefusesPathsOutsideTheIconFolders) {
   EXPECT_EQ(icons.Find("builder"), std::filesystem::canonical(icon));
   EXPECT_EQ(icons.Find(icon.string()), std::filesystem::canonical(icon));
   EXPECT_EQ(icons.Find("file://" + icon.string()), std::filesystem::canonical(icon));
-  for (const std::string refused : {secret.string(), std::string("leak"), std::string("https://icons.example/a.png"),
+  for (const std::string& refused : {secret.string(), std::string("leak"), std::string("https://icons.example/a.png"),
                                     (data / "icons/../../secret.png").string(), std::string("../secret"),
                                     std::string("/etc/passwd"), std::string("missing")})
     EXPECT_FALSE(icons.Find(refused)) << refused;

@@ -181,7 +181,9 @@ TEST_F(GFKitPointerPath, TheCapturedElementHearsTheMovesAndTheRelease) {
       POINT p = GFMessagePoint(*m);
       EXPECT_EQ(p.y, 50 + 190);
     }
-    if (m->id == GFMSG_MOUSEMOVE) EXPECT_EQ(GFMessageButtons(*m), GF_MK_LBUTTON);
+    if (m->id == GFMSG_MOUSEMOVE) {
+      EXPECT_EQ(GFMessageButtons(*m), GF_MK_LBUTTON);
+    }
   };
   GFInjectPointer(win.Get(), GFMSG_LBUTTONDOWN, 100 + 10, 50 + 110, 0);
   custom->messages.clear();

@@ -145,7 +145,7 @@ class TestCustom : public ComObject<TestCustom, TGFCustomControl<ITestCustom, IG
     size->cy = 77;
     return S_OK;
   }
-  bool QueryExtraInterface(REFIID riid, void** object) { return QueryChainInterface(riid, object); }
+  bool QueryExtraInterface(REFIID riid, void** object) override { return QueryChainInterface(riid, object); }
 
   struct Msg {
     DWORD id;

@@ -77,7 +77,9 @@ TEST(GroundworkKVData, TextNumbersParse) {
     node->SetString(u"v", c.text);
     std::int64_t v = 0;
     EXPECT_EQ(node->GetInt(u"v", &v), c.hr) << CKVStringW(c.text).ToUtf8();
-    if (c.hr == S_OK) EXPECT_EQ(v, c.value);
+    if (c.hr == S_OK) {
+      EXPECT_EQ(v, c.value);
+    }
   }
 }
 

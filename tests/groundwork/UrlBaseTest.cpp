@@ -60,8 +60,11 @@ TEST(GroundworkUrl, EnvironmentCanRedirectTheOpenerToAFile) {
   setenv("GROUNDWORK_OPEN_URL_LOG", log.c_str(), 1);
   EXPECT_TRUE(Util::UrlBase::OpenUrlWithDefBrowser(u"https://x.test/'; rm -rf ~ #"));
   EXPECT_TRUE(Util::UrlBase::OpenUrlWithDefBrowser(u"http://x.test/2"));
+  EXPECT_TRUE(Util::UrlBase::OpenUrlWithDefBrowser(u"http://x.test/3?UIN=7&KEY=0a1b2c&LANG=2052"));
   unsetenv("GROUNDWORK_OPEN_URL_LOG");
-  EXPECT_EQ(TempDir::Read(log), "https://x.test/'; rm -rf ~ #\nhttp://x.test/2\n");
+  EXPECT_EQ(TempDir::Read(log),
+            "https://x.test/'; rm -rf ~ #\nhttp://x.test/2\nhttp://x.test/3?UIN=7&KEY=<redacted>&LANG=2052\n")
+      << "the sign-in key is never written down";
 }
 
 }  // namespace

@@ -13,10 +13,13 @@
 #include <iterator>
 #include <string>
 
+#include <zelvo/groundwork/UtilConvert.h>
+
 #include "HardeningSupport.h"
 #include "host/DesktopHelper.h"
 #include "support/FakeLibraries.h"
 #include "host/PlatformAccess.h"
+#include "lists/RowActions.h"
 #include "lists/ShareWindowRequest.h"
 #include "model/FriendAvatar.h"
 #include "model/FriendEntry.h"
@@ -171,8 +174,18 @@ TEST(SweepChild, LaunchNoticeEventAndExit) {
   EXPECT_TRUE(shieldHeard) << "the shield setting event did not become a notice";
 
   // What each library's absence leaves.
-  if (c == "zelvocore.so") EXPECT_EQ(ZCRunApp(300, u"mode=app"), 0u) << "no platform core, no run";
-  if (c == "svcengine.so") EXPECT_EQ(PlatformNow(), 0u) << "no engine, the current time is 0";
+  if (c == "zelvocore.so") {
+    EXPECT_EQ(ZCRunApp(300, u"mode=app"), 0u) << "no platform core, no run";
+  }
+  if (c == "svcengine.so") {
+    EXPECT_EQ(PlatformNow(), 0u) << "no engine, the current time is 0";
+    const std::vector<std::string> hosts = PlatformWebHosts();
+    ASSERT_FALSE(hosts.empty()) << "the package names the platform's own hosts";
+    const std::u16string url = WebPageUrl(u"http://" + Util::Convert::Utf8ToUtf16(hosts[0]) + u"/news", WebPageOption::kAll);
+    EXPECT_EQ(url.find(u"UIN="), std::u16string::npos) << "no engine, no account: " << Util::Convert::Utf16ToUtf8(url);
+    EXPECT_EQ(url.find(u"KEY="), std::u16string::npos) << "no engine, no key: " << Util::Convert::Utf16ToUtf8(url);
+    EXPECT_NE(url.find(u"LANG="), std::u16string::npos);
+  }
   if (c == "deskaide.so") {
     EXPECT_EQ(DesktopHelper::ZDOfflineLogic(DesktopHelper::kOfflineCheckAction, 0, 0, 0), 0u)
         << "no helper, the online check stops the install or run";

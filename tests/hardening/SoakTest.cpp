@@ -123,6 +123,9 @@ TEST(Soak, RandomPushCommandsAndStoreChangesLeaveTheHeapAsAfterTheWarmUp) {
     EnsureUiConfigAnswers();
     KVRunLoop::Instance().UseManualClock();
     AppHost host;
+    // As in a session that reads no journal: the soak measures the app's heap,
+    // not the journal lines each share's app details write.
+    host.Journal().KeepAtMost(1000);
     WireHost(host);
     ASSERT_TRUE(Startup(&host, 1001));
     ::Run(1001, 0, u"mode=app");

@@ -92,12 +92,14 @@ struct RowInStack {
     return child;
   }
   // The message text of line i (0: the newest).
-  RecordedText* LineText(LONG i) const {
+  ComPtr<IGFElement> LineElement(LONG i) const {
     ComPtr<IGFElement> line = Child(DynamicMsgItemCtrl::kOwnChildren + i);
     ComPtr<IGFElement> text;
     if (line) line->GetChildAt(0, text.Put());
-    return static_cast<RecordedText*>(text.Get());
+    return text;
   }
+  // The same, as the recording text line RecordTextLines made; null otherwise.
+  RecordedText* LineText(LONG i) const { return dynamic_cast<RecordedText*>(LineElement(i).Get()); }
   std::u16string Text(IGFElement* element) const {
     LPCWSTR text = nullptr;
     if (element) element->GetText(&text);
@@ -147,8 +149,8 @@ TEST_P(DynamicMsgItemCtrlMore, ShowsThreeLinesAndDotsOnlyBeyondThem) {
     stage.Start();
     RowInStack w(c.unread, kThree);
     ASSERT_EQ(w.row->MsgContainer()->GetChildCount(), c.children);
-    EXPECT_EQ(w.Text(w.LineText(0)), u"newest");
-    EXPECT_EQ(w.Text(w.LineText(2)), u"oldest");
+    EXPECT_EQ(w.Text(w.LineElement(0).Get()), u"newest");
+    EXPECT_EQ(w.Text(w.LineElement(2).Get()), u"oldest");
     const bool dots = c.children == DynamicMsgItemCtrl::kOwnChildren + 4;
     EXPECT_EQ(w.Text(w.Child(c.children - 1).Get()) == u"......", dots);
     // The row is as tall as what it holds, and its page gives it that height.

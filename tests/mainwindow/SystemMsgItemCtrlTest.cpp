@@ -30,7 +30,7 @@ class SizedText
     ComPtr<IUnknown> inner = MakeGF<IUnknown>(CLSID_GFText);
     AttachInner(inner.Get());
   }
-  bool QueryExtraInterface(REFIID riid, void** object) { return QueryChainInterface(riid, object); }
+  bool QueryExtraInterface(REFIID riid, void** object) override { return QueryChainInterface(riid, object); }
   HRESULT CalcSize(SIZE* size) override {
     LPCWSTR text = nullptr;
     GetText(&text);

@@ -160,7 +160,7 @@ class RecordingImage : public ComObject<RecordingImage, TGFCustomElement<IGFElem
     drawQuality = quality;
     return S_OK;
   }
-  bool QueryExtraInterface(REFIID riid, void** object) { return QueryChainInterface(riid, object); }
+  bool QueryExtraInterface(REFIID riid, void** object) override { return QueryChainInterface(riid, object); }
 
   std::u16string file;
   std::vector<BYTE> bytes;

@@ -3,6 +3,7 @@
 // world's apps and friends.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <set>
 #include <sstream>
 
@@ -54,7 +55,8 @@ TEST(PushctlArgumentsTest, BadArgumentsGiveOneLineAndANonZeroExitAndWriteNothing
       {"shield", "app"},
       {"seed-demo", "--now"},
       {"notify", "4", "2", "0", "0", "5"},
-      {"notify", "3", "1", "0", "0", "5", "1"},
+      {"notify", "32", "1", "0", "0", "5", "1"},  // no such kind bit
+      {"notify", "0", "1", "0", "0", "5", "1"},
       {"notify", "4", "x", "0", "0", "5", "1"},
       {"--root"},
       {"--root", "", "counts"},
@@ -248,6 +250,90 @@ TEST(PushctlProgramTest, UsesTheRootThatZelvoBinPathNames) {
   ASSERT_EQ(result.exitCode, 0) << result.err;
   auto store = PushRelayStore::Open(root.Data()).store;
   EXPECT_EQ(store->MessageCount(MsgKind::System), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+PushRelayTest::ProcessResult Pushctl(const TempRoot& root, std::vector<std::string> args) {
+  args.insert(args.begin(), {"--root", root.Path().string()});
+  return RunProgram(kPushctl, args, root.Path());
+}
+
+TEST(PushctlProgramTest, EveryVerbThatNamesAMissingMessageSaysSoTheSameWay) {
+  TempRoot root;
+  ASSERT_EQ(Pushctl(root, {"post", "system", "--title", "x"}).exitCode, 0);
+  ASSERT_EQ(Pushctl(root, {"post", "share", "--app", "7", "--friend", "1", "--time", "20"}).exitCode, 0);
+  const struct {
+    std::vector<std::string> args;
+    const char* kind;
+  } cases[] = {
+      {{"read", "system", "--id", "99999"}, "system"},
+      {{"read", "system", "--id", "99999", "--unread"}, "system"},
+      {{"delete", "system", "--id", "99999", "--time", "1"}, "system"},
+      {{"read", "dynamic", "--app", "5"}, "dynamic"},
+      {{"delete", "dynamic", "--app", "5"}, "dynamic"},
+      {{"read", "share", "--app", "5"}, "share"},
+      {{"read", "share", "--app", "7", "--time", "21"}, "share"},
+      {{"read", "share", "--app", "7", "--share-kind", "2"}, "share"},
+      {{"delete", "share", "--app", "7", "--time", "21"}, "share"},
+      {{"delete", "myshare", "--app", "7", "--time", "20"}, "myshare"},
+  };
+  for (const auto& c : cases) {
+    const PushRelayTest::ProcessResult result = Pushctl(root, c.args);
+    EXPECT_EQ(result.exitCode, 1) << c.args[0] << " " << c.args[2];
+    EXPECT_EQ(result.err, "pushctl: no such " + std::string(c.kind) + " message\n") << c.args[0] << " " << c.args[2];
+  }
+  for (const std::vector<std::string>& there : std::vector<std::vector<std::string>>{
+           {"read", "system", "--id", "1"}, {"read", "system", "--id", "1"}, {"read", "share", "--app", "7", "--time", "20"}}) {
+    EXPECT_EQ(Pushctl(root, there).exitCode, 0) << "a message there, read again or not";
+  }
+}
+
+TEST(PushctlProgramTest, OnlyAWritingVerbMovesADamagedStoreAsideAndSaysWhere) {
+  TempRoot root;
+  const std::filesystem::path file = root.Data() / "pushstore.db";
+  PushRelayTest::ProcessResult none = Pushctl(root, {"counts"});
+  EXPECT_EQ(none.exitCode, 1);
+  EXPECT_FALSE(std::filesystem::exists(file)) << "a reader makes no store";
+
+  std::ofstream(file) << "not a database";
+  for (const char* reader : {"counts", "list"}) {
+    std::vector<std::string> args = {reader};
+    if (std::string(reader) == "list") args.push_back("system");
+    const PushRelayTest::ProcessResult result = Pushctl(root, args);
+    EXPECT_EQ(result.exitCode, 1) << reader;
+    EXPECT_NE(result.err.find("pushctl: cannot read the push store " + file.string() + ": it is damaged"),
+              std::string::npos)
+        << result.err;
+    EXPECT_EQ(PushRelayTest::ReadFile(file), "not a database") << reader << " left it as it was";
+  }
+  const PushRelayTest::ProcessResult writer = Pushctl(root, {"post", "system", "--title", "x"});
+  EXPECT_EQ(writer.exitCode, 0) << writer.err;
+  const std::size_t kept = writer.err.find("it is kept as " + file.string() + ".corrupt-");
+  ASSERT_NE(kept, std::string::npos) << writer.err;
+  const std::string aside = writer.err.substr(kept + 14, writer.err.find(' ', kept + 14) - kept - 14);
+  EXPECT_EQ(PushRelayTest::ReadFile(aside), "not a database");
+}
+
+TEST(PushctlProgramTest, HelpListsEveryVerbAndEachVerbsOwn) {
+  TempRoot root;
+  const PushRelayTest::ProcessResult all = RunProgram(kPushctl, {"--help"}, root.Path());
+  EXPECT_EQ(all.exitCode, 0);
+  for (const char* verb : {"post", "list", "counts", "watch", "read", "delete", "clear", "shield", "seed-demo", "notify"}) {
+    EXPECT_NE(all.out.find(std::string("  ") + verb + " "), std::string::npos) << verb;
+    const PushRelayTest::ProcessResult one = Pushctl(root, {verb, "--help"});
+    EXPECT_EQ(one.exitCode, 0) << verb;
+    EXPECT_EQ(one.out.rfind(std::string("usage: pushctl [--root DIR] ") + verb, 0), 0u) << one.out;
+  }
+  const PushRelayTest::ProcessResult post = Pushctl(root, {"post", "--help"});
+  for (const char* field : {"--title", "--body", "--picture", "--link", "--app", "--param", "--subkind", "--action",
+                            "--time", "--read", "--text", "--friend", "--share-kind", "--words", "--app-name", "--desc"}) {
+    EXPECT_NE(post.out.find(field), std::string::npos) << field;
+  }
+  EXPECT_EQ(Pushctl(root, {"notify", "3", "1", "0", "0", "0", "0"}).exitCode, 0) << "combined kinds";
+  EXPECT_EQ(Pushctl(root, {"notify", "32", "1", "0", "0", "0", "0"}).exitCode, 2);
 }
 
 }  // namespace

@@ -155,19 +155,3 @@ void CallJournal::Add(std::string line) {
     lines_.erase(lines_.begin(), lines_.begin() + static_cast<std::ptrdiff_t>(lines_.size() - keepAtMost_ / 2));
   }
 }
-
-std::string RedactSignInKey(const std::string& url) {
-  std::string out = url;
-  for (std::size_t at = 0; (at = out.find("KEY=", at)) != std::string::npos;) {
-    const bool parameter = at > 0 && (out[at - 1] == '?' || out[at - 1] == '&');
-    const std::size_t value = at + 4;
-    if (!parameter) {
-      at = value;
-      continue;
-    }
-    const std::size_t end = out.find_first_of("&#", value);
-    out.replace(value, (end == std::string::npos ? out.size() : end) - value, "<redacted>");
-    at = value;
-  }
-  return out;
-}

@@ -36,7 +36,3 @@ class CallJournal {
 
 // A JSON string literal of the text.
 std::string JsonString(const std::u16string& text);
-
-// The URL with the value of its "KEY" query parameter (the web sign-in key)
-// replaced by "<redacted>": the key is a secret and is never written anywhere.
-std::string RedactSignInKey(const std::string& url);

@@ -21,13 +21,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <zelvo/gf/GFApi.h>
+#include <zelvo/groundwork/KVLog.h>
 #include <zelvo/groundwork/KVRunLoop.h>
 #include <zelvo/groundwork/UrlBase.h>
 #include <zelvo/groundwork/UtilConvert.h>
 
 #include "apphost/AppHost.h"
+#include "apphost/HostInstance.h"
 #include "apphost/HostedApp.h"
 #include "apphost/PlatformFileSystems.h"
 #include "apphost/PlatformNotice.h"
@@ -39,8 +42,10 @@ namespace {
 constexpr std::size_t kSessionJournalLines = 1000;
 
 int signalPipe[2] = {-1, -1};
+volatile sig_atomic_t signalled = 0;
 
 void OnSignal(int) {
+  signalled = 1;
   const char byte = 1;
   [[maybe_unused]] ssize_t written = write(signalPipe[1], &byte, 1);
 }
@@ -149,8 +154,11 @@ class PlatformConnection {
       host.Journal().Add("platform " + line);
     });
     Util::UrlBase::SetOpenUrlHook([openUrls](const std::string& url) {
-      ZelvoState::PlatformJournal::Instance().Record("OpenUrl url=" + ZelvoState::JournalQuote(RedactSignInKey(url)));
-      return !openUrls || Util::UrlBase::SpawnUrlOpener(url);
+      ZelvoState::PlatformJournal::Instance().Record("OpenUrl url=" + ZelvoState::JournalQuote(Util::UrlBase::RedactSignInKey(url)));
+      if (!openUrls || Util::UrlBase::SpawnUrlOpener(url)) return true;
+      // A fresh machine may have no opener: the user hears why nothing opened.
+      ShowPlatformNotice(u"Cannot open the link", u"No browser opener (xdg-open, package xdg-utils) here");
+      return false;
     });
   }
   ~PlatformConnection() {
@@ -199,10 +207,70 @@ int RunScenario(HostedApp& app, AppHost& host, const Options& options, ZelvoStat
   GFSetBackend("headless");
   host.SetDelivery([&app](IHostPacket* packet) { return app.OnResult(packet); });
   host.SetPoster([&loop](std::function<void()> work) { loop.Post(std::move(work)); });
+  host.SetOnAppExit([&app](DWORD) { app.NoteExited(); });
   ScenarioRunner runner(app, host, options.appId, stdout, world, root);
+  runner.StopWhen([] { return signalled != 0; });
   const int failedLine = runner.Run(script);
+  // However the script ended, the app ends before its host goes.
+  app.End([&] {
+    loop.RunPending();
+    host.RunPending();
+  });
   std::fflush(stdout);
   return failedLine == 0 ? 0 : 1;
+}
+
+// A session runs an app once per user, root and app: a later start hands its
+// launch text to the running host and ends. -1 to go on as the app's host, else
+// the exit code.
+int ClaimTheApp(HostInstance& instance, const std::string& root, const Options& options) {
+  const std::string data = root + "/Data";
+  std::error_code ignored;
+  std::filesystem::create_directories(data, ignored);
+  switch (instance.ClaimOrHand(data, options.appId, options.launch)) {
+    case HostInstance::Claim::First:
+      return -1;
+    case HostInstance::Claim::Handed:
+      std::fprintf(stderr, "zelvo-host: app %u already runs on %s; the launch went to it\n",
+                   static_cast<unsigned>(options.appId), root.c_str());
+      return 0;
+    case HostInstance::Claim::Failed:
+      break;
+  }
+  std::fprintf(stderr, "zelvo-host: %s\n", instance.Error().c_str());
+  return 1;
+}
+
+// Whether the app shows a window now (the platform's own notices aside: none is
+// up at a launch).
+bool ShowsAWindow() {
+  std::vector<IGFWin*> windows(GFGetWindows(nullptr, 0));
+  windows.resize(GFGetWindows(windows.data(), static_cast<DWORD>(windows.size())));
+  bool shown = false;
+  for (IGFWin* window : windows) {
+    shown = shown || window->IsVisible();
+    window->Release();
+  }
+  return shown;
+}
+
+// A launch that opened nothing, with nothing open, leaves the user with nothing
+// to see or close: said at once, naming the package to look at.
+bool SaidNothingOpened(const std::string& root, const std::string& appFolder) {
+  if (ShowsAWindow()) return false;
+  const std::string folder = root + "/SysApps/" + appFolder;
+  std::fprintf(stderr,
+               "zelvo-host: the app opened no window for its launch and has none open; is its package in %s "
+               "whole (app.tpc, Bundle/Xtml)? Details, if any, are in %s\n",
+               folder.c_str(), KVLog::GetLogFilePath().c_str());
+  return true;
+}
+
+// Launches handed over by later starts reach the app's Run on the loop.
+void RunHandedLaunches(HostInstance& instance, HostedApp& app, DWORD appId) {
+  instance.Listen(KVRunLoop::Instance(), [&app, appId](const std::string& launch) {
+    app.Run(appId, Util::Convert::Utf8ToUtf16(launch));
+  });
 }
 
 }  // namespace
@@ -220,13 +288,18 @@ int main(int argc, char** argv) {
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
 
+  const std::string root = options.root.empty() ? RootOfThisProgram() : options.root;
+  HostInstance instance;
+  if (options.script.empty()) {
+    if (const int handed = ClaimTheApp(instance, root, options); handed >= 0) return handed;
+  }
+
   HostedApp app;
-  if (!app.Load(options.app, options.root.empty() ? RootOfThisProgram() : options.root)) {
+  if (!app.Load(options.app, root)) {
     std::fprintf(stderr, "zelvo-host: %s\n", app.Error().c_str());
     return 1;
   }
 
-  const std::string root = options.root.empty() ? RootOfThisProgram() : options.root;
   const std::string appFolder = std::filesystem::path(options.app).parent_path().filename().string();
   if (!RegisterPlatformFileSystems(root, appFolder)) {
     std::fprintf(stderr, "zelvo-host: cannot set up the platform file systems under %s/Data\n", root.c_str());
@@ -246,6 +319,7 @@ int main(int argc, char** argv) {
   bool appEnded = false;
   host.SetOnAppExit([&](DWORD) {
     appEnded = true;
+    app.NoteExited();
     loop.Quit();
   });
 
@@ -263,15 +337,18 @@ int main(int argc, char** argv) {
     loop.Quit();
   });
 
+  RunHandedLaunches(instance, app, options.appId);
   if (!app.Startup(&host, options.appId)) {
     std::fprintf(stderr, "zelvo-host: the app did not start\n");
     return 1;
   }
   app.Run(options.appId, Util::Convert::Utf8ToUtf16(options.launch));
+  if (!appEnded && SaidNothingOpened(root, appFolder)) {
+    app.End([&loop] { loop.RunPending(); });
+    return 1;
+  }
   if (!appEnded) loop.Run();
 
-  if (!appEnded) app.Exit();
-  loop.RunPending();
-  app.Cleanup();
+  app.End([&loop] { loop.RunPending(); });
   return 0;
 }

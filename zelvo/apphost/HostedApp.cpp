@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 
-
 namespace {
 template <class F>
 bool Resolve(void* library, const char* name, F& function, std::string& error) {
@@ -30,3 +29,39 @@ bool HostedApp::Load(const std::string& libraryPath, const std::string& platform
   return ok;
 }
 
+
+bool HostedApp::Startup(IAppHost* host, DWORD appId) {
+  const bool started = startup_ && startup_(host, appId);
+  if (started && host) {
+    started_ = true;
+    exited_ = false;
+  }
+  return started;
+}
+
+bool HostedApp::Run(DWORD appId, const std::u16string& launch) {
+  exited_ = false;
+  return run_ && run_(appId, 0, launch.c_str());
+}
+
+bool HostedApp::RunWithNull(DWORD appId) {
+  exited_ = false;
+  return run_ && run_(appId, 0, nullptr);
+}
+
+bool HostedApp::Exit() {
+  exited_ = true;
+  return exit_ && exit_();
+}
+
+bool HostedApp::Cleanup() {
+  started_ = false;
+  return cleanup_ && cleanup_();
+}
+
+void HostedApp::End(const std::function<void()>& settle) {
+  if (!started_) return;
+  if (!exited_) Exit();
+  if (settle) settle();
+  Cleanup();
+}

@@ -6,6 +6,7 @@
 #include <zelvo/groundwork/UtilConvert.h>
 
 #include "ZelvoState.h"
+#include "core/LaunchWords.h"
 
 namespace {
 
@@ -33,10 +34,12 @@ void ShowPlatformNotice(const std::u16string& title, const std::u16string& text)
 
 void ShowLaunchesAsNotices(ZelvoState::World* world) {
   ZelvoState::SetLaunchHook([world](std::uint32_t appId, const std::u16string& launchText) {
-    std::u16string name = u"app " + Util::Convert::Utf8ToUtf16(std::to_string(appId));
-    if (world) {
-      if (auto app = world->App(appId); app && !app->name.empty()) name = Util::Convert::Utf8ToUtf16(app->name);
-    }
-    ShowPlatformNotice(u"Starting " + name, launchText);
+    const LaunchWords::Notice notice =
+        LaunchWords::ForLaunch(appId, launchText, [world](std::uint32_t id) -> std::optional<std::string> {
+          if (!world) return std::nullopt;
+          auto app = world->App(id);
+          return app ? std::optional<std::string>(app->name) : std::nullopt;
+        });
+    ShowPlatformNotice(Util::Convert::Utf8ToUtf16(notice.title), Util::Convert::Utf8ToUtf16(notice.line));
   });
 }

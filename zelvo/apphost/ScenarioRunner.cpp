@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include <zelvo/gf/GFApi.h>
 #include <zelvo/gf/GFClassIds.h>
 #include <zelvo/gf/GFMessages.h>
+#include <zelvo/groundwork/CKVHttpDownload.h>
 #include <zelvo/groundwork/KVRunLoop.h>
 #include <zelvo/groundwork/UtilConvert.h>
 #include <zelvo/host/HostApiNames.h>
@@ -270,6 +272,11 @@ int ScenarioRunner::Run(std::istream& script) {
   int number = 0;
   while (std::getline(script, line)) {
     ++number;
+    if (stop_ && stop_()) {
+      error_ = "stopped by a signal";
+      std::fprintf(out_, "line %d: %s\n", number, error_.c_str());
+      return number;
+    }
     if (!RunLine(line)) {
       std::fprintf(out_, "line %d: %s\n", number, error_.c_str());
       return number;
@@ -301,9 +308,15 @@ const std::vector<ScenarioVerb>& ScenarioRunner::Verbs() {
         {"answer CALL N", "for a platform library's call (`ZDMessageBox`, `ZDOfflineLogic`, `ZCRunApp`, ...): "
                           "answer N"},
         {"answer CALL world", "the platform library's own answer again"}}},
+      {"result", "The host's side", &R::SendResult,
+       {{"result KIND ID FIELD...", "sends a result packet of KIND (1 or 2) for call ID, whether or not a call has that "
+                                    "id; prints `OnResult`'s answer (`result: true`)"}}},
       {"event", "The host's side", &R::SendEvent, {{"event NAME FIELD...", "sends the event packet NAME with these fields"}}},
       {"advance", "The host's side", &R::Advance,
        {{"advance MS", "moves the manual clock by MS milliseconds, firing the timers due"}}},
+      {"settle", "The host's side", &R::Settle,
+       {{"settle MS", "turns the loop on the real clock until no download is in flight, for at most MS "
+                      "milliseconds (pictures the app fetches from a web server)"}}},
       {"clock", "The host's side", &R::Clock,
        {{"clock SECONDS", "sets the platform's clock (seconds since 1970); `advance` moves it on"}}},
       {"journal", "The host's side", &R::ShowJournal,
@@ -335,8 +348,12 @@ const std::vector<ScenarioVerb>& ScenarioRunner::Verbs() {
       {"click", "Windows and input", &R::Pointer, {{"click X Y | click NAME [DX DY]", "moves there, presses and releases"}}},
       {"wheel", "Windows and input", &R::Pointer,
        {{"wheel X Y STEPS | wheel NAME STEPS", "wheel steps (negative: towards the user)"}}},
+      {"close", "Windows and input", &R::CloseWindow,
+       {{"close WINDOW", "closes the window of that name as its user would (its close button)"}}},
       {"shot", "Windows and input", &R::Shot,
        {{"shot FILE.png [WINDOW]", "writes the window (the first shown one without a name) as a PNG"}}},
+      {"resize", "Windows and input", &R::Resize,
+       {{"resize NAME W H", "gives the element (a window, say) that width and height"}}},
       {"tree", "Windows and input", &R::Tree,
        {{"tree [NAME]", "prints the element tree of every window, or of NAME: name, screen rectangle, shown or "
                         "hidden, disabled, text"}}},
@@ -434,8 +451,34 @@ bool ScenarioRunner::RunApp(const std::vector<std::string>& words) {
   }
   std::u16string text;
   if (words.size() != 3 || !Unquote(words[2], &text)) return Usage();
-  app_.Run(id, text);
+  std::fprintf(out_, "run: %s\n", app_.Run(id, text) ? "true" : "false");
   return true;
+}
+
+bool ScenarioRunner::SendResult(const std::vector<std::string>& words) {
+  long long kind = 0, id = 0;
+  if (words.size() < 3 || !ParseNumber(words[1], 1, 2, &kind) || !ParseNumber(words[2], 0, 0xFFFFFFFFll, &id)) {
+    return Usage();
+  }
+  std::vector<PacketField> fields;
+  for (std::size_t i = 3; i < words.size(); ++i) {
+    PacketField field;
+    if (!ParseFieldWord(words[i], &field)) return Fail("not a field: " + words[i]);
+    fields.push_back(field);
+  }
+  const bool taken = host_.SendResult(static_cast<PacketKind>(kind), static_cast<DWORD>(id), fields);
+  std::fprintf(out_, "result: %s\n", taken ? "true" : "false");
+  return true;
+}
+
+bool ScenarioRunner::CloseWindow(const std::vector<std::string>& words) {
+  if (words.size() != 2) return Usage();
+  for (const ComPtr<IGFWin>& window : Windows()) {
+    if (NameOf(window.Get()) != words[1]) continue;
+    window->Close();
+    return true;
+  }
+  return Fail("no window named " + words[1]);
 }
 
 bool ScenarioRunner::ExitApp(const std::vector<std::string>& words) {
@@ -466,6 +509,25 @@ bool ScenarioRunner::Advance(const std::vector<std::string>& words) {
   long long ms = 0;
   if (words.size() != 2 || !ParseNumber(words[1], 0, INT32_MAX, &ms)) return Usage();
   KVRunLoop::Instance().AdvanceClock(ms);
+  return true;
+}
+
+bool ScenarioRunner::Settle(const std::vector<std::string>& words) {
+  long long ms = 0;
+  if (words.size() != 2 || !ParseNumber(words[1], 0, INT32_MAX, &ms)) return Usage();
+  // Transfers run on worker threads of their own and end on the loop; the
+  // manual clock does not move them, so this waits on the real one.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (CKVHttpDownload::ActiveWorkerCount() > 0 && std::chrono::steady_clock::now() < until) {
+    KVRunLoop::Instance().RunOnce(20);
+  }
+  // What the last transfer posted, and what its listeners did with it.
+  for (int turn = 0; turn < 4; ++turn) {
+    KVRunLoop::Instance().RunOnce(0);
+    host_.RunPending();
+  }
+  const int left = CKVHttpDownload::ActiveWorkerCount();
+  std::fprintf(out_, "settle: %s\n", left == 0 ? "no download in flight" : "downloads still in flight");
   return true;
 }
 
@@ -671,6 +733,19 @@ bool ScenarioRunner::Shot(const std::vector<std::string>& words) {
   if (!window) return Fail("no window to take a picture of");
   if (FAILED(window->SaveSnapshot(words[1].c_str()))) return Fail("cannot write " + words[1]);
   std::fprintf(out_, "shot: %s\n", words[1].c_str());
+  return true;
+}
+
+bool ScenarioRunner::Resize(const std::vector<std::string>& words) {
+  long long width = 0, height = 0;
+  if (words.size() != 4 || !ParseNumber(words[2], 1, 8192, &width) || !ParseNumber(words[3], 1, 8192, &height)) {
+    return Usage();
+  }
+  ComPtr<IGFElement> element = FindElement(words[1]);
+  if (!element) return Fail("no element named " + words[1]);
+  if (FAILED(element->SetSize(static_cast<LONG>(width), static_cast<LONG>(height)))) {
+    return Fail("cannot resize " + words[1]);
+  }
   return true;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <istream>
 #include <string>
 #include <string_view>
@@ -43,6 +44,9 @@ class ScenarioRunner {
   // 0 when every line ran and every expectation held; otherwise the number of
   // the line that stopped the run.
   int Run(std::istream& script);
+  // Asked before every line; true ends the run there as a failed line (a
+  // signal asked the host to stop).
+  void StopWhen(std::function<bool()> stop) { stop_ = std::move(stop); }
 
   // One line; false (with Error() set) when it failed.
   bool RunLine(const std::string& line);
@@ -65,7 +69,10 @@ class ScenarioRunner {
   bool ExitApp(const std::vector<std::string>& words);
   bool CleanupApp(const std::vector<std::string>& words);
   bool SendEvent(const std::vector<std::string>& words);
+  bool SendResult(const std::vector<std::string>& words);
+  bool CloseWindow(const std::vector<std::string>& words);
   bool Advance(const std::vector<std::string>& words);
+  bool Settle(const std::vector<std::string>& words);
   bool Clock(const std::vector<std::string>& words);
   bool ShowJournal(const std::vector<std::string>& words);
   bool Expect(const std::vector<std::string>& words);
@@ -73,6 +80,7 @@ class ScenarioRunner {
   bool Answer(const std::vector<std::string>& words);
   bool Pointer(const std::vector<std::string>& words);
   bool Shot(const std::vector<std::string>& words);
+  bool Resize(const std::vector<std::string>& words);
   bool Tree(const std::vector<std::string>& words);
   bool World(const std::vector<std::string>& words);
   bool Store(const std::vector<std::string>& words);
@@ -88,6 +96,7 @@ class ScenarioRunner {
   ZelvoState::World* world_;
   std::string root_;
   std::size_t journalShown_ = 0;
+  std::function<bool()> stop_;
   const ScenarioVerb* verb_ = nullptr;  // the command running now
   std::string error_;
 };

@@ -61,29 +61,34 @@ void Polygon(cairo_t* cr, std::initializer_list<std::pair<double, double>> point
   cairo_close_path(cr);
 }
 
-// Draws with `paint` on a white RGB surface of side x side, scaled so that
-// `paint` always works in a 100-unit square, and hands back the pixels.
+// Draws with `paint` on a white RGB surface of width x height, scaled so that
+// `paint` always works 100 units wide, and hands back the pixels.
 template <class Paint>
-Picture Draw(int side, Paint paint) {
-  Picture picture{side, side, std::vector<std::uint32_t>(static_cast<std::size_t>(side) * side, 0xFFFFFF)};
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, side, side);
+Picture Draw(int width, int height, Paint paint) {
+  Picture picture{width, height, std::vector<std::uint32_t>(static_cast<std::size_t>(width) * height, 0xFFFFFF)};
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
   cairo_t* cr = cairo_create(surface);
   cairo_set_source_rgb(cr, 1, 1, 1);
   cairo_paint(cr);
-  cairo_scale(cr, side / 100.0, side / 100.0);
+  cairo_scale(cr, width / 100.0, width / 100.0);
   paint(cr);
   cairo_destroy(cr);
   cairo_surface_flush(surface);
   const unsigned char* data = cairo_image_surface_get_data(surface);
   const int stride = cairo_image_surface_get_stride(surface);
   if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS && data) {
-    for (int y = 0; y < side; ++y) {
+    for (int y = 0; y < height; ++y) {
       const auto* row = reinterpret_cast<const std::uint32_t*>(data + y * stride);
-      for (int x = 0; x < side; ++x) picture.rgb[static_cast<std::size_t>(y) * side + x] = row[x] & 0xFFFFFF;
+      for (int x = 0; x < width; ++x) picture.rgb[static_cast<std::size_t>(y) * width + x] = row[x] & 0xFFFFFF;
     }
   }
   cairo_surface_destroy(surface);
   return picture;
+}
+
+template <class Paint>
+Picture Draw(int side, Paint paint) {
+  return Draw(side, side, paint);
 }
 
 // A five-pointed star, for the app icons.
@@ -328,6 +333,49 @@ Picture DrawAppIcon(std::size_t index, int side) {
   });
 }
 
+Picture DrawSharePicture(std::size_t index, int width) {
+  const double hue = std::fmod(static_cast<double>(index) * 115.0 + 20.0, 360.0);
+  const int height = width * 4 / 3;
+  // 100 units wide, 133 high: a sky, a sun or moon, two hills and a motif.
+  return Draw(width, height, [&](cairo_t* cr) {
+    cairo_rectangle(cr, 0, 0, 100, 134);
+    Wash(cr, Soft(hue + 180, 0.85, 0.5), Soft(hue + 150, 0.7, 0.5), 0, 90, true);
+    cairo_arc(cr, 70, 34, 13, 0, 2 * M_PI);
+    SetColour(cr, Soft(hue + 40, 0.8, 0.9));
+    cairo_fill(cr);
+    cairo_move_to(cr, 0, 95);
+    cairo_curve_to(cr, 25, 70, 45, 75, 60, 92);
+    cairo_curve_to(cr, 75, 80, 90, 78, 100, 88);
+    cairo_line_to(cr, 100, 134);
+    cairo_line_to(cr, 0, 134);
+    cairo_close_path(cr);
+    Wash(cr, Soft(hue, 0.62, 0.55), Soft(hue, 0.45, 0.55), 75, 134, true);
+    SetColour(cr, Soft(hue + 300, 0.92, 0.3));
+    switch (index % 3) {
+      case 0:  // film frames
+        for (int frame = 0; frame < 3; ++frame) {
+          cairo_rectangle(cr, 14 + frame * 26, 104, 20, 16);
+          cairo_set_line_width(cr, 3);
+          cairo_stroke(cr);
+        }
+        break;
+      case 1:  // a plate with a stack
+        cairo_arc(cr, 50, 112, 22, 0, 2 * M_PI);
+        cairo_fill(cr);
+        SetColour(cr, Soft(hue + 20, 0.6, 0.7));
+        for (int layer = 0; layer < 3; ++layer) cairo_rectangle(cr, 36, 100 + layer * 6, 28, 4);
+        cairo_fill(cr);
+        break;
+      default:  // flowers
+        for (int flower = 0; flower < 4; ++flower) {
+          cairo_arc(cr, 18 + flower * 21, 110 - (flower % 2) * 8, 5, 0, 2 * M_PI);
+          cairo_fill(cr);
+        }
+        break;
+    }
+  });
+}
+
 std::vector<std::uint8_t> EncodeGif(const Picture& picture) {
   const IndexedPicture indexed = Index(picture);
   std::vector<std::uint8_t> gif{'G', 'I', 'F', '8', '9', 'a'};
@@ -433,6 +481,12 @@ bool WriteBuiltInPictures(const std::filesystem::path& root, std::string& error)
       const std::filesystem::path file = icons / (stem + "_" + std::to_string(side) + ".png");
       if (!WritePng(DrawAppIcon(i, side), file)) return fail(file);
     }
+  }
+  // The pictures the demo's shares name, where the demo's web program serves them.
+  const std::filesystem::path pictures = root / "Data" / "DemoWeb" / "pictures";
+  for (std::size_t i = 0; i < DemoWorld::kSharePictures.size(); ++i) {
+    const std::filesystem::path file = pictures / std::string(DemoWorld::kSharePictures[i]);
+    if (!WritePng(DrawSharePicture(i, kSharePictureWidth), file)) return fail(file);
   }
   return true;
 }

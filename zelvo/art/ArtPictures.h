@@ -1,6 +1,7 @@
 // The platform's built-in pictures, drawn rather than shipped: the friends' head
-// pictures (Data/Head/<n>.png, <n>_16.bmp, <n>_100.gif) and the demo apps'
-// icons (Data/AppIcons/<id>_16.png, <id>_48.png). Soft colours, a figure or a
+// pictures (Data/Head/<n>.png, <n>_16.bmp, <n>_100.gif), the demo apps'
+// icons (Data/AppIcons/<id>_16.png, <id>_48.png) and the pictures the demo's
+// shares carry (Data/DemoWeb/pictures/). Soft colours, a figure or a
 // plain shape, no text, so that nothing depends on the fonts of the machine.
 #pragma once
 
@@ -26,6 +27,10 @@ struct Picture {
 // `index` in the demo catalog, at a side of `side` pixels.
 Picture DrawHeadPicture(int number, int side);
 Picture DrawAppIcon(std::size_t index, int side);
+// The picture of the demo's share at `index` of its list: `width` wide and a
+// third higher, as the share rows show it (60 by 80).
+Picture DrawSharePicture(std::size_t index, int width);
+inline constexpr int kSharePictureWidth = 120;
 
 // File encodings. A GIF holds at most 256 colours: a picture with more is
 // mapped to its 256 most frequent colours (after dropping the low bits), each

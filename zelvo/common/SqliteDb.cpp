@@ -297,7 +297,7 @@ bool SqliteTransaction::Commit() {
 }
 
 SqliteOpenResult OpenCheckedDatabase(const std::filesystem::path& file, const char* schemaSql,
-                                     int schemaVersion) {
+                                     int schemaVersion, bool setAsideDamage) {
   SqliteOpenResult result;
   for (int attempt = 0; attempt < 2; ++attempt) {
     result.db = SqliteDb::Open(file, &result.error);
@@ -311,6 +311,10 @@ SqliteOpenResult OpenCheckedDatabase(const std::filesystem::path& file, const ch
       return result;
     }
     result.damage = reason;
+    if (!setAsideDamage) {
+      result.error = "it is damaged (" + reason + ")";
+      return result;
+    }
     result.setAside = SetAside(file, &result.error);
     if (!result.setAside) return result;
   }

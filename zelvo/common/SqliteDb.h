@@ -117,7 +117,8 @@ class SqliteTransaction {
 // (quick check), its schema made and stamped with its version. A file stamped
 // with a newer version than schemaVersion is refused, unchanged. A damaged file is
 // moved aside, untouched and with its WAL and shared-memory files, under a name of
-// its own ("<file>.corrupt-<UTC time>"), and an empty database is made in its place.
+// its own ("<file>.corrupt-<UTC time>"), and an empty database is made in its place;
+// unless `setAsideDamage` is false (a reader): then the damage is only reported.
 struct SqliteOpenResult {
   std::unique_ptr<SqliteDb> db;                   // null when nothing could be opened
   std::optional<std::filesystem::path> setAside;  // where a damaged file went
@@ -125,6 +126,6 @@ struct SqliteOpenResult {
   std::string error;                              // why db is null
 };
 SqliteOpenResult OpenCheckedDatabase(const std::filesystem::path& file, const char* schemaSql,
-                                     int schemaVersion);
+                                     int schemaVersion, bool setAsideDamage = true);
 
 }  // namespace ZelvoCommon

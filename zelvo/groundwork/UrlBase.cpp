@@ -89,11 +89,27 @@ BOOL OpenUrlWithDefBrowser(LPCWSTR url) {
   if (const char* logPath = std::getenv("GROUNDWORK_OPEN_URL_LOG"); logPath && *logPath) {
     FILE* f = std::fopen(logPath, "a");
     if (!f) return 0;
-    std::fprintf(f, "%s\n", u.c_str());
+    std::fprintf(f, "%s\n", RedactSignInKey(u).c_str());
     std::fclose(f);
     return 1;
   }
   return SpawnUrlOpener(u);
+}
+
+std::string RedactSignInKey(const std::string& url) {
+  std::string out = url;
+  for (std::size_t at = 0; (at = out.find("KEY=", at)) != std::string::npos;) {
+    const bool parameter = at > 0 && (out[at - 1] == '?' || out[at - 1] == '&');
+    const std::size_t value = at + 4;
+    if (!parameter) {
+      at = value;
+      continue;
+    }
+    const std::size_t end = out.find_first_of("&#", value);
+    out.replace(value, (end == std::string::npos ? out.size() : end) - value, "<redacted>");
+    at = value;
+  }
+  return out;
 }
 
 BOOL SpawnUrlOpener(const std::string& utf8Url) {

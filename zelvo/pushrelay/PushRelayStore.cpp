@@ -183,20 +183,25 @@ void FillItem(MyShareItemRecord& item, const SqliteStatement& row) {
 
 }  // namespace
 
-PushRelayStore::OpenResult PushRelayStore::Open(const std::filesystem::path& dataDir) {
+PushRelayStore::OpenResult PushRelayStore::Open(const std::filesystem::path& dataDir, bool forWriting) {
   OpenResult result;
   std::error_code ec;
+  std::filesystem::path file = dataDir / kFileName;
+  if (!forWriting && !std::filesystem::exists(file, ec)) {
+    result.error = "there is none yet";
+    return result;
+  }
   std::filesystem::create_directories(dataDir, ec);
   if (ec) {
     result.error = "cannot make " + dataDir.string() + ": " + ec.message();
     return result;
   }
-  std::filesystem::path file = dataDir / kFileName;
-  SqliteOpenResult opened = OpenCheckedDatabase(file, kSchema, kSchemaVersion);
+  SqliteOpenResult opened = OpenCheckedDatabase(file, kSchema, kSchemaVersion, forWriting);
+  result.damage = opened.damage;
   if (opened.setAside)
     RelayLog("push store: " + file.string() + " is damaged (" + opened.damage + "); kept as " +
              opened.setAside->string() + ", starting an empty store");
-  else if (!opened.damage.empty())
+  else if (!opened.damage.empty() && forWriting)  // a reader's caller reports it
     RelayLog("push store: " + file.string() + " is damaged (" + opened.damage + ") and " + opened.error);
   if (!opened.db) {
     result.error = opened.error;

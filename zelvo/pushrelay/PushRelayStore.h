@@ -108,11 +108,14 @@ class PushRelayStore {
   struct OpenResult {
     std::unique_ptr<PushRelayStore> store;
     std::optional<std::filesystem::path> setAside;  // where a corrupt file was moved
+    std::string damage;                             // what was wrong with it
     std::string error;
   };
   // Opens or creates the store in dataDir (made if missing). A corrupt database is
-  // moved aside under a new name, untouched, and an empty store is made.
-  static OpenResult Open(const std::filesystem::path& dataDir);
+  // moved aside under a new name, untouched, and an empty store is made. A reader
+  // (`forWriting` false) creates nothing and moves nothing: a missing or damaged
+  // store is an error.
+  static OpenResult Open(const std::filesystem::path& dataDir, bool forWriting = true);
 
   ~PushRelayStore();
   PushRelayStore(const PushRelayStore&) = delete;

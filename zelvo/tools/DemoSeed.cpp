@@ -83,29 +83,56 @@ struct DemoShare {
   DWORD friendNumber;
   DWORD ago;
   const char* words;
-  const char* picture;  // share kind 2
+  const char* picture;  // share kind 2: one of DemoWorld::kSharePictures
   const char* appName;  // share kind 2
   const char* description;
   bool unread;
 };
 
+// Friends' shares: one app shared by eleven friends (the row's strip is full),
+// one by five, two with pictures of their own, two by one friend each. The
+// user's own: one sent to all eight of the first friends, two of one app.
 constexpr DemoShare kShares[] = {
+    {false, 2005, 1, 300101, 7 * kHour, "这个歌单太好听了。", "", "", "", false},
+    {false, 2005, 1, 300102, 6 * kHour, "Great for late nights.", "", "", "", false},
+    {false, 2005, 1, 300103, 5 * kHour, "一起听歌吧！", "", "", "", false},
+    {false, 2005, 1, 300104, 4 * kHour, "Found my summer playlist here.", "", "", "", false},
+    {false, 2005, 1, 300106, 3 * kHour, "Emma's picks are in.", "", "", "", false},
+    {false, 2005, 1, 300107, 150 * kMinute, "老歌新听。", "", "", "", false},
+    {false, 2005, 1, 300108, 2 * kHour, "Jack approves.", "", "", "", true},
+    {false, 2005, 1, 300109, 90 * kMinute, "下班路上听这个。", "", "", "", true},
+    {false, 2005, 1, 300110, 1 * kHour, "So good on a rainy day.", "", "", "", true},
+    {false, 2005, 1, 300111, 40 * kMinute, "推荐给你。", "", "", "", true},
+    {false, 2005, 1, 300112, 10 * kMinute, "Play the third song first!", "", "", "", true},
+    {false, 2007, 2, 300106, 30 * kMinute, "看看我拍的！", "emma-film.png", "相册精灵 · 胶片合集",
+     "Emma 的胶片风格照片集", true},
     {false, 2001, 1, 300101, 2 * kDay, "一起来种菜吧！", "", "", "", false},
     {false, 2001, 1, 300102, 8 * kHour, "My farm is on fire (in a good way).", "", "", "", true},
+    {false, 2001, 1, 300103, 5 * kHour, "来我的星球做客。", "", "", "", true},
+    {false, 2001, 1, 300107, 2 * kHour, "番茄熟了。", "", "", "", true},
     {false, 2001, 1, 300105, 45 * kMinute, "帮我浇水呀，谢谢！", "", "", "", true},
+    {false, 2012, 2, 300108, 2 * kHour + 10 * kMinute, "Try the pancakes!", "sunday-brunch.png",
+     "Recipe Box · Sunday Brunch", "Jack's brunch menu for six", false},
     {false, 2006, 1, 300104, 3 * kHour, "Rematch tonight?", "", "", "", true},
     {false, 2011, 1, 300107, 1 * kDay, "这本书很适合你。", "", "", "", false},
-    {false, 2007, 2, 300106, 90 * kMinute, "看看我拍的！", "emma-film.png", "相册精灵 · 胶片合集",
-     "Emma 的胶片风格照片集", true},
-    {false, 2012, 2, 300108, 2 * kDay, "Try the pancakes!", "sunday-brunch.png", "Recipe Box · Sunday Brunch",
-     "Jack's brunch menu for six", false},
+    {true, 2007, 2, 300101, 6 * kHour, "春天来了！", "my-spring.png", "相册精灵 · 春日", "我的春日相册", false},
+    {true, 2007, 2, 300102, 6 * kHour - 1 * kMinute, "Spring is here!", "my-spring.png", "相册精灵 · 春日",
+     "我的春日相册", false},
+    {true, 2007, 2, 300103, 6 * kHour - 2 * kMinute, "春天来了！", "my-spring.png", "相册精灵 · 春日",
+     "我的春日相册", false},
+    {true, 2007, 2, 300104, 6 * kHour - 3 * kMinute, "Spring is here!", "my-spring.png", "相册精灵 · 春日",
+     "我的春日相册", false},
+    {true, 2007, 2, 300105, 6 * kHour - 4 * kMinute, "春天来了！", "my-spring.png", "相册精灵 · 春日",
+     "我的春日相册", false},
+    {true, 2007, 2, 300106, 6 * kHour - 5 * kMinute, "Spring is here!", "my-spring.png", "相册精灵 · 春日",
+     "我的春日相册", false},
+    {true, 2007, 2, 300107, 6 * kHour - 6 * kMinute, "春天来了！", "my-spring.png", "相册精灵 · 春日",
+     "我的春日相册", false},
+    {true, 2007, 2, 300108, 6 * kHour - 7 * kMinute, "Spring is here!", "my-spring.png", "相册精灵 · 春日",
+     "我的春日相册", false},
     {true, 2003, 1, 300101, 3 * kDay, "下雨记得带伞。", "", "", "", false},
     {true, 2003, 1, 300103, 3 * kDay - 5 * kMinute, "这个天气应用很准。", "", "", "", false},
     {true, 2008, 1, 300102, 1 * kDay, "Let's race to a 30-day streak.", "", "", "", false},
-    {true, 2007, 2, 300105, 6 * kHour, "春天来了！", "my-spring.png", "相册精灵 · 春日", "我的春日相册",
-     false},
-    {true, 2007, 2, 300106, 6 * kHour - 2 * kMinute, "Spring is here!", "my-spring.png", "相册精灵 · 春日",
-     "我的春日相册", false},
 };
 
 std::string Param(const char* kind, DWORD appId, size_t index) {
@@ -147,7 +174,7 @@ bool SeedAll(PushRelayStore& store, DWORD now) {
     post.time = now - s.ago;
     post.words = s.words;
     post.shareParam = Param(s.mine ? "myshare" : "share", s.appId, i);
-    if (*s.picture) post.pictureUrl = kDemoHost + s.picture;
+    if (*s.picture) post.pictureUrl = std::string(DemoWorld::kSharePictureAddress) + s.picture;
     post.appName = s.appName;
     post.description = s.description;
     post.unread = s.unread;

@@ -44,7 +44,7 @@ inline constexpr std::array<App, 12> kApps{{
     {2012, "Recipe Box", "Lifestyle", "Warm Kitchen", "Recipes that scale to the people at your table."},
 }};
 
-inline constexpr std::array<Friend, 8> kFriends{{
+inline constexpr std::array<Friend, 12> kFriends{{
     {300101, "小雨", "王小雨", 3},
     {300102, "Alice", "Alice Chen", 7},
     {300103, "阿杰", "李杰", 12},
@@ -53,6 +53,17 @@ inline constexpr std::array<Friend, 8> kFriends{{
     {300106, "Emma", "Emma Liu", 9},
     {300107, "老周", "周建国", 15},
     {300108, "Jack", "Jack Wu", 30},
+    {300109, "小林", "林小满", 18},
+    {300110, "Mia", "Mia Zhang", 25},
+    {300111, "大伟", "刘大伟", 33},
+    {300112, "Leo", "Leo Sun", 37},
 }};
+
+// The pictures that shares of kind 2 carry: drawn by the platform's art program
+// into <root>/Data/DemoWeb/pictures/, which the demo's web program serves at
+// kSharePictureAddress.
+inline constexpr std::string_view kSharePictureAddress = "http://127.0.0.1:47110/pictures/";
+inline constexpr std::array<std::string_view, 3> kSharePictures{"emma-film.png", "sunday-brunch.png",
+                                                                "my-spring.png"};
 
 }  // namespace DemoWorld

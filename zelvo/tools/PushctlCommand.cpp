@@ -299,10 +299,9 @@ Verb ParseVerb(const std::vector<std::string>& words, size_t at) {
     DWORD* fields[] = {&notify.command.kind,      &notify.command.events,   &notify.command.appId,
                        &notify.command.shareKind, &notify.command.thirdKey, &notify.command.msgId};
     for (int i = 0; i < 6; ++i) *fields[i] = ParseNumber("notify", words[at + 1 + i]);
+    // A store may name several kinds in one command (3: dynamic and share).
     const DWORD kind = notify.command.kind;
-    if (kind != 1 && kind != 2 && kind != 4 && kind != 8 && kind != 16) {
-      throw ParseError{"notify: KIND is one of 1, 2, 4, 8, 16"};
-    }
+    if (kind == 0 || kind > 31) throw ParseError{"notify: KIND is 1, 2, 4, 8, 16 or a sum of them"};
     return notify;
   }
   throw ParseError{"unknown verb '" + verb + "'"};
@@ -463,7 +462,44 @@ int Post(PushRelayStore& store, const PostCommand& post, std::ostream& out, std:
   return kOk;
 }
 
+// Whether the message a read names is there (marking a message already in the
+// asked state changes nothing, so the mark itself cannot tell).
+bool Names(PushRelayStore& store, const ReadCommand& read) {
+  if (read.kind == MsgKind::System && read.id) {
+    SystemMsgRecord* records = nullptr;
+    const DWORD count = store.SystemList(0, false, &records);
+    bool found = false;
+    for (DWORD i = 0; i < count && !found; ++i) found = records[i].msgId == *read.id;
+    store.FreeSystemList(records);
+    return found;
+  }
+  if (read.kind == MsgKind::System || !read.appId) return true;  // the whole kind
+  const GroupBox box = read.kind == MsgKind::Dynamic ? GroupBox::Dynamic : GroupBox::Share;
+  MsgGroupRecord* groups = nullptr;
+  const DWORD count = store.GroupList({.box = box, .appId = read.appId, .shareKind = read.shareKind}, &groups);
+  bool found = false;
+  for (DWORD g = 0; g < count && !found; ++g) {
+    if (box == GroupBox::Dynamic || read.time == 0) {
+      found = groups[g].itemCount > 0;
+      continue;
+    }
+    for (DWORD i = 0; i < groups[g].itemCount && !found; ++i) found = ShareItems(groups[g])[i].time == read.time;
+  }
+  store.FreeGroupList(box, groups);
+  return found;
+}
+
+// The one line and exit code of every verb that names a message not there.
+int NoSuchMessage(MsgKind kind, std::ostream& err) {
+  err << "pushctl: no such " << KindName(kind) << " message\n";
+  return kNotDone;
+}
+
 int Read(PushRelayStore& store, const ReadCommand& read, std::ostream& err) {
+  if (!Names(store, read)) {
+    if (!store.LastFailure().empty()) return ReportStoreFailure(store, "the messages could not be read", err);
+    return NoSuchMessage(read.kind, err);
+  }
   if (read.kind == MsgKind::System && read.id)
     store.MarkSystemRead(*read.id, read.read);
   else if (read.kind == MsgKind::Dynamic && read.appId)
@@ -493,10 +529,7 @@ int Delete(PushRelayStore& store, const DeleteCommand& del, std::ostream& out, s
       deleted = store.DeleteShareGroup(GroupBox::MyShare, del.appId, del.time);
       break;
   }
-  if (!deleted) {
-    err << "pushctl: no such " << KindName(del.kind) << " message\n";
-    return kNotDone;
-  }
+  if (!deleted) return NoSuchMessage(del.kind, err);
   out << "deleted\n";
   return kOk;
 }
@@ -559,28 +592,63 @@ std::variant<Command, std::string> Parse(const std::vector<std::string>& args) {
   }
 }
 
+namespace {
+
+// Each verb's help: its forms and every field they take.
+struct VerbHelp {
+  const char* verb;
+  const char* text;
+};
+
+constexpr VerbHelp kHelp[] = {
+    {"post",
+     "  post system --title T [--body B] [--picture URL] [--link URL] [--app ID] [--param P]\n"
+     "              [--subkind 1|2|3] [--action 1|2|3] [--time SECONDS] [--read]\n"
+     "  post dynamic --app ID --text T [--title T] [--param P] [--time SECONDS] [--read]\n"
+     "  post share --app ID --friend NUMBER [--share-kind 1|2] [--words W] [--param P]\n"
+     "             [--picture URL] [--app-name NAME] [--desc D] [--time SECONDS] [--read]\n"
+     "  post myshare (as share, without --read)\n"},
+    {"list", "  list system|dynamic|share|myshare [--unread] [--limit N] [--items N]\n"},
+    {"counts", "  counts [--json]\n"},
+    {"watch", "  watch [--json]   (the counts again after every change, until interrupted)\n"},
+    {"read",
+     "  read system [--id ID] | dynamic [--app ID] | share [--app ID [--share-kind K] [--time T]] [--unread]\n"
+     "       (without --id or --app: the whole kind; a message not there: \"no such ... message\", exit 1)\n"},
+    {"delete",
+     "  delete system --id ID --time T | dynamic --app ID [--time T] | share|myshare --app ID --time T\n"
+     "       (a message not there: \"no such ... message\", exit 1)\n"},
+    {"clear", "  clear system|dynamic|share|myshare\n"},
+    {"shield", "  shield APP [--off]\n"},
+    {"seed-demo", "  seed-demo [--now SECONDS]\n"},
+    {"notify",
+     "  notify KIND EVENTS APP SHAREKIND THIRD MSGID   (a notice with no change, to every listener)\n"
+     "       KIND: 1 dynamic, 2 share, 4 my share, 8 system, 16 shield, or a sum of them; EVENTS: the event\n"
+     "       bits; APP: the app id; SHAREKIND: 1 or 2 for shares; THIRD: a time or friend; MSGID: a message id\n"},
+    {"export", "  export [--json]   (every message, one record a line, to standard output)\n"},
+    {"import", "  import [FILE]     (an export, from FILE or standard input, into an empty store)\n"},
+    {"vacuum", "  vacuum            (the file rebuilt without its free pages)\n"},
+};
+
+}  // namespace
+
+bool Writes(const Verb& verb) {
+  return !std::holds_alternative<ListCommand>(verb) && !std::holds_alternative<CountsCommand>(verb) &&
+         !std::holds_alternative<WatchCommand>(verb) && !std::holds_alternative<ExportCommand>(verb);
+}
+
 std::string Usage() {
-  return "usage: pushctl [--root DIR] VERB ...\n"
-         "  post system --title T [--body B] [--picture URL] [--link URL] [--app ID] [--param P]\n"
-         "              [--subkind 1|2|3] [--action 1|2|3] [--time SECONDS] [--read]\n"
-         "  post dynamic --app ID --text T [--title T] [--param P] [--time SECONDS] [--read]\n"
-         "  post share --app ID --friend NUMBER [--share-kind 1|2] [--words W] [--param P]\n"
-         "             [--picture URL] [--app-name NAME] [--desc D] [--time SECONDS] [--read]\n"
-         "  post myshare (as share, without --read)\n"
-         "  list system|dynamic|share|myshare [--unread] [--limit N] [--items N]\n"
-         "  counts [--json]\n"
-         "  watch [--json]   (the counts again after every change, until interrupted)\n"
-         "  read system [--id ID] | dynamic [--app ID] | share [--app ID [--share-kind K] [--time T]] "
-         "[--unread]\n"
-         "  delete system --id ID --time T | dynamic --app ID [--time T] | share|myshare --app ID --time T\n"
-         "  clear system|dynamic|share|myshare\n"
-         "  shield APP [--off]\n"
-         "  seed-demo [--now SECONDS]\n"
-         "  notify KIND EVENTS APP SHAREKIND THIRD MSGID   (a notice with no change, to every listener)\n"
-         "  export [--json]   (every message, one record a line, to standard output)\n"
-         "  import [FILE]     (an export, from FILE or standard input, into an empty store)\n"
-         "  vacuum            (the file rebuilt without its free pages)\n"
-         "The root defaults to the parent of the folder ZelvoBinPath names.\n";
+  std::string text = "usage: pushctl [--root DIR] VERB ...   (pushctl VERB --help: one verb)\n";
+  for (const VerbHelp& help : kHelp) text += help.text;
+  text += "The root defaults to the parent of the folder ZelvoBinPath names.\n"
+          "Exit codes: 0 done, 1 not done (the line on standard error says why), 2 bad arguments.\n";
+  return text;
+}
+
+std::optional<std::string> VerbUsage(const std::string& verb) {
+  for (const VerbHelp& help : kHelp) {
+    if (verb == help.verb) return "usage: pushctl [--root DIR] " + std::string(help.text).substr(2);
+  }
+  return std::nullopt;
 }
 
 int Run(const Verb& verb, PushRelayStore& store, std::ostream& out, std::ostream& err) {

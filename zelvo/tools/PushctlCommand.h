@@ -92,8 +92,13 @@ struct Command {
 // The command, or a one-line reason why the arguments are wrong.
 std::variant<Command, std::string> Parse(const std::vector<std::string>& args);
 
-// The text of `pushctl --help`.
+// Whether the verb changes the store (list, counts and watch only read it).
+bool Writes(const Verb& verb);
+
+// The text of `pushctl --help`, and of `pushctl VERB --help` (none for an
+// unknown verb).
 std::string Usage();
+std::optional<std::string> VerbUsage(const std::string& verb);
 
 enum ExitCode : int { kOk = 0, kNotDone = 1, kBadArguments = 2 };
 

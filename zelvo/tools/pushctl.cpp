@@ -1,6 +1,7 @@
 // pushctl: the push store from the command line.
 #include <unistd.h>
 
+#include <algorithm>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -21,14 +22,39 @@ std::filesystem::path ProgramFolder() {
   return ec ? std::filesystem::path() : self.parent_path();
 }
 
+// The store of the root. Only a verb that writes makes a missing store or moves
+// a damaged one aside (and says where it put it); a reader reports either and
+// changes nothing.
+std::unique_ptr<PushRelay::PushRelayStore> OpenStore(const std::filesystem::path& root, bool writes) {
+  const std::filesystem::path file = ZelvoCommon::DataDirOf(root) / PushRelay::PushRelayStore::kFileName;
+  PushRelay::PushRelayStore::OpenResult opened = PushRelay::PushRelayStore::Open(ZelvoCommon::DataDirOf(root), writes);
+  if (opened.setAside) {
+    std::cerr << "pushctl: the push store " << file.string() << " was damaged (" << opened.damage << "); it is kept as "
+              << opened.setAside->string() << " and an empty store took its place\n";
+  }
+  if (!opened.store) {
+    std::cerr << "pushctl: cannot " << (writes ? "open" : "read") << " the push store " << file.string() << ": "
+              << opened.error << "\n";
+  }
+  return std::move(opened.store);
+}
+
+// `pushctl --help` and `pushctl [--root DIR] VERB ... --help`: the help asked
+// for, printed; false when no help was asked.
+bool PrintHelp(const std::vector<std::string>& args) {
+  const bool asked = std::any_of(args.begin(), args.end(), [](const std::string& a) { return a == "--help" || a == "-h"; });
+  if (!asked) return false;
+  const std::size_t verb = !args.empty() && args[0] == "--root" ? 2 : 0;
+  std::optional<std::string> help = verb < args.size() ? Pushctl::VerbUsage(args[verb]) : std::nullopt;
+  std::cout << help.value_or(Pushctl::Usage());
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-    std::cout << Pushctl::Usage();
-    return Pushctl::kOk;
-  }
+  if (PrintHelp(args)) return Pushctl::kOk;
   auto parsed = Pushctl::Parse(args);
   if (auto* error = std::get_if<std::string>(&parsed)) {
     std::cerr << "pushctl: " << *error << " (pushctl --help)\n";
@@ -46,13 +72,9 @@ int main(int argc, char** argv) {
     std::cerr << "pushctl: no platform root at " << root->string() << "\n";
     return Pushctl::kBadArguments;
   }
-  PushRelay::PushRelayStore::OpenResult opened = PushRelay::PushRelayStore::Open(ZelvoCommon::DataDirOf(*root));
-  if (!opened.store) {
-    std::cerr << "pushctl: cannot open the push store in " << ZelvoCommon::DataDirOf(*root).string() << ": "
-              << opened.error << "\n";
-    return Pushctl::kNotDone;
-  }
-  const int status = Pushctl::Run(command.verb, *opened.store, std::cout, std::cerr);
+  std::unique_ptr<PushRelay::PushRelayStore> store = OpenStore(*root, Pushctl::Writes(command.verb));
+  if (!store) return Pushctl::kNotDone;
+  const int status = Pushctl::Run(command.verb, *store, std::cout, std::cerr);
   // The demo's apps and friends live in the platform's world: seeded with the
   // messages that speak of them.
   if (status == Pushctl::kOk && std::holds_alternative<Pushctl::SeedDemoCommand>(command.verb)) {

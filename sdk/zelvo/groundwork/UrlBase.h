@@ -39,8 +39,11 @@ class GW_API CFormatUrl {
 //
 // Redirection for tests: a hook set here gets the URL instead; or, with no
 // hook, the environment variable GROUNDWORK_OPEN_URL_LOG names a file to which
-// the URL is appended as a line instead of spawning.
+// the URL is appended as a line instead of spawning, its sign-in key redacted.
 GW_API BOOL OpenUrlWithDefBrowser(LPCWSTR url);
+// The URL with the value of every "KEY" query parameter (the platform's web
+// sign-in key) shown as "<redacted>", for anything that writes URLs down.
+GW_API std::string RedactSignInKey(const std::string& url);
 using OpenUrlHook = std::function<bool(const std::string& utf8Url)>;
 GW_API void SetOpenUrlHook(OpenUrlHook hook);  // empty restores spawning
 // The opener itself, for a hook that records a URL and then opens it: spawns

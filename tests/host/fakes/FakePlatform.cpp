@@ -11,25 +11,27 @@
 
 #define FAKE_EXPORT extern "C" __attribute__((visibility("default")))
 
+// Each fake library is this file built with one FAKE_ definition, so what the
+// other fakes keep is unused in it.
 namespace {
-DWORD gLastRunApp = 0;
+[[maybe_unused]] DWORD gLastRunApp = 0;
 std::u16string gLastLaunch;
-int gRunCount = 0;
+[[maybe_unused]] int gRunCount = 0;
 
 std::vector<DataCenterNoticeFunction> gNotices;
 int gAddNoticeCalls = 0;
 int gRemoveNoticeCalls = 0;
 
-PushCommandCallback gPushCallback = nullptr;
-DWORD gPushMasks[4] = {};
-DWORD gCounts[3] = {};
-const char* gLastDescriptionKey = reinterpret_cast<const char*>(1);
+[[maybe_unused]] PushCommandCallback gPushCallback = nullptr;
+[[maybe_unused]] DWORD gPushMasks[4] = {};
+[[maybe_unused]] DWORD gCounts[3] = {};
+[[maybe_unused]] const char* gLastDescriptionKey = reinterpret_cast<const char*>(1);
 
-void AddNotice(DataCenterNoticeFunction f, DWORD) {
+[[maybe_unused]] void AddNotice(DataCenterNoticeFunction f, DWORD) {
   ++gAddNoticeCalls;
   gNotices.push_back(f);
 }
-void RemoveNotice(DataCenterNoticeFunction f) {
+[[maybe_unused]] void RemoveNotice(DataCenterNoticeFunction f) {
   ++gRemoveNoticeCalls;
   for (auto it = gNotices.begin(); it != gNotices.end(); ++it) {
     if (*it == f) {

@@ -1,0 +1,362 @@
+#include "lists/ShareMsgItemCtrl.h"
+
+#include <algorithm>
+
+#include <zelvo/groundwork/UtilConvert.h>
+#include <zelvo/libs/LinkedPlatformApi.h>
+
+#include "host/DesktopHelper.h"
+#include "host/HostApi.h"
+#include "host/PlatformAccess.h"
+#include "host/UsageReports.h"
+#include "hosting/AppPackage.h"
+#include "lists/SharePicture.h"
+#include "lists/ShareWindowRequest.h"
+#include "pushstore/PushStore.h"
+
+namespace {
+
+constexpr DWORD kWordsFormat = GF_DT_WORDBREAK | GF_DT_NOPREFIX | GF_DT_EDITCONTROL | GF_DT_END_ELLIPSIS;
+constexpr DWORD kLineFormat = GF_DT_SINGLELINE | GF_DT_NOPREFIX | GF_DT_END_ELLIPSIS;
+constexpr DWORD kLinkColor = 0xFF0474CB;
+constexpr DWORD kDarkColor = 0xFF333333;
+constexpr DWORD kGreyColor = 0xFF808080;
+
+}  // namespace
+
+ShareMsgItemCtrl::ShareMsgItemCtrl() : MsgItemCtrlBase(u"MSG_CENTER_DEL_SHARE_TIPS") {
+  const std::u16string frame = ResourceRoot() + u"headcover_normal.gft";
+  firstFrame_ = MakeRowPicture(frame);
+  stripFrame_ = MakeRowPicture(frame);
+  hoveredFrame_ = MakeRowPicture(frame);
+  appIcon_ = MakeRowPicture({});
+  if (appIcon_) appIcon_->SetDrawQuality(GF_QUALITY_BEST);
+  words_ = MakeRowText(kWordsFormat);
+  time_ = MakeRowText(kLineFormat);
+  title_ = MakeRowText(kLineFormat, 700);
+  bubble_ = MakeRowPicture(ResourceRoot() + u"bg_tanchukuang_small.gft");
+  separator_ = MakeRowPicture(ResourceRoot() + u"line_1.png");
+}
+
+ShareMsgItemCtrl::~ShareMsgItemCtrl() = default;
+
+HRESULT ShareMsgItemCtrl::Create(IGFElement* parent, DWORD flags) {
+  if (!record_) return E_FAIL;
+  const HRESULT created = TGFCustomControl::Create(parent, flags);
+  if (FAILED(created)) return created;
+  SpanListWidth();
+
+  action_ = MakeGFControlOf(CLSID_GFButton);
+  if (action_) {
+    action_->SetRect(&kActionButtonStart);
+    action_->Create(Self(), 0);
+    action_->SetElementName(u"BtnAction");
+    action_->SetCursor(u"hand");
+  }
+  linkText_ = BundleText(u"MSG_CENTER_APP_SHARE");
+  moreText_ = BundleText(u"MSG_CENTER_FRIENDS");
+  othersText_ = BundleText(u"MSG_CENTER_OTHER_SHARER");
+  UpdateActionButton();
+
+  if (record_->FriendEntries().empty()) return E_FAIL;
+  if (appIcon_) appIcon_->SetImageFile(record_->AppIconPath().c_str());
+  if (record_->ShareKind() == ShareMsg::kShareWithOwnPicture && !record_->PictureUrl().empty()) {
+    RequestDownload(record_->PictureUrl());
+  }
+
+  if (action_) Listeners().Listen(action_.Get(), GFEVT_CLICK, &ShareMsgItemCtrl::OnActionClick);
+  if (record_) {
+    ObserveApp(record_->AppId());
+    ApplyLayout(kRowWidth);
+  }
+  return S_OK;
+}
+
+HRESULT ShareMsgItemCtrl::OnDestroy() {
+  loading_.Stop();
+  avatars_.Clear();
+  return MsgItemCtrlBase::OnDestroy();
+}
+
+HRESULT ShareMsgItemCtrl::MatchMsg(DWORD appId, DWORD shareKind, DWORD thirdKey) {
+  if (!record_ || record_->AppId() != appId || record_->ShareKind() != shareKind) return 1;
+  if (shareKind == ShareMsg::kShareOfApp) return 0;
+  if (shareKind != ShareMsg::kShareWithOwnPicture || thirdKey == 0) return 1;
+  const FriendEntry* first = FirstEntry();
+  return first && first->Time() == thirdKey ? 0 : 1;
+}
+
+HRESULT ShareMsgItemCtrl::Refresh() {
+  if (!record_) return 1;
+  record_->CompleteAppDetails();
+  if (appIcon_) appIcon_->SetImageFile(record_->AppIconPath().c_str());
+  UpdateActionButton();
+  ApplyLayout(CurrentWidth());
+  Invalidate(nullptr);
+  return 0;
+}
+
+const FriendEntry* ShareMsgItemCtrl::FirstEntry() const {
+  return record_ && !record_->FriendEntries().empty() ? record_->FriendEntries().front().get() : nullptr;
+}
+
+std::u16string ShareMsgItemCtrl::DetailText() const {
+  std::u16string text = record_->AppDetailLine();
+  if (!text.empty() && !record_->Description().empty()) text += u'\n';
+  return text + record_->Description();
+}
+
+void ShareMsgItemCtrl::UpdateActionButton() {
+  if (!action_ || !record_) return;
+  if (ZVCheckAppInstalled(record_->AppId())) {
+    action_->SetText(BundleText(u"MSG_CENTER_APP_OPEN").c_str());
+    action_->SetSkin(u"MsgCenter_Btn_OpenApp");
+  } else {
+    action_->SetText(BundleText(u"MSG_CENTER_APP_INSTALL").c_str());
+    action_->SetSkin(u"MsgCenter_Btn_InstallApp");
+  }
+  action_->SetHidden(installing_ ? 1 : 0);
+}
+
+RECT ShareMsgItemCtrl::StripSquare(std::size_t i) const {
+  const LONG left = kStripLeft + kStripStep * static_cast<LONG>(i - 1);
+  return RECT{left, parts_.stripTop, left + kStripSide, parts_.stripTop + kStripSide};
+}
+
+void ShareMsgItemCtrl::LayoutFor(LONG W) {
+  if (W <= 0 || !record_ || !action_) return;
+  const FriendEntry* first = FirstEntry();
+  Layout p;
+  p.avatar = RECT{0, 0, kFirstAvatarSide, kFirstAvatarSide};
+  p.name = RECT{50, 0, W - 80, 15};
+  time_->SetText(first ? first->TimeText().c_str() : u"");
+  const LONG tw = MeasureText(time_.Get()).cx;
+  p.time = RECT{W - tw - 3, 2, W - 3, 17};
+  deleteRect_ = RECT{W - 22, 4, W - 5, 21};
+
+  words_->SetText(first ? first->ShareWords().c_str() : u"");
+  p.words = RECT{50, 23, W - 80, 23 + MeasureText(words_.Get(), W - 80 - 50).cy};
+
+  const LONG iconTop = p.words.bottom + 25;
+  p.appIcon = record_->IconRefreshed() ? RECT{62, iconTop, 122, iconTop + 80} : RECT{62, iconTop, 110, iconTop + 48};
+  const LONG x1 = p.appIcon.right + 10;
+  title_->SetText(record_->AppName().c_str());
+  const LONG w = MeasureText(title_.Get()).cx;
+  p.appName = RECT{x1, iconTop, W - x1 - 80 < w ? W - 80 : x1 + w, iconTop + 15};
+
+  RECT button{};
+  action_->GetRect(&button);
+  const RECT moved{W - 20 - RectWidth(button), iconTop, W - 20, iconTop + RectHeight(button)};
+  action_->SetRect(&moved);
+
+  words_->SetText(linkText_.c_str());
+  const LONG lw = MeasureText(words_.Get()).cx;
+  p.link = RECT{moved.left - lw - 8, moved.top + 3, moved.left - 8, moved.bottom - 3};
+
+  p.detail = RECT{x1, p.appName.bottom + 6, W - 20, p.appName.bottom + 61};
+  words_->SetText(DetailText().c_str());
+  const LONG dh = MeasureText(words_.Get(), RectWidth(p.detail)).cy;
+  if (dh < 55) p.detail.bottom = p.detail.top + dh;
+
+  p.bubble = RECT{47, p.words.bottom, W,
+                  p.detail.bottom < p.appIcon.bottom ? p.appIcon.bottom + 16 : p.detail.bottom + 11};
+  const LONG y = p.bubble.bottom;
+  LONG n = y + 4;
+  if (record_->FriendEntries().size() > 1) {
+    p.others = RECT{50, y + 11, kStripLeft, y + 25};
+    p.more = RECT{502, y + 11, 562, y + 25};
+    p.stripTop = y + 4;
+    n = y + 40;
+  }
+  p.separator = RECT{0, n + 8, W, n + 9};
+  height_ = n + 25;
+  parts_ = p;
+}
+
+void ShareMsgItemCtrl::Paint(GFCanvas* canvas) {
+  painted_ = {};
+  auto draw = [canvas](IGFElement* part, const RECT& rect) {
+    if (part) part->DrawAt(canvas, &rect);
+  };
+  auto drawText = [&](IGFElement* part, const std::u16string& text, DWORD color, const RECT& rect) {
+    if (!part) return;
+    part->SetText(text.c_str());
+    part->SetTextColor(color);
+    part->DrawAt(canvas, &rect);
+  };
+  const FriendEntry* first = FirstEntry();
+  // Nothing to show without a friend.
+  if (!first) return;
+  avatars_.DrawAt(canvas, POINT{parts_.avatar.left, parts_.avatar.top}, first->Avatar(), firstFrame_.Get(),
+                  kFirstAvatarSide);
+  drawText(title_.Get(), first->DisplayName(), kDarkColor, parts_.name);
+  if (!hovered_) drawText(time_.Get(), first->TimeText(), kGreyColor, parts_.time);
+  drawText(words_.Get(), first->ShareWords(), kDarkColor, parts_.words);
+
+  draw(bubble_.Get(), parts_.bubble);
+  draw(appIcon_.Get(), parts_.appIcon);
+  drawText(title_.Get(), record_->AppName(), kLinkColor, parts_.appName);
+  drawText(words_.Get(), DetailText(), kGreyColor, parts_.detail);
+  drawText(words_.Get(), linkText_, kLinkColor, parts_.link);
+  if (installing_) loading_.DrawOver(canvas, action_.Get());
+
+  const auto& entries = record_->FriendEntries();
+  if (entries.size() > 1) {
+    drawText(words_.Get(), othersText_, kGreyColor, parts_.others);
+    const std::size_t end = std::min<std::size_t>(entries.size(), record_->EntryLimit());
+    for (std::size_t i = 1; i < end; ++i) {
+      // A friend without an avatar leaves an empty square; the friends after
+      // it still show theirs, as their squares still answer the pointer.
+      IGFElement* avatar = entries[i]->Avatar();
+      if (!avatar) continue;
+      RECT square = StripSquare(i);
+      if (static_cast<int>(i) == hoveredIndex_) {
+        square = Grown(square, kHoverGrowth);
+        avatars_.DrawAt(canvas, POINT{square.left, square.top}, avatar, hoveredFrame_.Get(), RectWidth(square),
+                        kHoverGrowth);
+      } else {
+        avatars_.DrawAt(canvas, POINT{square.left, square.top}, avatar, stripFrame_.Get(), kStripSide);
+      }
+      painted_.strip.emplace_back(i, square);
+    }
+  }
+  if (entries.size() >= record_->EntryLimit()) {
+    drawText(words_.Get(), moreText_, kGreyColor, parts_.more);
+    painted_.moreLabel = true;
+  }
+  draw(separator_.Get(), parts_.separator);
+}
+
+int ShareMsgItemCtrl::StripIndexAt(POINT point) const {
+  const auto& entries = record_->FriendEntries();
+  for (std::size_t i = 1; i < entries.size(); ++i) {
+    if (HotAreaHolds(StripSquare(i), point)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+void ShareMsgItemCtrl::SetHoveredIndex(int index) {
+  if (index == hoveredIndex_) return;
+  hoveredIndex_ = index;
+  Invalidate(nullptr);
+}
+
+void ShareMsgItemCtrl::OnPointerAt(POINT point) {
+  if (!FirstEntry()) return;
+  const bool onApp = HotAreaHolds(parts_.appIcon, point) || HotAreaHolds(parts_.appName, point);
+  SetCursor(onApp || HotAreaHolds(parts_.link, point) ? u"hand" : u"arrow");
+  if (onApp) {
+    ShowTooltip(BundleText(u"MSG_CENTER_APP_DETAIL_TIPS"));
+    SetHoveredIndex(-1);
+    return;
+  }
+  const int index = StripIndexAt(point);
+  if (index > 0) {
+    const FriendEntry& entry = *record_->FriendEntries()[static_cast<std::size_t>(index)];
+    std::u16string tip = entry.DisplayName();
+    if (!tip.empty()) tip += u":\n";
+    tip += entry.ShareWords();
+    ShowTooltip(std::move(tip));
+    SetHoveredIndex(index);
+    return;
+  }
+  SetHoveredIndex(-1);
+  ShowTooltip({});
+}
+
+void ShareMsgItemCtrl::ShowTooltip(std::u16string text) {
+  tooltip_ = std::move(text);
+  SetTooltip(tooltip_.c_str());
+}
+
+void ShareMsgItemCtrl::OnClickAt(POINT point) {
+  // A share without friends shows nothing, so nothing answers a click.
+  if (!FirstEntry()) return;
+  if (HotAreaHolds(parts_.appIcon, point) || HotAreaHolds(parts_.appName, point)) {
+    OpenAppDetail(record_->AppId(), StartSource::kShare);
+    UsageReports::ButtonReport(UsageReports::kAppDetailPageOpened);
+  } else if (HotAreaHolds(parts_.link, point)) {
+    ShareAppAgain();
+  }
+  if (!record_) return;
+  const FriendEntry* first = FirstEntry();
+  if (first && HotAreaHolds(parts_.avatar, point)) {
+    OpenFriendPage(first->FriendDetailWord());
+  } else if (const int index = StripIndexAt(point); index > 0) {
+    OpenFriendPage(record_->FriendEntries()[static_cast<std::size_t>(index)]->FriendDetailWord());
+  }
+}
+
+void ShareMsgItemCtrl::ShareAppAgain() {
+  const FriendEntry* first = FirstEntry();
+  if (!first) return;
+  ShareAgain(MakeShareRequest(*record_, *first, kShareRowCuts), reinterpret_cast<void*>(HostWindow()));
+}
+
+HRESULT ShareMsgItemCtrl::OnDeleteClick(const GFEvent*) {
+  if (!record_) return S_OK;
+  UsageReports::ButtonReport(UsageReports::kShareRowDeleted);
+  const FriendEntry* first = FirstEntry();
+  PushStore::PushDeleteShareMsg(record_->AppId(), first ? first->Time() : 0);
+  return S_OK;
+}
+
+HRESULT ShareMsgItemCtrl::OnActionClick(const GFEvent*) {
+  if (!record_) return S_OK;
+  if (DesktopHelper::ZDOfflineLogic(DesktopHelper::kOfflineCheckAction, HostWindow(), 0, 0) == 0) return S_OK;
+  const DWORD appId = record_->AppId();
+  if (ZVCheckAppInstalled(appId)) {
+    UsageReports::APPClickReport(appId, 0, 0, UsageReports::kClickSourceRowStartsApp, 0, 0);
+    const FriendEntry* first = FirstEntry();
+    RunAppWithSource(appId, first ? first->ShareParam() : std::u16string(), StartSource::kShare);
+    return S_OK;
+  }
+  UsageReports::ButtonReport(UsageReports::kShareRowInstall);
+  if (!HostApi::InstallApp(appId)) return S_OK;
+
+  RECT screen{};
+  GetScreenRect(&screen);
+  const RECT from = FlyInRect(screen, parts_.appIcon);
+  DesktopHelper::ZDDoPreInstallAnimation(appId, Util::Convert::Utf16ToUtf8(record_->AppIconPath()).c_str(),
+                                         from.left, from.top, from.right, from.bottom);
+  installing_ = true;
+  if (loading_.Start([this] { Invalidate(nullptr); })) {
+    UpdateActionButton();
+    Invalidate(nullptr);
+  }
+  return S_OK;
+}
+
+void ShareMsgItemCtrl::OnDownloadFinished(const std::u16string& url, const std::u16string& localFile,
+                                          bool succeeded) {
+  OnSharePictureFinished(record_.get(), url, localFile, succeeded, [this] { Refresh(); });
+}
+
+void ShareMsgItemCtrl::OnInstallFinished(DWORD appId, bool succeeded) {
+  if (!record_ || appId != record_->AppId()) return;
+  if (installing_) {
+    if (loading_.Element() && !succeeded) ShowInstallFailedBox(HostWindow());
+    loading_.Stop();
+    installing_ = false;
+  }
+  Refresh();
+}
+
+void ShareMsgItemCtrl::OnUninstalled(DWORD appId, bool flag) {
+  if (!record_ || appId != record_->AppId() || !flag) return;
+  UpdateActionButton();
+  Invalidate(nullptr);
+}
+
+void ShareMsgItemCtrl::OnUpdated(DWORD appId, bool flag) {
+  if (!record_ || appId != record_->AppId() || !flag) return;
+  Refresh();
+}
+
+void ShareMsgItemCtrl::OnDataCenterNotice(DWORD first, DWORD second) {
+  if (!record_ || first == 0 || second == 0) return;
+  record_->CompleteFriendsAgain();
+  // The avatars are new elements now.
+  avatars_.Clear();
+  Invalidate(nullptr);
+}

@@ -1,0 +1,74 @@
+#include "lists/ShareMsgPage.h"
+
+#include <memory>
+
+#include "host/UsageReports.h"
+#include "pushstore/MsgCenterHub.h"
+#include "pushstore/PushStore.h"
+
+ShareMsgPage::~ShareMsgPage() {
+  if (MsgCenterHub* hub = MsgCenterHub::IfMade()) hub->RemoveObserver(this);
+  rows_.Forget();
+}
+
+bool ShareMsgPage::Init(IGFElement* container) {
+  if (!container) return false;
+  container_ = ComPtr<IGFElement>(container);
+  LoadAll();
+  MsgCenterHub::Instance().AddObserver(this);
+  UsageReports::ButtonReport(UsageReports::kSharePageShown);
+  return true;
+}
+
+void ShareMsgPage::LoadAll() {
+  MsgGroupRecord* groups = nullptr;
+  const DWORD count = PushStore::PushGetShareMsg(0, 0, &groups, 0);
+  if (count == 0 || !groups) return;
+  container_->BeginUpdate();
+  for (DWORD i = 0; i < count; ++i) AddRow(&groups[i], -1);
+  container_->EndUpdate();
+  PushStore::PushFreeShareMsgGroupList(groups);
+}
+
+void ShareMsgPage::AddRow(const MsgGroupRecord* group, LONG position) {
+  if (!group || !container_) return;
+  auto msg = std::make_unique<ShareMsg>();
+  if (!msg->Build(group)) return;
+  ComPtr<ShareMsgItemCtrl> row = MakeComObject<ShareMsgItemCtrl>();
+  row->SetMsg(std::move(msg));
+  // A row whose parts could not be made (a share without friends) is still
+  // the container's child, so it stays listed for RemoveRows and ClearAll to
+  // reach; it shows nothing.
+  row->Create(container_.Get(), 0);
+  rows_.Add(std::move(row), container_.Get(), position);
+}
+
+void ShareMsgPage::RemoveRows(DWORD appId, DWORD shareKind, DWORD thirdKey) {
+  rows_.DestroyFirst([&](ShareMsgItemCtrl& row) { return row.MatchMsg(appId, shareKind, thirdKey) == 0; });
+}
+
+void ShareMsgPage::ClearAll() {
+  rows_.DestroyAll();
+}
+
+std::vector<ShareMsgItemCtrl*> ShareMsgPage::Rows() const {
+  return rows_.View();
+}
+
+void ShareMsgPage::OnPushCommand(const PushCommand* command) {
+  if (!command || !(command->kind & ToNumber(PushKindBit::Share))) return;
+  if (command->events & ToNumber(PushEventBit::New)) {
+    MsgGroupRecord* groups = nullptr;
+    const DWORD count =
+        PushStore::PushGetShareMsgForApp(command->appId, command->shareKind, ShareMsg::kEntryLimit, &groups, 0);
+    if (count == 0 || !groups) return;
+    if (MsgCenterHub::Instance().CurrentKind() == MsgKind::Share) {
+      PushStore::PushUpdateShareMsgReadState(command->appId, command->shareKind, 1, command->thirdKey);
+    }
+    RemoveRows(ShareGroupAppId(groups[0]), ShareGroupShareKind(groups[0]), 0);
+    AddRow(&groups[0], 0);
+    PushStore::PushFreeShareMsgGroupList(groups);
+  } else if (command->events & ToNumber(PushEventBit::Removed)) {
+    RemoveRows(command->appId, command->shareKind, command->thirdKey);
+  }
+}
