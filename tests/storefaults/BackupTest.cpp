@@ -113,7 +113,9 @@ TEST(Backups, ExportOfAStoreBeingWrittenIsOneMoment) {
       size_t end = text.find('\t', at);
       keys.insert(std::stoi(text.substr(at + 3, end - at - 3)));
     }
-    if (!keys.empty()) EXPECT_EQ(*keys.rbegin() + 1, static_cast<int>(keys.size())) << "posts are missing";
+    if (!keys.empty()) {
+      EXPECT_EQ(*keys.rbegin() + 1, static_cast<int>(keys.size())) << "posts are missing";
+    }
     posts = static_cast<int>(keys.size());
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
