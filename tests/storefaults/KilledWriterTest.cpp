@@ -142,11 +142,11 @@ TEST(KilledWriters, StoreKeepsEveryReportedPostWholeAndThePageShowsIt) {
       }
     EXPECT_EQ(StoreFaults::JournalMatchesPosts(*opened.store), "");
 
-    // The page hears the last post on the loop. It adds the store's newest
-    // message for each notice of a new one, so after a burst of notices (a
-    // writer posting several times between two turns) it may show the newest
-    // more than once; what it must never show is a message that is not stored,
-    // nor miss the newest. A page loaded now shows exactly the store.
+    // The page hears the last post on the loop. Each notice adds the message
+    // it names, also after a burst of notices (a writer posting several times
+    // between two turns): the page never shows a message twice, nor one that
+    // is not stored, nor misses the newest. A page loaded now shows exactly
+    // the store.
     const auto expected = StoredNewest(*opened.store, SystemMsgPage::kRowLimit);
     for (int turn = 0; turn < 400 && (w.Shown().empty() || w.Shown().front() != expected.front()); ++turn) {
       stage.Turn(1);
@@ -162,10 +162,11 @@ TEST(KilledWriters, StoreKeepsEveryReportedPostWholeAndThePageShowsIt) {
       EXPECT_TRUE(storedIds.count(row)) << "the page shows message " << row.first << ", which is not stored";
       if (!seen.insert(row).second) ++repeated;
     }
+    EXPECT_EQ(repeated, 0) << "the watching page shows a message more than once";
     PageInWindow fresh;
     ASSERT_TRUE(fresh.page.Init(fresh.stack.Get()));
     EXPECT_EQ(fresh.Shown(), expected) << "a page loaded after the kills does not show the store";
-    std::printf("[KilledWriters] the watching page: %zu rows, %d of them repeats of a burst's newest\n",
+    std::printf("[KilledWriters] the watching page: %zu rows, %d of them repeats\n",
                 w.Shown().size(), repeated);
 
     std::printf("[KilledWriters] %d runs (%d pushctl, %d writer), %d killed, %d finished; %zu posts reported, "
