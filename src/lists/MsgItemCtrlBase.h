@@ -7,6 +7,7 @@
 // one fails to compile with the hook's name.
 #pragma once
 
+#include <algorithm>
 #include <concepts>
 #include <memory>
 
@@ -142,6 +143,26 @@ class MsgItemCtrlBase : public MsgItemCtrlCore<Derived, IRow, Record>, public Ap
     Download::Instance().Start(url, this);
   }
 
+  // A time text's width, measured on an element the row never draws: a change
+  // of a drawn part repaints the whole row.
+  LONG TimeTextWidth(const std::u16string& text) {
+    if (!timeMeasure_) timeMeasure_ = MakeRowText(GF_DT_SINGLELINE | GF_DT_NOPREFIX | GF_DT_END_ELLIPSIS);
+    if (!timeMeasure_) return 0;
+    timeMeasure_->SetText(text.c_str());
+    return MeasureText(timeMeasure_.Get()).cx;
+  }
+  // The time's area, at the row's right, made as wide as a new time text of
+  // width tw; what it covered and covers is repainted, unless the delete
+  // button stands in its place.
+  void MoveTimeArea(RECT* time, LONG tw) {
+    // Not laid out yet: the layout will take the new text.
+    if (width_ <= 0) return;
+    RECT dirty = *time;
+    time->left = time->right - tw;
+    dirty.left = std::min(dirty.left, time->left);
+    if (!hovered_) this->Invalidate(&dirty);
+  }
+
   // Made on the first hover; shown while the pointer is over the row.
   void UpdateDeleteButton() {
     if (!deleteButton_) {
@@ -188,6 +209,7 @@ class MsgItemCtrlBase : public MsgItemCtrlCore<Derived, IRow, Record>, public Ap
     }
   }
 
+  ComPtr<IGFElement> timeMeasure_;
   const char16_t* deleteTipKey_;
   bool observing_ = false;
   bool downloading_ = false;
