@@ -1,7 +1,8 @@
 // What the code-built rows of the message lists share on top of every row's
 // core (MsgItemCtrlCore): the app's events, the six messages they take
-// (pointer move, enter, leave, click, paint, size change), the hover delete
-// button, and their part of the teardown in OnDestroy.
+// (pointer move, enter, leave, click, paint, size change), the delete button
+// shown on hover and while the row holds the keyboard focus, and their part of
+// the teardown in OnDestroy.
 //
 // The derived row supplies the hooks of CodeBuiltRow below; a row that lacks
 // one fails to compile with the hook's name.
@@ -10,6 +11,8 @@
 #include <algorithm>
 #include <concepts>
 #include <memory>
+
+#include <zelvo/gf/GFApi.h>
 
 #include "host/AppInfoObserver.h"
 #include "host/AppInfoObserverRegistry.h"
@@ -88,7 +91,13 @@ class MsgItemCtrlBase : public MsgItemCtrlCore<Derived, IRow, Record>, public Ap
   HRESULT OnDestroy() override {
     listeners_.Clear();
     Withdraw();
+    focusListener_->Detach();
     return Core::OnDestroy();
+  }
+
+  HRESULT OnButtonMessage(IGFElement*, GFMessage* message, BOOL*) {
+    if (message && (message->id == GFMSG_SETFOCUS || message->id == GFMSG_KILLFOCUS)) UpdateDeleteButton();
+    return S_OK;
   }
 
   LONG Height() const { return height_; }
@@ -98,12 +107,16 @@ class MsgItemCtrlBase : public MsgItemCtrlCore<Derived, IRow, Record>, public Ap
 
  protected:
   MsgItemCtrlBase(const char16_t* deleteTipKey)
-      : deleteTipKey_(deleteTipKey) {
+      : focusListener_(MakeComObject<CGFMessageListener<MsgItemCtrlBase>>(this, &MsgItemCtrlBase::OnButtonMessage)),
+        deleteTipKey_(deleteTipKey) {
     // Here, not at the class: only the derived row's own constructor sees it whole.
     static_assert(CodeBuiltRow<Derived>, "a code-built row supplies LayoutFor, Paint, OnPointerAt, OnClickAt "
                                          "and OnDeleteClick");
   }
-  ~MsgItemCtrlBase() override { Withdraw(); }
+  ~MsgItemCtrlBase() override {
+    focusListener_->Detach();
+    Withdraw();
+  }
 
   using Core::HostWindow;
   using Core::Listeners;
@@ -163,7 +176,29 @@ class MsgItemCtrlBase : public MsgItemCtrlCore<Derived, IRow, Record>, public Ap
     if (!hovered_) this->Invalidate(&dirty);
   }
 
-  // Made on the first hover; shown while the pointer is over the row.
+  // The row holds the keyboard focus while one of its buttons has it: the
+  // delete button shows then too, so that Tab reaches it and Enter deletes.
+  void FollowFocusOf(IGFElement* button) {
+    ComPtr<IGFMessageSupporter> supporter;
+    if (button && SUCCEEDED(button->QueryInterface(IIDOf<IGFMessageSupporter>(), supporter.PutVoid())) && supporter)
+      supporter->AddMessageListener(focusListener_.Get());
+  }
+  bool HoldsFocus() {
+    ComPtr<IGFWin> window;
+    ComPtr<IGFElement> focused;
+    if (FAILED(this->GetWindow(window.Put())) || !window || GFGetFocus(window.Get(), focused.Put()) != S_OK)
+      return false;
+    for (ComPtr<IGFElement> e = focused; e;) {
+      if (e.Get() == Self()) return true;
+      ComPtr<IGFElement> parent;
+      if (FAILED(e->GetParent(parent.Put()))) break;
+      e = parent;
+    }
+    return false;
+  }
+
+  // Made on the first hover or focus; shown while the pointer is over the row
+  // or the row holds the keyboard focus.
   void UpdateDeleteButton() {
     if (!deleteButton_) {
       deleteButton_ = MakeGFControlOf(CLSID_GFButton);
@@ -175,8 +210,9 @@ class MsgItemCtrlBase : public MsgItemCtrlCore<Derived, IRow, Record>, public Ap
       deleteButton_->SetSize(17, 17);
       deleteButton_->SetHidden(1);
       Listeners().Listen(deleteButton_.Get(), GFEVT_CLICK, &Derived::OnDeleteClick);
+      FollowFocusOf(deleteButton_.Get());
     }
-    const bool hovered = PointerOver(Self());
+    const bool hovered = PointerOver(Self()) || HoldsFocus();
     deleteButton_->SetRect(&deleteRect_);
     deleteButton_->SetHidden(hovered ? 0 : 1);
     if (hovered != hovered_) {
@@ -210,6 +246,7 @@ class MsgItemCtrlBase : public MsgItemCtrlCore<Derived, IRow, Record>, public Ap
   }
 
   ComPtr<IGFElement> timeMeasure_;
+  ComPtr<CGFMessageListener<MsgItemCtrlBase>> focusListener_;
   const char16_t* deleteTipKey_;
   bool observing_ = false;
   bool downloading_ = false;

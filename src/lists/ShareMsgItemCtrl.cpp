@@ -64,7 +64,10 @@ HRESULT ShareMsgItemCtrl::Create(IGFElement* parent, DWORD flags) {
     RequestDownload(record_->PictureUrl());
   }
 
-  if (action_) Listeners().Listen(action_.Get(), GFEVT_CLICK, &ShareMsgItemCtrl::OnActionClick);
+  if (action_) {
+    Listeners().Listen(action_.Get(), GFEVT_CLICK, &ShareMsgItemCtrl::OnActionClick);
+    FollowFocusOf(action_.Get());
+  }
   if (record_) {
     ObserveApp(record_->AppId());
     ApplyLayout(kRowWidth);

@@ -91,7 +91,10 @@ HRESULT SystemMsgItemCtrl::Create(IGFElement* parent, DWORD flags) {
     }
   }
 
-  if (action_) Listeners().Listen(action_.Get(), GFEVT_CLICK, &SystemMsgItemCtrl::OnActionClick);
+  if (action_) {
+    Listeners().Listen(action_.Get(), GFEVT_CLICK, &SystemMsgItemCtrl::OnActionClick);
+    FollowFocusOf(action_.Get());
+  }
   // The download above may have answered at once and refreshed the row.
   if (record_) {
     ObserveApp(record_->AppId());
