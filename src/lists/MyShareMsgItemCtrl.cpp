@@ -55,6 +55,7 @@ HRESULT MyShareMsgItemCtrl::Create(IGFElement* parent, DWORD flags) {
   }
   if (!record_) return S_OK;
   ObserveApp(record_->AppId());
+  FollowTimeTexts();
   // Made inside the container's update the row has no width yet; it lays out
   // when the size change brings one.
   ApplyLayout(ClientWidth());
@@ -115,8 +116,7 @@ void MyShareMsgItemCtrl::LayoutFor(LONG W) {
   title_->SetText(record_->AppName().c_str());
   const LONG w = MeasureText(title_.Get()).cx;
   p.appName = RECT{x1, 0, W - x1 - 80 < w ? W - 80 : x1 + w, 15};
-  time_->SetText(record_->LatestShareTimeText().c_str());
-  const LONG tw = MeasureText(time_.Get()).cx;
+  const LONG tw = TimeTextWidth(record_->LatestShareTimeText());
   p.time = RECT{W - tw - 3, p.appName.top + 2, W - 3, p.appName.bottom + 2};
   deleteRect_ = RECT{W - 22, p.appName.top + 4, W - 5, p.appName.top + 21};
 
@@ -202,17 +202,30 @@ void MyShareMsgItemCtrl::OnPointerAt(POINT point) {
   }
   const int index = AvatarIndexAt(point);
   if (index >= 0) {
-    const FriendEntry& entry = *record_->FriendEntries()[static_cast<std::size_t>(index)];
-    // The package's time texts already say "ago" ("3分钟前"); a second "前"
-    // would read "3分钟前前".
-    const std::u16string& when = entry.TimeText();
-    const bool saysAgo = when == kJustNow || (!when.empty() && when.back() == u'前');
-    ShowTooltip(when + (saysAgo ? kSharedJustNow : kSharedAgo) + entry.DisplayName() + u":\n" + entry.ShareWords());
+    ShowTooltip(AvatarTooltip(static_cast<std::size_t>(index)));
     SetHoveredIndex(index);
     return;
   }
   SetHoveredIndex(-1);
   ShowTooltip({});
+}
+
+std::u16string MyShareMsgItemCtrl::AvatarTooltip(std::size_t i) const {
+  const FriendEntry& entry = *record_->FriendEntries()[i];
+  // The package's time texts already say "ago" ("3分钟前"); a second "前"
+  // would read "3分钟前前".
+  const std::u16string& when = entry.TimeText();
+  const bool saysAgo = when == kJustNow || (!when.empty() && when.back() == u'前');
+  return when + (saysAgo ? kSharedJustNow : kSharedAgo) + entry.DisplayName() + u":\n" + entry.ShareWords();
+}
+
+// The tooltip of the avatar under the pointer says the new time as well.
+void MyShareMsgItemCtrl::RefreshTimeTexts(DWORD now) {
+  if (!record_ || !record_->RefreshTimeTexts(now)) return;
+  MoveTimeArea(&parts_.time, TimeTextWidth(record_->LatestShareTimeText()));
+  const auto count = record_->FriendEntries().size();
+  if (hoveredIndex_ >= 0 && static_cast<std::size_t>(hoveredIndex_) < count)
+    ShowTooltip(AvatarTooltip(static_cast<std::size_t>(hoveredIndex_)));
 }
 
 void MyShareMsgItemCtrl::OnClickAt(POINT point) {

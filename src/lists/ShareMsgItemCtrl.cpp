@@ -64,10 +64,14 @@ HRESULT ShareMsgItemCtrl::Create(IGFElement* parent, DWORD flags) {
     RequestDownload(record_->PictureUrl());
   }
 
-  if (action_) Listeners().Listen(action_.Get(), GFEVT_CLICK, &ShareMsgItemCtrl::OnActionClick);
+  if (action_) {
+    Listeners().Listen(action_.Get(), GFEVT_CLICK, &ShareMsgItemCtrl::OnActionClick);
+    FollowFocusOf(action_.Get());
+  }
   if (record_) {
     ObserveApp(record_->AppId());
     ApplyLayout(kRowWidth);
+    FollowTimeTexts();
   }
   return S_OK;
 }
@@ -129,8 +133,7 @@ void ShareMsgItemCtrl::LayoutFor(LONG W) {
   Layout p;
   p.avatar = RECT{0, 0, kFirstAvatarSide, kFirstAvatarSide};
   p.name = RECT{50, 0, W - 80, 15};
-  time_->SetText(first ? first->TimeText().c_str() : u"");
-  const LONG tw = MeasureText(time_.Get()).cx;
+  const LONG tw = first ? TimeTextWidth(first->TimeText()) : 0;
   p.time = RECT{W - tw - 3, 2, W - 3, 17};
   deleteRect_ = RECT{W - 22, 4, W - 5, 21};
 
@@ -217,6 +220,12 @@ void ShareMsgItemCtrl::Paint(GFCanvas* canvas) {
     painted_.moreLabel = true;
   }
   painter.Draw(separator_.Get(), parts_.separator);
+}
+
+// Only the first friend's time is shown; the others' are kept fresh too.
+void ShareMsgItemCtrl::RefreshTimeTexts(DWORD now) {
+  if (!record_ || !record_->RefreshTimeTexts(now)) return;
+  if (const FriendEntry* first = FirstEntry()) MoveTimeArea(&parts_.time, TimeTextWidth(first->TimeText()));
 }
 
 int ShareMsgItemCtrl::StripIndexAt(POINT point) const {

@@ -30,6 +30,7 @@
 #include <zelvo/groundwork/UtilConvert.h>
 
 #include "apphost/AppHost.h"
+#include "apphost/DisplayResizeEvents.h"
 #include "apphost/HostInstance.h"
 #include "apphost/HostedApp.h"
 #include "apphost/PlatformFileSystems.h"
@@ -322,6 +323,7 @@ int main(int argc, char** argv) {
     app.NoteExited();
     loop.Quit();
   });
+  DisplayResizeEvents displayResizes(host);
 
   loop.AddWatch(signalPipe[0], POLLIN, [&loop](int, short) { loop.Quit(); });
   TypedCommands typed(app, host, options.appId, platform.World(), root);

@@ -129,6 +129,14 @@ GF_EXPORT HRESULT GFInjectKey(IGFWin* window, DWORD key, DWORD mods) {
   return S_OK;
 }
 
+GF_EXPORT void GFSetDisplayResizeHandler(GFDisplayResizeHandler handler, void* context) {
+  gf::SetDisplayResizeHandler(handler, context);
+}
+
+GF_EXPORT void GFInjectDisplayResize(LONG width, LONG height) {
+  gf::DisplayResized(width, height);
+}
+
 GF_EXPORT HRESULT GFGetFocus(IGFWin* window, IGFElement** focused) {
   if (!focused) return E_POINTER;
   *focused = nullptr;
