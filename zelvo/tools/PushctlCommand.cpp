@@ -532,8 +532,9 @@ constexpr VerbHelp kHelp[] = {
     {"seed-demo", "  seed-demo [--now SECONDS]\n"},
     {"notify",
      "  notify KIND EVENTS APP SHAREKIND THIRD MSGID   (a notice with no change, to every listener)\n"
-     "       KIND: 1 dynamic, 2 share, 4 my share, 8 system, 16 shield, or a sum of them; EVENTS: the event\n"
-     "       bits; APP: the app id; SHAREKIND: 1 or 2 for shares; THIRD: a time or friend; MSGID: a message id\n"},
+     "       KIND: 1 dynamic, 2 share, 4 system, 8 dynamic (also), 16 my share, or a sum of them; EVENTS: the\n"
+     "       event bits (1 new, 2 removed, 4 unread changed, 8 shield changed); APP: the app id; SHAREKIND:\n"
+     "       1 or 2 for shares; THIRD: a time or friend; MSGID: a message id\n"},
 };
 
 }  // namespace
