@@ -9,6 +9,7 @@
 
 #include <concepts>
 #include <memory>
+#include <string>
 
 #include "host/AppInfoObserver.h"
 #include "host/AppInfoObserverRegistry.h"
@@ -25,6 +26,21 @@ constexpr LONG RectHeight(const RECT& r) {
 constexpr RECT Grown(const RECT& r, LONG by) {
   return RECT{r.left - by, r.top - by, r.right + by, r.bottom + by};
 }
+
+// How a code-built row paints: its parts are elements it made and never
+// placed, drawn at the rectangles of its layout.
+struct PartPainter {
+  GFCanvas* canvas;
+  void Draw(IGFElement* part, const RECT& rect) const {
+    if (part) part->DrawAt(canvas, &rect);
+  }
+  void DrawText(IGFElement* part, const std::u16string& text, DWORD color, const RECT& rect) const {
+    if (!part) return;
+    part->SetText(text.c_str());
+    part->SetTextColor(color);
+    part->DrawAt(canvas, &rect);
+  }
+};
 
 // The width every code-built row is laid out for first.
 inline constexpr LONG kRowWidth = 591;

@@ -138,23 +138,15 @@ void MyShareMsgItemCtrl::LayoutFor(LONG W) {
 
 void MyShareMsgItemCtrl::Paint(GFCanvas* canvas) {
   painted_ = {};
-  auto draw = [canvas](IGFElement* part, const RECT& rect) {
-    if (part) part->DrawAt(canvas, &rect);
-  };
-  auto drawText = [&](IGFElement* part, const std::u16string& text, DWORD color, const RECT& rect) {
-    if (!part) return;
-    part->SetText(text.c_str());
-    part->SetTextColor(color);
-    part->DrawAt(canvas, &rect);
-  };
-  draw(appIcon_.Get(), parts_.appIcon);
-  drawText(title_.Get(), record_->AppName(), kLinkColor, parts_.appName);
-  if (!hovered_) drawText(time_.Get(), record_->LatestShareTimeText(), kGreyColor, parts_.time);
-  drawText(detail_.Get(), DetailText(), kGreyColor, parts_.detail);
+  const PartPainter painter{canvas};
+  painter.Draw(appIcon_.Get(), parts_.appIcon);
+  painter.DrawText(title_.Get(), record_->AppName(), kLinkColor, parts_.appName);
+  if (!hovered_) painter.DrawText(time_.Get(), record_->LatestShareTimeText(), kGreyColor, parts_.time);
+  painter.DrawText(detail_.Get(), DetailText(), kGreyColor, parts_.detail);
 
   const auto& entries = record_->FriendEntries();
   if (!entries.empty()) {
-    drawText(label_.Get(), kSharedWithLabel, kDarkColor, parts_.label);
+    painter.DrawText(label_.Get(), kSharedWithLabel, kDarkColor, parts_.label);
     painted_.label = true;
     const std::size_t end = std::min<std::size_t>(entries.size(), record_->EntryLimit());
     for (std::size_t i = 0; i < end; ++i) {
@@ -173,11 +165,11 @@ void MyShareMsgItemCtrl::Paint(GFCanvas* canvas) {
     if (entries.size() >= record_->EntryLimit()) {
       const LONG x = kAvatarLeft + kAvatarStep * static_cast<LONG>(record_->EntryLimit());
       painted_.moreFriends = RECT{x, parts_.y + 11, x + 48, parts_.y + 39};
-      drawText(label_.Get(), kMoreFriendsLabel, kDarkColor, painted_.moreFriends);
+      painter.DrawText(label_.Get(), kMoreFriendsLabel, kDarkColor, painted_.moreFriends);
     }
   }
-  drawText(detail_.Get(), linkText_, kLinkColor, parts_.link);
-  draw(separator_.Get(), parts_.separator);
+  painter.DrawText(detail_.Get(), linkText_, kLinkColor, parts_.link);
+  painter.Draw(separator_.Get(), parts_.separator);
 }
 
 int MyShareMsgItemCtrl::AvatarIndexAt(POINT point) const {

@@ -258,28 +258,20 @@ void SystemMsgItemCtrl::LayoutFor(LONG W) {
 }
 
 void SystemMsgItemCtrl::Paint(GFCanvas* canvas) {
-  auto draw = [canvas](IGFElement* part, const RECT& rect) {
-    if (part) part->DrawAt(canvas, &rect);
-  };
-  auto drawText = [&](IGFElement* part, const std::u16string& text, DWORD color, const RECT& rect) {
-    if (!part) return;
-    part->SetText(text.c_str());
-    part->SetTextColor(color);
-    part->DrawAt(canvas, &rect);
-  };
-  draw(systemIcon_.Get(), parts_.systemIcon);
-  drawText(title_.Get(), record_->Title(), TitleLinks() ? kLinkColor : kDarkColor, parts_.title);
-  if (!hovered_) drawText(time_.Get(), record_->TimeText(), kGreyColor, parts_.time);
+  const PartPainter painter{canvas};
+  painter.Draw(systemIcon_.Get(), parts_.systemIcon);
+  painter.DrawText(title_.Get(), record_->Title(), TitleLinks() ? kLinkColor : kDarkColor, parts_.title);
+  if (!hovered_) painter.DrawText(time_.Get(), record_->TimeText(), kGreyColor, parts_.time);
   if (record_->SubKind() == 1 && !record_->Body().empty()) {
-    drawText(body_.Get(), record_->Body(), kDarkColor, parts_.body);
+    painter.DrawText(body_.Get(), record_->Body(), kDarkColor, parts_.body);
   } else if (AboutAnApp()) {
-    draw(appImage_.Get(), parts_.appImage);
-    drawText(title_.Get(), record_->AppName(), kLinkColor, parts_.appName);
+    painter.Draw(appImage_.Get(), parts_.appImage);
+    painter.DrawText(title_.Get(), record_->AppName(), kLinkColor, parts_.appName);
     title_->SetText(record_->Title().c_str());
-    drawText(body_.Get(), record_->AppDetailLine(), kGreyColor, parts_.detail);
+    painter.DrawText(body_.Get(), record_->AppDetailLine(), kGreyColor, parts_.detail);
     if (installing_) loading_.DrawOver(canvas, action_.Get());
   }
-  draw(separator_.Get(), parts_.separator);
+  painter.Draw(separator_.Get(), parts_.separator);
 }
 
 void SystemMsgItemCtrl::OnPointerAt(POINT point) {

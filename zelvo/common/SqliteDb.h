@@ -12,13 +12,15 @@
 #include <string>
 #include <string_view>
 
-namespace PushRelay {
+namespace ZelvoCommon {
+
+class SqliteDb;
 
 class SqliteStatement {
  public:
   SqliteStatement() = default;
-  explicit SqliteStatement(sqlite3_stmt* statement) : statement_(statement) {}
-  SqliteStatement(SqliteStatement&& other) noexcept : statement_(other.statement_) {
+  SqliteStatement(sqlite3_stmt* statement, SqliteDb* db) : statement_(statement), db_(db) {}
+  SqliteStatement(SqliteStatement&& other) noexcept : statement_(other.statement_), db_(other.db_) {
     other.statement_ = nullptr;
   }
   SqliteStatement& operator=(SqliteStatement&& other) noexcept;
@@ -46,6 +48,7 @@ class SqliteStatement {
 
  private:
   sqlite3_stmt* statement_ = nullptr;
+  SqliteDb* db_ = nullptr;
 };
 
 class SqliteDb {
@@ -62,6 +65,22 @@ class SqliteDb {
   // A single integer result of constant SQL, or nothing on an error.
   std::optional<std::int64_t> QueryInt(const char* sql);
 
+  // Writes the whole database as this connection sees it (its WAL included) to a
+  // new file; false with the reason when that fails.
+  bool CopyTo(const std::filesystem::path& file, std::string* error);
+
+  // SQLite's words for the first statement that failed since ClearFailure, ""
+  // when none did. Unlike LastError, a later statement that succeeds (the
+  // rollback after a failed write) does not put them out of reach.
+  const std::string& Failure() const { return failure_; }
+  void ClearFailure() { failure_.clear(); }
+  void NoteFailure(int rc);
+  // Set while a SqliteTransaction is open. After some errors (a full disk) SQLite
+  // rolls the whole transaction back by itself; statements after that would each
+  // commit on their own, so they are refused until the transaction ends.
+  void SetInTransaction(bool inTransaction) { inTransaction_ = inTransaction; }
+  bool TransactionLost();
+
   int LastErrorCode() const;
   std::string LastError() const;
   std::int64_t LastInsertId() const;
@@ -71,9 +90,13 @@ class SqliteDb {
  private:
   explicit SqliteDb(sqlite3* db) : db_(db) {}
   sqlite3* db_;
+  std::string failure_;
+  bool inTransaction_ = false;
 };
 
-// BEGIN IMMEDIATE on construction, ROLLBACK unless Commit was called.
+// BEGIN IMMEDIATE on construction, ROLLBACK unless Commit was called. Beginning
+// and committing wait for another process's lock (the busy timeout), and try a
+// bounded number of times more, before they report the store busy.
 class SqliteTransaction {
  public:
   explicit SqliteTransaction(SqliteDb& db);
@@ -91,7 +114,8 @@ class SqliteTransaction {
 };
 
 // A database file that must hold one database: opened in WAL mode, checked
-// (quick check), its schema made and stamped with its version. A damaged file is
+// (quick check), its schema made and stamped with its version. A file stamped
+// with a newer version than schemaVersion is refused, unchanged. A damaged file is
 // moved aside, untouched and with its WAL and shared-memory files, under a name of
 // its own ("<file>.corrupt-<UTC time>"), and an empty database is made in its place;
 // unless `setAsideDamage` is false (a reader): then the damage is only reported.
@@ -104,4 +128,4 @@ struct SqliteOpenResult {
 SqliteOpenResult OpenCheckedDatabase(const std::filesystem::path& file, const char* schemaSql,
                                      int schemaVersion, bool setAsideDamage = true);
 
-}  // namespace PushRelay
+}  // namespace ZelvoCommon
