@@ -182,4 +182,14 @@ GF_EXPORT void GFDropCaches() {
 GF_EXPORT void GFRunPending() {
   gf::Loop::Get().RunPending();
 }
+
+GF_EXPORT const char* GFGetCursor(IGFElement* element) {
+  gf::Element* e = gf::Element::FromInterface(element);
+  return e ? e->cursor().c_str() : nullptr;
+}
+
+GF_EXPORT LPCWSTR GFGetTooltip(IGFElement* element) {
+  gf::Element* e = gf::Element::FromInterface(element);
+  return e ? e->tooltip().c_str() : nullptr;
+}
 }

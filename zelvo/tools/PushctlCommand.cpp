@@ -622,8 +622,9 @@ constexpr VerbHelp kHelp[] = {
     {"seed-demo", "  seed-demo [--now SECONDS]\n"},
     {"notify",
      "  notify KIND EVENTS APP SHAREKIND THIRD MSGID   (a notice with no change, to every listener)\n"
-     "       KIND: 1 dynamic, 2 share, 4 my share, 8 system, 16 shield, or a sum of them; EVENTS: the event\n"
-     "       bits; APP: the app id; SHAREKIND: 1 or 2 for shares; THIRD: a time or friend; MSGID: a message id\n"},
+     "       KIND: 1 dynamic, 2 share, 4 system, 8 dynamic (also), 16 my share, or a sum of them; EVENTS: the\n"
+     "       event bits (1 new, 2 removed, 4 unread changed, 8 shield changed); APP: the app id; SHAREKIND:\n"
+     "       1 or 2 for shares; THIRD: a time or friend; MSGID: a message id\n"},
     {"export", "  export [--json]   (every message, one record a line, to standard output)\n"},
     {"import", "  import [FILE]     (an export, from FILE or standard input, into an empty store)\n"},
     {"vacuum", "  vacuum            (the file rebuilt without its free pages)\n"},

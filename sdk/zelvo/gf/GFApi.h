@@ -67,4 +67,11 @@ GF_EXPORT void GFDropCaches();
 // Pumps the framework's deferred work (closes, repaints) when no run loop of the
 // foundation library drives it.
 GF_EXPORT void GFRunPending();
+
+// The cursor the element asked for with SetCursor ("hand", "arrow"; empty when
+// it asked for none), and its tooltip (empty when it has none). Each stays the
+// element's and is valid until the element changes it; null for what is not an
+// element of this framework.
+GF_EXPORT const char* GFGetCursor(IGFElement* element);
+GF_EXPORT LPCWSTR GFGetTooltip(IGFElement* element);
 }
