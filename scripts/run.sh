@@ -10,14 +10,16 @@ ZELVO_ROOT="$BUILD_DIR/zelvo"
 APP="$ZELVO_ROOT/SysApps/messagecenter/libmessagecenter.so"
 HOST="$ZELVO_ROOT/bin/zelvo-host"
 
-# What run started goes when it ends, whatever ended it.
+# What run started goes when it ends, whatever ended it. Each step may fail (the
+# demo's server ends at once when an earlier run serves its port) without
+# leaving the next one undone: errexit holds in the trap too.
 DEMO_WEB_PID=
 NOTIFYD_PID=
 PREVIEW_ROOT=
 on_exit() {
-  [[ -n "$DEMO_WEB_PID" ]] && kill "$DEMO_WEB_PID" 2>/dev/null
-  [[ -n "$NOTIFYD_PID" ]] && kill "$NOTIFYD_PID" 2>/dev/null
-  [[ -n "$PREVIEW_ROOT" ]] && rm -rf "$PREVIEW_ROOT"
+  [[ -z "$DEMO_WEB_PID" ]] || kill "$DEMO_WEB_PID" 2>/dev/null || true
+  [[ -z "$NOTIFYD_PID" ]] || kill "$NOTIFYD_PID" 2>/dev/null || true
+  [[ -z "$PREVIEW_ROOT" ]] || rm -rf "$PREVIEW_ROOT"
   return 0
 }
 trap on_exit EXIT

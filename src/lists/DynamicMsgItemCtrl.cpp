@@ -68,6 +68,7 @@ HRESULT DynamicMsgItemCtrl::Create(IGFElement* parent, DWORD) {
   listeners.Listen(image_.Get(), GFEVT_CLICK, &DynamicMsgItemCtrl::OnOpenApp);
   listeners.Listen(shield_.Get(), GFEVT_CLICK, &DynamicMsgItemCtrl::OnShield);
   listeners.Listen(delete_.Get(), GFEVT_CLICK, &DynamicMsgItemCtrl::OnDelete);
+  FollowTimeTexts();
   return S_OK;
 }
 
@@ -100,6 +101,7 @@ void DynamicMsgItemCtrl::ShowTitle() {
 
 void DynamicMsgItemCtrl::BuildLines() {
   const bool allRead = record_->UnreadCount() == 0;
+  lineTimes_.clear();
   for (const std::unique_ptr<DynamicEntry>& entry : record_->Entries()) {
     ComPtr<IGFFrame> line = MakeGFElement<IGFFrame>(CLSID_GFFrame);
     ComPtr<IGFElement> text = MakeGFElementOf(CLSID_GFTextLine);
@@ -135,6 +137,7 @@ void DynamicMsgItemCtrl::BuildLines() {
     time->SetHidden(0);
     time->SetText(entry->TimeText().c_str());
     time->Create(line.Get(), 0);
+    lineTimes_.push_back(time);
   }
   if (record_->UnreadCount() > record_->EntryLimit()) {
     if (ComPtr<IGFElement> more = MakeGFElementOf(CLSID_GFText)) {
@@ -170,6 +173,14 @@ void DynamicMsgItemCtrl::FitHeight() {
   SIZE row{};
   GetSize(&row);
   if (row.cy != whole.cy) SetSize(row.cx, whole.cy);
+}
+
+void DynamicMsgItemCtrl::RefreshTimeTexts(DWORD now) {
+  if (!record_ || !record_->RefreshTimeTexts(now)) return;
+  const auto& entries = record_->Entries();
+  // Each text repaints itself.
+  for (std::size_t i = 0; i < lineTimes_.size() && i < entries.size(); ++i)
+    lineTimes_[i]->SetText(entries[i]->TimeText().c_str());
 }
 
 HRESULT DynamicMsgItemCtrl::CalcSize(SIZE* size) {

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "lists/MsgItemCtrlCore.h"
 #include "model/DynamicMsg.h"
@@ -58,6 +59,7 @@ class DynamicMsgItemCtrl : public MsgItemCtrlCore<DynamicMsgItemCtrl, IDynamicMs
   HRESULT OnOpenApp(const GFEvent* event);
   HRESULT OnShield(const GFEvent* event);
   HRESULT OnDelete(const GFEvent* event);
+  void RefreshTimeTexts(DWORD now);
 
  private:
   bool FindParts();
@@ -68,4 +70,6 @@ class DynamicMsgItemCtrl : public MsgItemCtrlCore<DynamicMsgItemCtrl, IDynamicMs
 
   ComPtr<IGFElement> wholePage_, msgContainer_, title_, image_, shield_;
   ComPtr<IGFControl> delete_;
+  // The lines' time texts, in the record's order of entries.
+  std::vector<ComPtr<IGFElement>> lineTimes_;
 };

@@ -1,14 +1,19 @@
 // What the code-built rows of the message lists share on top of every row's
 // core (MsgItemCtrlCore): the app's events, the six messages they take
-// (pointer move, enter, leave, click, paint, size change), the hover delete
-// button, and their part of the teardown in OnDestroy.
+// (pointer move, enter, leave, click, paint, size change), the delete button
+// shown on hover and while the row holds the keyboard focus, and their part of
+// the teardown in OnDestroy.
 //
 // The derived row supplies the hooks of CodeBuiltRow below; a row that lacks
 // one fails to compile with the hook's name.
 #pragma once
 
+#include <algorithm>
 #include <concepts>
 #include <memory>
+#include <string>
+
+#include <zelvo/gf/GFApi.h>
 
 #include "host/AppInfoObserver.h"
 #include "host/AppInfoObserverRegistry.h"
@@ -25,6 +30,21 @@ constexpr LONG RectHeight(const RECT& r) {
 constexpr RECT Grown(const RECT& r, LONG by) {
   return RECT{r.left - by, r.top - by, r.right + by, r.bottom + by};
 }
+
+// How a code-built row paints: its parts are elements it made and never
+// placed, drawn at the rectangles of its layout.
+struct PartPainter {
+  GFCanvas* canvas;
+  void Draw(IGFElement* part, const RECT& rect) const {
+    if (part) part->DrawAt(canvas, &rect);
+  }
+  void DrawText(IGFElement* part, const std::u16string& text, DWORD color, const RECT& rect) const {
+    if (!part) return;
+    part->SetText(text.c_str());
+    part->SetTextColor(color);
+    part->DrawAt(canvas, &rect);
+  }
+};
 
 // The width every code-built row is laid out for first.
 inline constexpr LONG kRowWidth = 591;
@@ -87,7 +107,13 @@ class MsgItemCtrlBase : public MsgItemCtrlCore<Derived, IRow, Record>, public Ap
   HRESULT OnDestroy() override {
     listeners_.Clear();
     Withdraw();
+    focusListener_->Detach();
     return Core::OnDestroy();
+  }
+
+  HRESULT OnButtonMessage(IGFElement*, GFMessage* message, BOOL*) {
+    if (message && (message->id == GFMSG_SETFOCUS || message->id == GFMSG_KILLFOCUS)) UpdateDeleteButton();
+    return S_OK;
   }
 
   LONG Height() const { return height_; }
@@ -97,12 +123,16 @@ class MsgItemCtrlBase : public MsgItemCtrlCore<Derived, IRow, Record>, public Ap
 
  protected:
   MsgItemCtrlBase(const char16_t* deleteTipKey)
-      : deleteTipKey_(deleteTipKey) {
+      : focusListener_(MakeComObject<CGFMessageListener<MsgItemCtrlBase>>(this, &MsgItemCtrlBase::OnButtonMessage)),
+        deleteTipKey_(deleteTipKey) {
     // Here, not at the class: only the derived row's own constructor sees it whole.
     static_assert(CodeBuiltRow<Derived>, "a code-built row supplies LayoutFor, Paint, OnPointerAt, OnClickAt "
                                          "and OnDeleteClick");
   }
-  ~MsgItemCtrlBase() override { Withdraw(); }
+  ~MsgItemCtrlBase() override {
+    focusListener_->Detach();
+    Withdraw();
+  }
 
   using Core::HostWindow;
   using Core::Listeners;
@@ -142,7 +172,49 @@ class MsgItemCtrlBase : public MsgItemCtrlCore<Derived, IRow, Record>, public Ap
     Download::Instance().Start(url, this);
   }
 
-  // Made on the first hover; shown while the pointer is over the row.
+  // A time text's width, measured on an element the row never draws: a change
+  // of a drawn part repaints the whole row.
+  LONG TimeTextWidth(const std::u16string& text) {
+    if (!timeMeasure_) timeMeasure_ = MakeRowText(GF_DT_SINGLELINE | GF_DT_NOPREFIX | GF_DT_END_ELLIPSIS);
+    if (!timeMeasure_) return 0;
+    timeMeasure_->SetText(text.c_str());
+    return MeasureText(timeMeasure_.Get()).cx;
+  }
+  // The time's area, at the row's right, made as wide as a new time text of
+  // width tw; what it covered and covers is repainted, unless the delete
+  // button stands in its place.
+  void MoveTimeArea(RECT* time, LONG tw) {
+    // Not laid out yet: the layout will take the new text.
+    if (width_ <= 0) return;
+    RECT dirty = *time;
+    time->left = time->right - tw;
+    dirty.left = std::min(dirty.left, time->left);
+    if (!hovered_) this->Invalidate(&dirty);
+  }
+
+  // The row holds the keyboard focus while one of its buttons has it: the
+  // delete button shows then too, so that Tab reaches it and Enter deletes.
+  void FollowFocusOf(IGFElement* button) {
+    ComPtr<IGFMessageSupporter> supporter;
+    if (button && SUCCEEDED(button->QueryInterface(IIDOf<IGFMessageSupporter>(), supporter.PutVoid())) && supporter)
+      supporter->AddMessageListener(focusListener_.Get());
+  }
+  bool HoldsFocus() {
+    ComPtr<IGFWin> window;
+    ComPtr<IGFElement> focused;
+    if (FAILED(this->GetWindow(window.Put())) || !window || GFGetFocus(window.Get(), focused.Put()) != S_OK)
+      return false;
+    for (ComPtr<IGFElement> e = focused; e;) {
+      if (e.Get() == Self()) return true;
+      ComPtr<IGFElement> parent;
+      if (FAILED(e->GetParent(parent.Put()))) break;
+      e = parent;
+    }
+    return false;
+  }
+
+  // Made on the first hover or focus; shown while the pointer is over the row
+  // or the row holds the keyboard focus.
   void UpdateDeleteButton() {
     if (!deleteButton_) {
       deleteButton_ = MakeGFControlOf(CLSID_GFButton);
@@ -154,8 +226,9 @@ class MsgItemCtrlBase : public MsgItemCtrlCore<Derived, IRow, Record>, public Ap
       deleteButton_->SetSize(17, 17);
       deleteButton_->SetHidden(1);
       Listeners().Listen(deleteButton_.Get(), GFEVT_CLICK, &Derived::OnDeleteClick);
+      FollowFocusOf(deleteButton_.Get());
     }
-    const bool hovered = PointerOver(Self());
+    const bool hovered = PointerOver(Self()) || HoldsFocus();
     deleteButton_->SetRect(&deleteRect_);
     deleteButton_->SetHidden(hovered ? 0 : 1);
     if (hovered != hovered_) {
@@ -188,6 +261,8 @@ class MsgItemCtrlBase : public MsgItemCtrlCore<Derived, IRow, Record>, public Ap
     }
   }
 
+  ComPtr<IGFElement> timeMeasure_;
+  ComPtr<CGFMessageListener<MsgItemCtrlBase>> focusListener_;
   const char16_t* deleteTipKey_;
   bool observing_ = false;
   bool downloading_ = false;

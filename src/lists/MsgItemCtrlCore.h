@@ -1,7 +1,8 @@
 // What every row of the message lists is made of, whether it builds its parts
 // in code or loads them from markup: a custom framework control over an inner
 // generic control, the record it owns, its event listeners, the native window
-// for the platform's dialogs, and the teardown in OnDestroy.
+// for the platform's dialogs, the minute tick of its time texts, and the
+// teardown in OnDestroy.
 #pragma once
 
 #include <memory>
@@ -12,6 +13,7 @@
 
 #include "lists/CGFEventListenerHelper.h"
 #include "lists/RowActions.h"
+#include "model/TimeTextsRefresh.h"
 
 // A hot area holds its left and top edges, not its right and bottom ones.
 constexpr bool HotAreaHolds(const RECT& area, POINT point) {
@@ -45,6 +47,7 @@ class MsgItemCtrlCore
   }
 
   HRESULT OnDestroy() override {
+    timeTexts_ = {};
     listeners_.Clear();
     record_.reset();
     return Custom::OnDestroy();
@@ -79,6 +82,15 @@ class MsgItemCtrlCore
     return native;
   }
 
+  // From now until OnDestroy, the derived row's RefreshTimeTexts(now) runs
+  // each minute: it makes its time texts again and repaints just them.
+  void FollowTimeTexts() {
+    timeTexts_ = TimeTextsRefresh::Subscribe([this](DWORD now) { static_cast<Derived*>(this)->RefreshTimeTexts(now); });
+  }
+
   CGFEventListenerHelper<Derived> listeners_;
   std::unique_ptr<Record> record_;
+
+ private:
+  TimeTextsRefresh::Subscription timeTexts_;
 };

@@ -55,6 +55,7 @@ HRESULT MyShareMsgItemCtrl::Create(IGFElement* parent, DWORD flags) {
   }
   if (!record_) return S_OK;
   ObserveApp(record_->AppId());
+  FollowTimeTexts();
   // Made inside the container's update the row has no width yet; it lays out
   // when the size change brings one.
   ApplyLayout(ClientWidth());
@@ -115,8 +116,7 @@ void MyShareMsgItemCtrl::LayoutFor(LONG W) {
   title_->SetText(record_->AppName().c_str());
   const LONG w = MeasureText(title_.Get()).cx;
   p.appName = RECT{x1, 0, W - x1 - 80 < w ? W - 80 : x1 + w, 15};
-  time_->SetText(record_->LatestShareTimeText().c_str());
-  const LONG tw = MeasureText(time_.Get()).cx;
+  const LONG tw = TimeTextWidth(record_->LatestShareTimeText());
   p.time = RECT{W - tw - 3, p.appName.top + 2, W - 3, p.appName.bottom + 2};
   deleteRect_ = RECT{W - 22, p.appName.top + 4, W - 5, p.appName.top + 21};
 
@@ -138,23 +138,15 @@ void MyShareMsgItemCtrl::LayoutFor(LONG W) {
 
 void MyShareMsgItemCtrl::Paint(GFCanvas* canvas) {
   painted_ = {};
-  auto draw = [canvas](IGFElement* part, const RECT& rect) {
-    if (part) part->DrawAt(canvas, &rect);
-  };
-  auto drawText = [&](IGFElement* part, const std::u16string& text, DWORD color, const RECT& rect) {
-    if (!part) return;
-    part->SetText(text.c_str());
-    part->SetTextColor(color);
-    part->DrawAt(canvas, &rect);
-  };
-  draw(appIcon_.Get(), parts_.appIcon);
-  drawText(title_.Get(), record_->AppName(), kLinkColor, parts_.appName);
-  if (!hovered_) drawText(time_.Get(), record_->LatestShareTimeText(), kGreyColor, parts_.time);
-  drawText(detail_.Get(), DetailText(), kGreyColor, parts_.detail);
+  const PartPainter painter{canvas};
+  painter.Draw(appIcon_.Get(), parts_.appIcon);
+  painter.DrawText(title_.Get(), record_->AppName(), kLinkColor, parts_.appName);
+  if (!hovered_) painter.DrawText(time_.Get(), record_->LatestShareTimeText(), kGreyColor, parts_.time);
+  painter.DrawText(detail_.Get(), DetailText(), kGreyColor, parts_.detail);
 
   const auto& entries = record_->FriendEntries();
   if (!entries.empty()) {
-    drawText(label_.Get(), kSharedWithLabel, kDarkColor, parts_.label);
+    painter.DrawText(label_.Get(), kSharedWithLabel, kDarkColor, parts_.label);
     painted_.label = true;
     const std::size_t end = std::min<std::size_t>(entries.size(), record_->EntryLimit());
     for (std::size_t i = 0; i < end; ++i) {
@@ -173,11 +165,11 @@ void MyShareMsgItemCtrl::Paint(GFCanvas* canvas) {
     if (entries.size() >= record_->EntryLimit()) {
       const LONG x = kAvatarLeft + kAvatarStep * static_cast<LONG>(record_->EntryLimit());
       painted_.moreFriends = RECT{x, parts_.y + 11, x + 48, parts_.y + 39};
-      drawText(label_.Get(), kMoreFriendsLabel, kDarkColor, painted_.moreFriends);
+      painter.DrawText(label_.Get(), kMoreFriendsLabel, kDarkColor, painted_.moreFriends);
     }
   }
-  drawText(detail_.Get(), linkText_, kLinkColor, parts_.link);
-  draw(separator_.Get(), parts_.separator);
+  painter.DrawText(detail_.Get(), linkText_, kLinkColor, parts_.link);
+  painter.Draw(separator_.Get(), parts_.separator);
 }
 
 int MyShareMsgItemCtrl::AvatarIndexAt(POINT point) const {
@@ -210,17 +202,30 @@ void MyShareMsgItemCtrl::OnPointerAt(POINT point) {
   }
   const int index = AvatarIndexAt(point);
   if (index >= 0) {
-    const FriendEntry& entry = *record_->FriendEntries()[static_cast<std::size_t>(index)];
-    // The package's time texts already say "ago" ("3分钟前"); a second "前"
-    // would read "3分钟前前".
-    const std::u16string& when = entry.TimeText();
-    const bool saysAgo = when == kJustNow || (!when.empty() && when.back() == u'前');
-    ShowTooltip(when + (saysAgo ? kSharedJustNow : kSharedAgo) + entry.DisplayName() + u":\n" + entry.ShareWords());
+    ShowTooltip(AvatarTooltip(static_cast<std::size_t>(index)));
     SetHoveredIndex(index);
     return;
   }
   SetHoveredIndex(-1);
   ShowTooltip({});
+}
+
+std::u16string MyShareMsgItemCtrl::AvatarTooltip(std::size_t i) const {
+  const FriendEntry& entry = *record_->FriendEntries()[i];
+  // The package's time texts already say "ago" ("3分钟前"); a second "前"
+  // would read "3分钟前前".
+  const std::u16string& when = entry.TimeText();
+  const bool saysAgo = when == kJustNow || (!when.empty() && when.back() == u'前');
+  return when + (saysAgo ? kSharedJustNow : kSharedAgo) + entry.DisplayName() + u":\n" + entry.ShareWords();
+}
+
+// The tooltip of the avatar under the pointer says the new time as well.
+void MyShareMsgItemCtrl::RefreshTimeTexts(DWORD now) {
+  if (!record_ || !record_->RefreshTimeTexts(now)) return;
+  MoveTimeArea(&parts_.time, TimeTextWidth(record_->LatestShareTimeText()));
+  const auto count = record_->FriendEntries().size();
+  if (hoveredIndex_ >= 0 && static_cast<std::size_t>(hoveredIndex_) < count)
+    ShowTooltip(AvatarTooltip(static_cast<std::size_t>(hoveredIndex_)));
 }
 
 void MyShareMsgItemCtrl::OnClickAt(POINT point) {

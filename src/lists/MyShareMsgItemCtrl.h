@@ -76,12 +76,15 @@ class MyShareMsgItemCtrl : public MsgItemCtrlBase<MyShareMsgItemCtrl, IMyShareMs
   void OnPointerAt(POINT point);
   void OnClickAt(POINT point);
   HRESULT OnDeleteClick(const GFEvent* event);
+  void RefreshTimeTexts(DWORD now);
 
  private:
   std::u16string DetailText() const;
   int AvatarIndexAt(POINT point) const;
   void SetHoveredIndex(int index);
   void ShowTooltip(std::u16string text);
+  // What the avatar of entry i says: when the user shared the app with whom.
+  std::u16string AvatarTooltip(std::size_t i) const;
   void ShareAppAgain();
   LONG ClientWidth();
 

@@ -64,10 +64,14 @@ HRESULT ShareMsgItemCtrl::Create(IGFElement* parent, DWORD flags) {
     RequestDownload(record_->PictureUrl());
   }
 
-  if (action_) Listeners().Listen(action_.Get(), GFEVT_CLICK, &ShareMsgItemCtrl::OnActionClick);
+  if (action_) {
+    Listeners().Listen(action_.Get(), GFEVT_CLICK, &ShareMsgItemCtrl::OnActionClick);
+    FollowFocusOf(action_.Get());
+  }
   if (record_) {
     ObserveApp(record_->AppId());
     ApplyLayout(kRowWidth);
+    FollowTimeTexts();
   }
   return S_OK;
 }
@@ -129,8 +133,7 @@ void ShareMsgItemCtrl::LayoutFor(LONG W) {
   Layout p;
   p.avatar = RECT{0, 0, kFirstAvatarSide, kFirstAvatarSide};
   p.name = RECT{50, 0, W - 80, 15};
-  time_->SetText(first ? first->TimeText().c_str() : u"");
-  const LONG tw = MeasureText(time_.Get()).cx;
+  const LONG tw = first ? TimeTextWidth(first->TimeText()) : 0;
   p.time = RECT{W - tw - 3, 2, W - 3, 17};
   deleteRect_ = RECT{W - 22, 4, W - 5, 21};
 
@@ -175,34 +178,26 @@ void ShareMsgItemCtrl::LayoutFor(LONG W) {
 
 void ShareMsgItemCtrl::Paint(GFCanvas* canvas) {
   painted_ = {};
-  auto draw = [canvas](IGFElement* part, const RECT& rect) {
-    if (part) part->DrawAt(canvas, &rect);
-  };
-  auto drawText = [&](IGFElement* part, const std::u16string& text, DWORD color, const RECT& rect) {
-    if (!part) return;
-    part->SetText(text.c_str());
-    part->SetTextColor(color);
-    part->DrawAt(canvas, &rect);
-  };
+  const PartPainter painter{canvas};
   const FriendEntry* first = FirstEntry();
   // Nothing to show without a friend.
   if (!first) return;
   avatars_.DrawAt(canvas, POINT{parts_.avatar.left, parts_.avatar.top}, first->Avatar(), firstFrame_.Get(),
                   kFirstAvatarSide);
-  drawText(title_.Get(), first->DisplayName(), kDarkColor, parts_.name);
-  if (!hovered_) drawText(time_.Get(), first->TimeText(), kGreyColor, parts_.time);
-  drawText(words_.Get(), first->ShareWords(), kDarkColor, parts_.words);
+  painter.DrawText(title_.Get(), first->DisplayName(), kDarkColor, parts_.name);
+  if (!hovered_) painter.DrawText(time_.Get(), first->TimeText(), kGreyColor, parts_.time);
+  painter.DrawText(words_.Get(), first->ShareWords(), kDarkColor, parts_.words);
 
-  draw(bubble_.Get(), parts_.bubble);
-  draw(appIcon_.Get(), parts_.appIcon);
-  drawText(title_.Get(), record_->AppName(), kLinkColor, parts_.appName);
-  drawText(words_.Get(), DetailText(), kGreyColor, parts_.detail);
-  drawText(words_.Get(), linkText_, kLinkColor, parts_.link);
+  painter.Draw(bubble_.Get(), parts_.bubble);
+  painter.Draw(appIcon_.Get(), parts_.appIcon);
+  painter.DrawText(title_.Get(), record_->AppName(), kLinkColor, parts_.appName);
+  painter.DrawText(words_.Get(), DetailText(), kGreyColor, parts_.detail);
+  painter.DrawText(words_.Get(), linkText_, kLinkColor, parts_.link);
   if (installing_) loading_.DrawOver(canvas, action_.Get());
 
   const auto& entries = record_->FriendEntries();
   if (entries.size() > 1) {
-    drawText(words_.Get(), othersText_, kGreyColor, parts_.others);
+    painter.DrawText(words_.Get(), othersText_, kGreyColor, parts_.others);
     const std::size_t end = std::min<std::size_t>(entries.size(), record_->EntryLimit());
     for (std::size_t i = 1; i < end; ++i) {
       // A friend without an avatar leaves an empty square; the friends after
@@ -221,10 +216,16 @@ void ShareMsgItemCtrl::Paint(GFCanvas* canvas) {
     }
   }
   if (entries.size() >= record_->EntryLimit()) {
-    drawText(words_.Get(), moreText_, kGreyColor, parts_.more);
+    painter.DrawText(words_.Get(), moreText_, kGreyColor, parts_.more);
     painted_.moreLabel = true;
   }
-  draw(separator_.Get(), parts_.separator);
+  painter.Draw(separator_.Get(), parts_.separator);
+}
+
+// Only the first friend's time is shown; the others' are kept fresh too.
+void ShareMsgItemCtrl::RefreshTimeTexts(DWORD now) {
+  if (!record_ || !record_->RefreshTimeTexts(now)) return;
+  if (const FriendEntry* first = FirstEntry()) MoveTimeArea(&parts_.time, TimeTextWidth(first->TimeText()));
 }
 
 int ShareMsgItemCtrl::StripIndexAt(POINT point) const {

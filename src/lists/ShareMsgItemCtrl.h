@@ -85,6 +85,7 @@ class ShareMsgItemCtrl : public MsgItemCtrlBase<ShareMsgItemCtrl, IShareMsgItemC
   void OnClickAt(POINT point);
   HRESULT OnDeleteClick(const GFEvent* event);
   HRESULT OnActionClick(const GFEvent* event);
+  void RefreshTimeTexts(DWORD now);
 
  private:
   const FriendEntry* FirstEntry() const;

@@ -68,8 +68,6 @@ HRESULT SystemMsgItemCtrl::Create(IGFElement* parent, DWORD flags) {
   }
   if (body_) body_->SetTextFormat(kTextFormat);
   if (time_) time_->SetTextFormat(kTimeFormat);
-  timeMeasure_ = MakeGFElementOf(CLSID_GFText);
-  if (timeMeasure_) timeMeasure_->SetTextFormat(kTimeFormat);
   if (title_) {
     title_->SetTextFormat(kTextFormat);
     title_->SetFontWeight(700);
@@ -93,18 +91,20 @@ HRESULT SystemMsgItemCtrl::Create(IGFElement* parent, DWORD flags) {
     }
   }
 
-  if (action_) Listeners().Listen(action_.Get(), GFEVT_CLICK, &SystemMsgItemCtrl::OnActionClick);
+  if (action_) {
+    Listeners().Listen(action_.Get(), GFEVT_CLICK, &SystemMsgItemCtrl::OnActionClick);
+    FollowFocusOf(action_.Get());
+  }
   // The download above may have answered at once and refreshed the row.
   if (record_) {
     ObserveApp(record_->AppId());
     ApplyLayout(kRowWidth);
-    timeTexts_ = TimeTextsRefresh::Subscribe([this](DWORD now) { RefreshTimeTexts(now); });
+    FollowTimeTexts();
   }
   return S_OK;
 }
 
 HRESULT SystemMsgItemCtrl::OnDestroy() {
-  timeTexts_ = {};
   loading_.Stop();
   return MsgItemCtrlBase::OnDestroy();
 }
@@ -117,12 +117,6 @@ bool SystemMsgItemCtrl::TitleLinks() const {
   return record_ && !UrlHost(record_->LinkUrl()).empty();
 }
 
-LONG SystemMsgItemCtrl::TimeWidth(const std::u16string& text) {
-  if (!timeMeasure_) return 0;
-  timeMeasure_->SetText(text.c_str());
-  return MeasureText(timeMeasure_.Get()).cx;
-}
-
 LONG SystemMsgItemCtrl::TitleRight(LONG W, LONG tw) const {
   const LONG timeLeft = W - tw - 3;
   const LONG deleteLeft = W - 22;
@@ -132,7 +126,7 @@ LONG SystemMsgItemCtrl::TitleRight(LONG W, LONG tw) const {
 void SystemMsgItemCtrl::RefreshTimeTexts(DWORD now) {
   if (!record_ || !record_->RefreshTimeText(now)) return;
   const LONG W = CurrentWidth();
-  const LONG tw = TimeWidth(record_->TimeText());
+  const LONG tw = TimeTextWidth(record_->TimeText());
   const LONG titleRight = TitleRight(W, tw);
   const LONG room = titleRight - parts_.title.left, roomBefore = titleLimit_ - parts_.title.left;
   if (titleRight != titleLimit_ && (titleWidth_ > room || titleWidth_ > roomBefore)) {
@@ -141,10 +135,7 @@ void SystemMsgItemCtrl::RefreshTimeTexts(DWORD now) {
     Invalidate(nullptr);
     return;
   }
-  RECT dirty = parts_.time;
-  parts_.time.left = W - tw - 3;
-  dirty.left = std::min(dirty.left, parts_.time.left);
-  if (!hovered_) Invalidate(&dirty);
+  MoveTimeArea(&parts_.time, tw);
 }
 
 bool SystemMsgItemCtrl::AboutAnApp() const {
@@ -211,7 +202,7 @@ void SystemMsgItemCtrl::LayoutFor(LONG W) {
 
   // The title ends before the time and the delete button, its last line cut
   // with an ellipsis.
-  const LONG tw = TimeWidth(record_->TimeText());
+  const LONG tw = TimeTextWidth(record_->TimeText());
   title_->SetText(record_->Title().c_str());
   titleWidth_ = MeasureText(title_.Get()).cx;
   titleLimit_ = TitleRight(W, tw);
@@ -258,28 +249,20 @@ void SystemMsgItemCtrl::LayoutFor(LONG W) {
 }
 
 void SystemMsgItemCtrl::Paint(GFCanvas* canvas) {
-  auto draw = [canvas](IGFElement* part, const RECT& rect) {
-    if (part) part->DrawAt(canvas, &rect);
-  };
-  auto drawText = [&](IGFElement* part, const std::u16string& text, DWORD color, const RECT& rect) {
-    if (!part) return;
-    part->SetText(text.c_str());
-    part->SetTextColor(color);
-    part->DrawAt(canvas, &rect);
-  };
-  draw(systemIcon_.Get(), parts_.systemIcon);
-  drawText(title_.Get(), record_->Title(), TitleLinks() ? kLinkColor : kDarkColor, parts_.title);
-  if (!hovered_) drawText(time_.Get(), record_->TimeText(), kGreyColor, parts_.time);
+  const PartPainter painter{canvas};
+  painter.Draw(systemIcon_.Get(), parts_.systemIcon);
+  painter.DrawText(title_.Get(), record_->Title(), TitleLinks() ? kLinkColor : kDarkColor, parts_.title);
+  if (!hovered_) painter.DrawText(time_.Get(), record_->TimeText(), kGreyColor, parts_.time);
   if (record_->SubKind() == 1 && !record_->Body().empty()) {
-    drawText(body_.Get(), record_->Body(), kDarkColor, parts_.body);
+    painter.DrawText(body_.Get(), record_->Body(), kDarkColor, parts_.body);
   } else if (AboutAnApp()) {
-    draw(appImage_.Get(), parts_.appImage);
-    drawText(title_.Get(), record_->AppName(), kLinkColor, parts_.appName);
+    painter.Draw(appImage_.Get(), parts_.appImage);
+    painter.DrawText(title_.Get(), record_->AppName(), kLinkColor, parts_.appName);
     title_->SetText(record_->Title().c_str());
-    drawText(body_.Get(), record_->AppDetailLine(), kGreyColor, parts_.detail);
+    painter.DrawText(body_.Get(), record_->AppDetailLine(), kGreyColor, parts_.detail);
     if (installing_) loading_.DrawOver(canvas, action_.Get());
   }
-  draw(separator_.Get(), parts_.separator);
+  painter.Draw(separator_.Get(), parts_.separator);
 }
 
 void SystemMsgItemCtrl::OnPointerAt(POINT point) {

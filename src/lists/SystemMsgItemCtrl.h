@@ -9,7 +9,6 @@
 #include "lists/InstallLoading.h"
 #include "lists/MsgItemCtrlBase.h"
 #include "model/SystemMsg.h"
-#include "model/TimeTextsRefresh.h"
 
 struct ISystemMsgItemCtrl : IGFControl {
   static constexpr IID iid = MakeGuid("0008e90d-969e-43e8-a1a2-0c35899f4f9a");
@@ -65,6 +64,7 @@ class SystemMsgItemCtrl : public MsgItemCtrlBase<SystemMsgItemCtrl, ISystemMsgIt
   void OnClickAt(POINT point);
   HRESULT OnDeleteClick(const GFEvent* event);
   HRESULT OnActionClick(const GFEvent* event);
+  void RefreshTimeTexts(DWORD now);
 
  private:
   bool AboutAnApp() const;
@@ -75,17 +75,11 @@ class SystemMsgItemCtrl : public MsgItemCtrlBase<SystemMsgItemCtrl, ISystemMsgIt
   bool TitleLinks() const;
   // Where the title has to end for a time text of width tw in a row of width W.
   LONG TitleRight(LONG W, LONG tw) const;
-  LONG TimeWidth(const std::u16string& text);
-  void RefreshTimeTexts(DWORD now);
 
   ComPtr<IGFElement> systemIcon_, appImage_, separator_, body_, time_, title_;
   InstallLoading loading_;
-  // Measures time texts without touching time_, which the row draws with: a
-  // change of a drawn part repaints the whole row.
-  ComPtr<IGFElement> timeMeasure_;
   // The title's own width, uncut, and where it has to end.
   LONG titleWidth_ = 0, titleLimit_ = 0;
-  TimeTextsRefresh::Subscription timeTexts_;
   ComPtr<IGFControl> action_;
   Layout parts_;
 };

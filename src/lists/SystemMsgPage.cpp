@@ -1,5 +1,6 @@
 #include "lists/SystemMsgPage.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "lists/FirstRecords.h"
@@ -40,11 +41,45 @@ void SystemMsgPage::AddRow(const SystemMsgRecord* record, LONG position) {
   if (position >= 0) {
     row->SetHidden(0);
     container_->SetChildIndex(row.Get(), position);
-    rows_.insert(rows_.begin(), row);
+    rows_.insert(rows_.begin() + std::min<std::ptrdiff_t>(position, static_cast<std::ptrdiff_t>(rows_.size())), row);
   } else {
     rows_.push_back(row);
   }
   if (rows_.size() > kRowLimit) DestroyRow(rows_.size() - 1);
+}
+
+// A notice names its message. Notices of several posts can come after all of
+// them were stored (a writer posting twice between two turns), so the store's
+// newest message is not always the one a notice is about: taking it for each
+// notice would show the newest several times and the others never. The page
+// looks for the named message among the newest it can show and puts it in
+// its place, once. A notice naming none stands for the newest, which goes on
+// top as it is.
+void SystemMsgPage::AddNamedMessage(DWORD msgId) {
+  SystemMsgRecord* records = nullptr;
+  const DWORD count = PushStore::PushGetSystemMsg(msgId ? kRowLimit : 1, &records, 0);
+  if (count == 0 || !records) return;
+  const SystemMsgRecord* named = nullptr;
+  for (DWORD i = 0; i < count && !named; ++i) {
+    if (!msgId || records[i].msgId == msgId) named = &records[i];
+  }
+  const bool shown = msgId && named && std::any_of(rows_.begin(), rows_.end(), [&](const ComPtr<SystemMsgItemCtrl>& row) {
+    return row->Msg() && row->Msg()->MsgId() == named->msgId;
+  });
+  if (named && !shown) {
+    if (MsgCenterHub::Instance().CurrentKind() == MsgKind::System) {
+      PushStore::PushUpdateSystemMsgReadState(named->msgId, 1);
+    }
+    // Its place: below the rows of newer messages, in the store's order.
+    LONG position = 0;
+    for (const ComPtr<SystemMsgItemCtrl>& row : rows_) {
+      const SystemMsg* msg = row->Msg();
+      if (!msg || msg->Time() < named->time || (msg->Time() == named->time && msg->MsgId() < named->msgId)) break;
+      ++position;
+    }
+    if (static_cast<std::size_t>(position) < kRowLimit) AddRow(named, position);
+  }
+  PushStore::PushFreeSystemMsgList(records);
 }
 
 void SystemMsgPage::DestroyRow(std::size_t index) {
@@ -68,14 +103,7 @@ std::vector<SystemMsgItemCtrl*> SystemMsgPage::Rows() const {
 void SystemMsgPage::OnPushCommand(const PushCommand* command) {
   if (!command || !(command->kind & ToNumber(PushKindBit::System))) return;
   if (command->events & ToNumber(PushEventBit::New)) {
-    SystemMsgRecord* records = nullptr;
-    const DWORD count = PushStore::PushGetSystemMsg(1, &records, 0);
-    if (count == 0 || !records) return;
-    if (MsgCenterHub::Instance().CurrentKind() == MsgKind::System) {
-      PushStore::PushUpdateSystemMsgReadState(records[0].msgId, 1);
-    }
-    AddRow(&records[0], 0);
-    PushStore::PushFreeSystemMsgList(records);
+    AddNamedMessage(command->msgId);
   } else if (command->events & ToNumber(PushEventBit::Removed)) {
     for (std::size_t i = 0; i < rows_.size(); ++i) {
       if (rows_[i]->MatchMsg(command->msgId, command->thirdKey) == 0) {

@@ -26,10 +26,11 @@ class SystemMsgPage : public MsgPage {
 
  private:
   void LoadAll();
-  // position -1 appends; 0 or more puts the row there in the container and on
-  // top of the list.
+  // position -1 appends; 0 or more puts the row there, in the container and
+  // in the list.
   void AddRow(const SystemMsgRecord* record, LONG position);
   void DestroyRow(std::size_t index);
+  void AddNamedMessage(DWORD msgId);
 
   ComPtr<IGFElement> container_;
   // A reference each, beside the container's: a row stays valid here until

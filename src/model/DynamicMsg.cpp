@@ -1,7 +1,6 @@
 #include "model/DynamicMsg.h"
 
 #include "model/AppInfo.h"
-#include "model/RelativeTimeText.h"
 #include "model/StoreText.h"
 
 DynamicMsg::DynamicMsg()
@@ -20,7 +19,7 @@ bool DynamicMsg::Build(const MsgGroupRecord* group) {
   for (DWORD i = first; i < group->itemCount; ++i) {
     const DynamicItemRecord& item = items[i];
     AddEntry(std::make_unique<DynamicEntry>(WithoutLineBreaks(StoreText(item.text)),
-                                            RelativeTimeText(item.time), StoreText(item.pushParam),
+                                            item.time, StoreText(item.pushParam),
                                             item.state));
   }
   return true;
@@ -30,6 +29,12 @@ void DynamicMsg::CompleteAppDetails() {
   if (auto name = AppInfo::Answer(appId_, AppInfo::kName)) appName_ = std::move(*name);
   AppInfo::TakeIcon(appId_, AppInfo::kLogo16, &smallIconPath_);
   AppInfo::TakeIcon(appId_, AppInfo::kLogo48, &largeIconPath_);
+}
+
+bool DynamicMsg::RefreshTimeTexts(DWORD now) {
+  bool changed = false;
+  for (const auto& entry : entries_) changed = entry->RefreshTimeText(now) || changed;
+  return changed;
 }
 
 void DynamicMsg::AddEntry(std::unique_ptr<DynamicEntry> entry) {

@@ -21,6 +21,8 @@ class DynamicMsg : public MsgBase {
   void CompleteAppDetails();
   // Puts the entry first; the last one goes when the limit is passed.
   void AddEntry(std::unique_ptr<DynamicEntry> entry);
+  // Makes the entries' time texts again; whether any changed.
+  bool RefreshTimeTexts(DWORD now);
 
   DWORD EntryLimit() const { return kEntryLimit; }
   DWORD AppId() const { return appId_; }

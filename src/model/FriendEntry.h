@@ -9,6 +9,8 @@
 #include <zelvo/groundwork/ComBase.h>
 #include <zelvo/groundwork/KVTypes.h>
 
+#include "model/RelativeTimeText.h"
+
 class FriendEntry {
  public:
   static constexpr DWORD kUnknownFriend = 0xFFFFFFFFu;
@@ -35,6 +37,8 @@ class FriendEntry {
   const std::u16string& ShareWords() const { return words_; }
   DWORD Time() const { return time_; }
   const std::u16string& TimeText() const { return timeText_; }
+  // Whether the time text changed.
+  bool RefreshTimeText(DWORD now) { return RemakeTimeText(time_, now, &timeText_); }
   // URL-encoded; handed to the app when the share is opened.
   const std::u16string& ShareParam() const { return shareParam_; }
 

@@ -23,6 +23,11 @@ void MyShareMsg::AddEntry(std::unique_ptr<FriendEntry> entry) {
   if (entries_.size() > entryLimit_) entries_.pop_back();
 }
 
+bool MyShareMsg::RefreshTimeTexts(DWORD now) {
+  const bool entries = ShareMsgBase::RefreshTimeTexts(now);
+  return RemakeTimeText(latestTime_, now, &latestShareTimeText_) || entries;
+}
+
 // Share kind 2 reaches this only without a picture of its own.
 bool MyShareMsg::WantsDetailRefresh() const {
   return shareKind_ != kShareOfApp || appName_.empty();

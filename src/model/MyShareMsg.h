@@ -19,6 +19,8 @@ class MyShareMsg : public ShareMsgBase {
   void CompleteAppDetails() override;
   // Appends the entry; it goes again when the limit is passed.
   void AddEntry(std::unique_ptr<FriendEntry> entry) override;
+  // The entries' and the latest share's.
+  bool RefreshTimeTexts(DWORD now) override;
 
   // The relative time of the latest item of the group.
   const std::u16string& LatestShareTimeText() const { return latestShareTimeText_; }

@@ -61,3 +61,10 @@ std::u16string RelativeTimeText(DWORD time, DWORD now) {
   if (months < 12) return Signed(u"Time_Item_Month", u"MONTH", months < 1 ? 1 : months);
   return Signed(u"Time_Item_Year", u"YEAR", months / 12);
 }
+
+bool RemakeTimeText(DWORD time, DWORD now, std::u16string* text) {
+  std::u16string made = RelativeTimeText(time, now);
+  if (made == *text) return false;
+  *text = std::move(made);
+  return true;
+}

@@ -15,6 +15,9 @@
 // time reads as just now.
 std::u16string RelativeTimeText(DWORD time, DWORD now = 0);
 
+// Makes *text again for the time at now; whether it changed.
+bool RemakeTimeText(DWORD time, DWORD now, std::u16string* text);
+
 // The engine's current time, 0 when the engine or its clock cannot be had.
 DWORD PlatformNow();
 

@@ -20,6 +20,12 @@ bool ShareMsgBase::IconMissing() const {
   return HasDefaultIcon() || !FS::IsFileExist(appIconPath_.c_str());
 }
 
+bool ShareMsgBase::RefreshTimeTexts(DWORD now) {
+  bool changed = false;
+  for (const auto& entry : entries_) changed = entry->RefreshTimeText(now) || changed;
+  return changed;
+}
+
 void ShareMsgBase::CompleteFriendsAgain() {
   for (const std::unique_ptr<FriendEntry>& entry : entries_) FriendAvatar::CompleteFriendEntry(*entry, nameFallback_);
 }

@@ -24,6 +24,8 @@ class ShareMsgBase : public MsgBase {
   virtual void CompleteAppDetails() = 0;
   // Puts a built entry into the record, keeping at most the entry limit.
   virtual void AddEntry(std::unique_ptr<FriendEntry> entry) = 0;
+  // Makes the entries' time texts again; whether any changed.
+  virtual bool RefreshTimeTexts(DWORD now);
 
   DWORD EntryLimit() const { return entryLimit_; }
   DWORD ShareKind() const { return shareKind_; }

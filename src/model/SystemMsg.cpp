@@ -24,10 +24,7 @@ bool SystemMsg::Build(const SystemMsgRecord* record) {
 }
 
 bool SystemMsg::RefreshTimeText(DWORD now) {
-  std::u16string text = RelativeTimeText(time_, now);
-  if (text == timeText_) return false;
-  timeText_ = std::move(text);
-  return true;
+  return RemakeTimeText(time_, now, &timeText_);
 }
 
 void SystemMsg::CompleteAppDetails() {

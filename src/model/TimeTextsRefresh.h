@@ -1,7 +1,8 @@
 // The minute tick of the "how long ago" texts on screen. While anything is
 // subscribed, a run-loop timer fires once a minute and every subscriber is
 // told the platform's time, so that it makes its time texts again and
-// repaints just them. A row subscribes with one call and holds the result:
+// repaints just them. A row of the lists calls its core's FollowTimeTexts;
+// anything else subscribes with one call and holds the result:
 //
 //   timeTexts_ = TimeTextsRefresh::Subscribe([this](DWORD now) { RefreshTimeTexts(now); });
 //

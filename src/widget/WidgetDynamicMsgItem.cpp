@@ -9,6 +9,7 @@
 WidgetDynamicMsgItem::WidgetDynamicMsgItem() : listeners_(this) {}
 
 WidgetDynamicMsgItem::~WidgetDynamicMsgItem() {
+  timeTexts_ = {};
   listeners_.Clear();
   if (element_) element_->Destroy();
   Release();
@@ -25,6 +26,7 @@ bool WidgetDynamicMsgItem::Build(IGFElement* container) {
   Fill();
   listeners_.Listen(imgApp_.Get(), GFEVT_CLICK, &WidgetDynamicMsgItem::OnOpenApp);
   listeners_.Listen(msgText_.Get(), GFEVT_CLICK, &WidgetDynamicMsgItem::OnOpenApp);
+  if (record_) timeTexts_ = TimeTextsRefresh::Subscribe([this](DWORD now) { RefreshTimeText(now); });
   return true;
 }
 
@@ -40,6 +42,12 @@ void WidgetDynamicMsgItem::Fill() {
   const DynamicEntry& newest = *record_->Entries().front();
   msgText_->SetText(newest.Text().c_str());
   staTime_->SetText(newest.TimeText().c_str());
+}
+
+// Only the newest message shows; the text repaints itself.
+void WidgetDynamicMsgItem::RefreshTimeText(DWORD now) {
+  if (!record_ || !staTime_ || !record_->RefreshTimeTexts(now) || record_->Entries().empty()) return;
+  staTime_->SetText(record_->Entries().front()->TimeText().c_str());
 }
 
 HRESULT WidgetDynamicMsgItem::OnOpenApp(const GFEvent*) {

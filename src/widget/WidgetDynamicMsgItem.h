@@ -1,5 +1,5 @@
 // A row of the widget's dynamic carousel: the app's small icon, its newest
-// message and that message's time, built from markup inside the carousel's
+// message and that message's time (made again each minute), built from markup inside the carousel's
 // container. Clicking the icon or the text opens the app (its detail page when
 // it is not installed).
 #pragma once
@@ -10,6 +10,7 @@
 
 #include "lists/CGFEventListenerHelper.h"
 #include "model/DynamicMsg.h"
+#include "model/TimeTextsRefresh.h"
 
 class WidgetDynamicMsgItem {
  public:
@@ -34,9 +35,11 @@ class WidgetDynamicMsgItem {
 
  private:
   void Fill();
+  void RefreshTimeText(DWORD now);
   void Release();
 
   std::unique_ptr<DynamicMsg> record_;
   CGFEventListenerHelper<WidgetDynamicMsgItem> listeners_;
   ComPtr<IGFElement> element_, imgApp_, msgText_, staTime_;
+  TimeTextsRefresh::Subscription timeTexts_;
 };

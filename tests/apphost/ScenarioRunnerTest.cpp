@@ -98,12 +98,67 @@ TEST(ScenarioRunner, MalformedLinesFailWithTheCommandsForms) {
       {"result 1 1 u32:x", "not a field: u32:x"},
       {"close", "usage: close WINDOW"},
       {"close NoSuchWindow", "no window named NoSuchWindow"},
+      {"answer QueryAppInfo raw 0c00000", "raw takes one word of hexadecimal digits"},
+      {"answer QueryAppInfo raw 0g", "raw takes one word of hexadecimal digits"},
+      {"answer QueryAppInfo name none extra", "usage: answer API FIELD..."},
+      {"answer QueryAppInfo world now", "usage: answer API FIELD..."},
+      {"push 32 1 0 0 0 0", "usage: push KIND"},
+      {"push dynamic+mail 1 0 0 0 0", "usage: push KIND"},
+      {"push dynamic 1 0 0 0", "usage: push KIND"},
+      {"store clear", "usage: store KIND"},
+      {"store clear system now", "usage: store KIND"},
+      {"expect rect Nowhere 1 2 3 4", "no element named Nowhere"},
+      {"expect cursor Nowhere hand", "no element named Nowhere"},
+      {"expect absent", "usage: expect call"},
       {"expect nothing", "usage: expect call API [FIELD...] | expect no-call API"},
       {"frobnicate", "unknown command: frobnicate (commands: startup startup-null run"},
   };
   for (const auto& c : cases) {
     EXPECT_FALSE(runner.RunLine(c.line)) << c.line;
     EXPECT_NE(runner.Error().find(c.error), std::string::npos) << c.line << ": " << runner.Error();
+  }
+  std::fclose(out);
+}
+
+// What the app is answered: per QueryAppInfo key with the others left to the
+// default responder, and raw bytes handed over exactly as written.
+TEST(ScenarioRunner, AnswersPerKeyAndRawBytesAsWritten) {
+  HostedApp app;
+  AppHost host;
+  host.SetDefaultResponder([](const HostCallInfo&) { return HostAnswer::With({PacketField::Str(u"world")}); });
+  std::FILE* out = std::tmpfile();
+  ScenarioRunner runner(app, host, 5, out);
+  // The answer's buffer to a QueryAppInfo of `key`.
+  auto ask = [&](const char16_t* key) {
+    IHostCall* call = host.CreateCall(5, u"QueryAppInfo");
+    const std::vector<BYTE> request = packet_layout::Encode({PacketField::U32(2001), PacketField::Str(key)});
+    call->Reserve(static_cast<DWORD>(request.size()));
+    std::copy(request.begin(), request.end(), call->GetBuffer());
+    IHostPacket* packet = call->Invoke(0);
+    call->Release();
+    std::vector<BYTE> bytes;
+    if (packet) bytes.assign(packet->GetBuffer(), packet->GetBuffer() + packet->GetBufferSize());
+    if (packet) packet->Release();
+    return bytes;
+  };
+  const std::vector<BYTE> world = packet_layout::Encode({PacketField::Str(u"world")});
+  const struct {
+    const char* line;
+    const char16_t* key;
+    std::vector<BYTE> answer;
+  } cases[] = {
+      {"answer QueryAppInfo name str:\"Renamed\"", u"name", packet_layout::Encode({PacketField::Str(u"Renamed")})},
+      {"answer QueryAppInfo desc raw 40000000ff", u"desc", {0x40, 0, 0, 0, 0xff}},  // its length word lies
+      {"answer QueryAppInfo desc raw 40000000ff", u"name", packet_layout::Encode({PacketField::Str(u"Renamed")})},
+      {"answer QueryAppInfo desc raw 40000000ff", u"version", world},
+      {"answer QueryAppInfo name world", u"name", world},
+      {"answer QueryAppInfo name world", u"desc", {0x40, 0, 0, 0, 0xff}},
+      {"answer QueryAppInfo str:\"all\"", u"desc", packet_layout::Encode({PacketField::Str(u"all")})},
+      {"answer QueryAppInfo world", u"desc", world},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(runner.RunLine(c.line)) << c.line << ": " << runner.Error();
+    EXPECT_EQ(ask(c.key), c.answer) << c.line;
   }
   std::fclose(out);
 }

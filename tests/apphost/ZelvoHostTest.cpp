@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,24 @@ TEST(ZelvoHost, BadArgumentsAreRefused) {
     EXPECT_NE(status, 0) << c.arguments;
     ASSERT_FALSE(lines.empty()) << c.arguments;
     EXPECT_NE(lines.front().find(c.message), std::string::npos) << lines.front();
+  }
+}
+
+TEST(ZelvoHost, NoBinPathLeavesTheAppWithoutItsPackageYetRunning) {
+  // The app finds its package by ZelvoBinPath: without it the launch opens no
+  // window, and the run still ends as the script says.
+  for (const bool noBinPath : {false, true}) {
+    SCOPED_TRACE(noBinPath ? "--no-bin-path" : "with the bin path");
+    SeededRoot root;
+    const std::string script = (root.Path() / "script.scn").string();
+    std::ofstream(script) << "startup 1001\nrun 1001 \"mode=app&msgType=3\"\n"
+                          << (noBinPath ? "expect absent MsgManagerWnd\n" : "expect shown MsgManagerWnd\n")
+                          << "exit\ncleanup\n";
+    int status = 0;
+    const std::string output = root.Output("zelvo-host " + root.HostArguments() + (noBinPath ? " --no-bin-path" : "") +
+                                               " --script " + script,
+                                           &status);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
   }
 }
 

@@ -80,12 +80,35 @@ class Child {
   int exit_ = -1;
 };
 
-// dbus-daemon --session on a socket of its own; DBUS_SESSION_BUS_ADDRESS points
-// at it for this process and its children while the object lives.
+// A session bus of its own: no services started on demand (never the user's
+// notification daemon), and, unlike a login's, open to every user of the
+// machine, so that tests can show what the server answers to another user.
+inline std::filesystem::path WriteBusConfig(const std::filesystem::path& folder) {
+  const std::filesystem::path config = folder / "bus.conf";
+  std::ofstream(config) << R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:tmpdir=/tmp</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow user="*"/>
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+)";
+  return config;
+}
+
+// dbus-daemon on a socket of its own; DBUS_SESSION_BUS_ADDRESS points at it for
+// this process and its children while the object lives.
 class PrivateBus {
  public:
   explicit PrivateBus(const std::filesystem::path& folder)
-      : daemon_({"dbus-daemon", "--session", "--nofork", "--print-address=1"}, folder / "bus.address") {
+      : daemon_({"dbus-daemon", "--config-file=" + WriteBusConfig(folder).string(), "--nofork", "--print-address=1"},
+                folder / "bus.address") {
     WaitFor([&] { return ReadFile(folder / "bus.address").find('\n') != std::string::npos; });
     address_ = ReadFile(folder / "bus.address");
     address_ = address_.substr(0, address_.find('\n'));

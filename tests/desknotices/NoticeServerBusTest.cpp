@@ -4,10 +4,12 @@
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include "BusSupport.h"
 #include "DesktopApps.h"
+#include "NoticeServer.h"
 #include "PushRelayStore.h"
 #include "ZelvoState.h"
 #include "../support/TempDir.h"
@@ -152,6 +154,27 @@ TEST_F(NoticeServerBus, OpeningTheMessageThroughThePlatformCoreInvokesTheDefault
   EXPECT_NE(waiting.Output().find("default"), std::string::npos) << waiting.Output();
 }
 
+// Opening a notice invokes its program's action: another user's process on the
+// bus is refused, the user's own is served.
+TEST_F(NoticeServerBus, OnlyTheUsersOwnProcessesOpenANotice) {
+  if (getuid() != 0) GTEST_SKIP() << "needs root to call as another user";
+  Child waiting({"notify-send", "-p", "-A", "default=Open", "--wait", "-a", "Mailer", "New mail"}, Scratch("wait"));
+  ASSERT_TRUE(WaitFor([&] { return !Stored().empty(); }));
+  const std::string id = Stored()[0].param.substr(std::string("desknotice:").size());
+  const std::vector<std::string> open{"gdbus", "call", "--session", "--dest", "org.freedesktop.Notifications",
+                                      "--object-path", ZelvoState::kNoticeOpenPath, "--method",
+                                      std::string(ZelvoState::kNoticeOpenInterface) + ".OpenNotice", id};
+  std::vector<std::string> asNobody{"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+  asNobody.insert(asNobody.end(), open.begin(), open.end());
+  auto [refusedCode, refused] = Run(asNobody);
+  EXPECT_NE(refusedCode, 0);
+  EXPECT_NE(refused.find("AccessDenied"), std::string::npos) << refused;
+  EXPECT_TRUE(waiting.Running());
+  EXPECT_EQ(Run(open).first, 0);
+  EXPECT_EQ(waiting.Wait(), 0);
+  EXPECT_NE(waiting.Output().find("default"), std::string::npos) << waiting.Output();
+}
+
 TEST_F(NoticeServerBus, AShieldedProgramIsMutedExceptForCriticalNotices) {
   NotifySend({"-a", "Noisy", "One"});
   PushRelay::PushRelayStore::Open(Root() / "Data").store->SetShielded(AppIdOf("Noisy"), true);
@@ -253,7 +276,16 @@ TEST_F(NoticeServerBus, BadInputIsAnsweredAndTheStoreStaysWhole) {
                            NotifyArguments("burst " + std::to_string(i), "", "", Hints({})), nullptr,
                            G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
   call(NotifyArguments("after the burst", "", "", Hints({})));
-  EXPECT_EQ(Stored().size(), std::size(cases) + 10001);
+  // One program's history: its newest messages, every one a notice of its own.
+  stored = Stored();
+  ASSERT_EQ(stored.size(), DeskNotices::NoticeServer::kHistoryLimit);
+  std::set<std::string> params;
+  for (const StoredNotice& notice : stored) params.insert(notice.param);
+  EXPECT_EQ(params.size(), stored.size());
+  EXPECT_TRUE(std::any_of(stored.begin(), stored.end(),
+                          [](const StoredNotice& n) { return n.text.find("after the burst") != std::string::npos; }));
+  EXPECT_TRUE(std::none_of(stored.begin(), stored.end(),
+                           [](const StoredNotice& n) { return n.text.find("burst 0:") != std::string::npos || n.text == "burst 0"; }));
 
   // A program that goes before its answer.
   GDBusConnection* leaving = g_dbus_connection_new_for_address_sync(

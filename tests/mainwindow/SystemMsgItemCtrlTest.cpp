@@ -322,6 +322,46 @@ TEST(SystemMsgItemCtrl, DeleteButtonAsksTheStoreAndReports) {
   });
 }
 
+TEST(SystemMsgItemCtrl, DeleteButtonShowsWhileTheRowHoldsTheFocusSoTabReachesItAndEnterDeletes) {
+  ExpectInChild([] {
+    AppStage stage;
+    stage.Start();
+    RowInWindow row({.title = "Try it", .subKind = 2, .appId = 2010});
+    IGFWin* window = row.window.Get();
+    // After the first in the focus chain, in the same window.
+    ComPtr<SystemMsgItemCtrl> other = MakeComObject<SystemMsgItemCtrl>();
+    other->SetMsg(MakeMsg({.title = "Another", .subKind = 2, .appId = 2011}));
+    ASSERT_EQ(other->Create(window, 0), S_OK);
+    auto focused = [window] {
+      ComPtr<IGFElement> e;
+      GFGetFocus(window, e.Put());
+      return e;
+    };
+    auto deleteShown = [&row] { return row.row->DeleteButton() && row.row->DeleteButton()->IsVisible(); };
+
+    GFInjectKey(window, GF_VK_TAB, 0);
+    ASSERT_EQ(focused().Get(), row.row->ActionButton());
+    EXPECT_TRUE(deleteShown()) << "the row holds the focus";
+    EXPECT_TRUE(row.row->Hovered()) << "the button stands in the time's place";
+    GFInjectKey(window, GF_VK_TAB, 0);
+    ASSERT_EQ(focused().Get(), row.row->DeleteButton());
+    EXPECT_TRUE(deleteShown());
+    GFInjectKey(window, GF_VK_TAB, GF_MOD_SHIFT);
+    EXPECT_EQ(focused().Get(), row.row->ActionButton());
+    EXPECT_TRUE(deleteShown());
+    GFInjectKey(window, GF_VK_TAB, 0);
+    GFInjectKey(window, GF_VK_TAB, 0);
+    ASSERT_EQ(focused().Get(), other->ActionButton());
+    EXPECT_FALSE(deleteShown()) << "the focus left the row";
+    EXPECT_FALSE(row.row->Hovered());
+
+    GFSetFocus(row.row->ActionButton());
+    GFInjectKey(window, GF_VK_TAB, 0);
+    GFInjectKey(window, GF_VK_RETURN, 0);
+    EXPECT_TRUE(stage.Reported("0x8001d08"));
+  });
+}
+
 struct LinkCase {
   const char* name;
   const char* link;

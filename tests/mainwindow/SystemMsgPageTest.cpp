@@ -47,6 +47,24 @@ TEST(SystemMsgPage, ShowsTheFirstFiftyInTheStoresOrder) {
   });
 }
 
+// Two posts stored before the page hears of either: each notice adds the
+// message it names, once, in the store's order.
+TEST(SystemMsgPage, NoticesThatComeAfterSeveralPostsAddEachMessageOnce) {
+  ExpectInChild([] {
+    AppStage stage;
+    stage.PostSystem("old", {"--time", "1700000000"});
+    stage.Start();
+    PageInWindow w;
+    ASSERT_TRUE(w.page.Init(w.stack.Get()));
+    stage.PostSystem("first", {"--time", "1700000100"});
+    stage.PostSystem("second", {"--time", "1700000200"});
+    stage.Turn();
+    EXPECT_EQ(w.Titles(), (std::vector<std::u16string>{u"second", u"first", u"old"}));
+    stage.Turn();
+    EXPECT_EQ(w.page.Rows().size(), 3u);
+  });
+}
+
 TEST(SystemMsgPage, NewMessageGoesOnTopAndAFullPageLosesItsBottomRow) {
   ExpectInChild([] {
     AppStage stage;
@@ -133,11 +151,11 @@ TEST(SystemMsgPage, NoticeWithBothEventBitsIsANewMessageOnly) {
     const PushCommand both =
         SystemNotice(ToNumber(PushEventBit::New) | ToNumber(PushEventBit::Removed), only.msgId, only.time);
     w.page.OnPushCommand(&both);
-    EXPECT_EQ(w.page.Rows().size(), 2u);
+    EXPECT_EQ(w.page.Rows().size(), 1u) << "not removed; and a message shown already is not added again";
 
     const PushCommand share{ToNumber(PushKindBit::Share), ToNumber(PushEventBit::New), 0, 0, 0, 0};
     w.page.OnPushCommand(&share);
-    EXPECT_EQ(w.page.Rows().size(), 2u);
+    EXPECT_EQ(w.page.Rows().size(), 1u);
   });
 }
 

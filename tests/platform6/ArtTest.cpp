@@ -90,6 +90,20 @@ TEST(ArtTest, EveryPictureIsWrittenWhereThePlatformLooksAndDecodes) {
       EXPECT_EQ(decoded->width, side);
     }
   }
+  // The pictures the demo's shares and system messages name, at the size their rows show them twice over.
+  const struct {
+    std::string_view name;
+    int width, height;
+  } pictures[] = {{DemoWorld::kSharePictures[0], 120, 160}, {DemoWorld::kSharePictures[1], 120, 160},
+                  {DemoWorld::kSharePictures[2], 120, 160}, {DemoWorld::kSystemPictures[0], 250, 150},
+                  {DemoWorld::kSystemPictures[1], 250, 150}};
+  for (const auto& picture : pictures) {
+    SCOPED_TRACE(picture.name);
+    const auto decoded = DecodeFile(root.Path() / "Data" / "DemoWeb" / "pictures" / std::string(picture.name));
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->width, picture.width);
+    EXPECT_EQ(decoded->height, picture.height);
+  }
 }
 
 TEST(ArtTest, PicturesTellFriendsAndAppsApart) {

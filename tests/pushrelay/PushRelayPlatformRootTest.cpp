@@ -1,5 +1,5 @@
 // The platform root a bin path names.
-#include "PlatformRoot.h"
+#include "common/PlatformRoot.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@ TEST(PushRelayPlatformRootTest, TheRootIsTheParentOfTheBinFolder) {
       {"/", "/"},
       {"", std::nullopt},
   };
-  for (const Case& c : cases) EXPECT_EQ(PushRelay::RootFromBinPath(c.binPath), c.root) << c.binPath;
+  for (const Case& c : cases) EXPECT_EQ(ZelvoCommon::RootFromBinPath(c.binPath), c.root) << c.binPath;
 }
 
 }  // namespace

@@ -683,7 +683,7 @@ TEST(PushRelayStoreOpenTest, ADamagedDatabaseIsKeptAsideUntouchedAndTheStoreStar
     std::filesystem::path file = scratch.Data() / PushRelayStore::kFileName;
     {
       // Fold the WAL into the file first, so that the file holds the tables.
-      PushRelay::SqliteDb::Open(file, nullptr)->Exec("PRAGMA wal_checkpoint(TRUNCATE)");
+      ZelvoCommon::SqliteDb::Open(file, nullptr)->Exec("PRAGMA wal_checkpoint(TRUNCATE)");
     }
     std::ifstream in(file, std::ios::binary);
     damaged.assign(std::istreambuf_iterator<char>(in), {});

@@ -20,8 +20,10 @@ namespace PushRelayTest {
 // <tmp>/pushrelay-XXXXXX with bin/ and Data/; removed with the object.
 class TempRoot {
  public:
-  TempRoot() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "pushrelay-XXXXXX").string();
+  // In the temporary folder, or in `parent` (a memory file system, for tests
+  // whose many syncs would only wait for a disk).
+  explicit TempRoot(const std::filesystem::path& parent = std::filesystem::temp_directory_path()) {
+    std::string pattern = (parent / "pushrelay-XXXXXX").string();
     root_ = ::mkdtemp(pattern.data());
     std::filesystem::create_directories(root_ / "bin");
     std::filesystem::create_directories(root_ / "Data");

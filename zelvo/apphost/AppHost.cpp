@@ -68,7 +68,11 @@ bool AppHost::SendEvent(const std::u16string& name, std::vector<PacketField> fie
 }
 
 bool AppHost::SendResult(PacketKind kind, DWORD callId, std::vector<PacketField> fields) {
-  HostPacket packet(kind, callId, u"", packet_layout::Encode(fields), false);
+  return SendResultBytes(kind, callId, packet_layout::Encode(fields));
+}
+
+bool AppHost::SendResultBytes(PacketKind kind, DWORD callId, std::vector<BYTE> bytes) {
+  HostPacket packet(kind, callId, u"", std::move(bytes), false);
   return deliver_ && deliver_(&packet);
 }
 
@@ -84,8 +88,8 @@ std::int32_t AppHost::PostCall(const HostCallObject& call, bool wantResult) {
   HostAnswer answer = Answer({call.Api(), call.Caller(), call.Buffer()});
   if (wantResult && answer.kind != HostAnswer::Kind::NoAnswer) {
     std::weak_ptr<bool> alive = alive_;
-    Later([this, alive, id, fields = std::move(answer.fields)]() mutable {
-      if (alive.lock()) SendResult(PacketKind::Result, static_cast<DWORD>(id), std::move(fields));
+    Later([this, alive, id, bytes = answer.Bytes()]() mutable {
+      if (alive.lock()) SendResultBytes(PacketKind::Result, static_cast<DWORD>(id), std::move(bytes));
     });
   }
   return id;
@@ -95,14 +99,17 @@ IHostPacket* AppHost::InvokeCall(const HostCallObject& call) {
   Record("wait", call);
   HostAnswer answer = Answer({call.Api(), call.Caller(), call.Buffer()});
   if (answer.kind == HostAnswer::Kind::NoAnswer) return nullptr;
-  return new HostPacket(PacketKind::Result, 0, u"", packet_layout::Encode(answer.fields), true);
+  return new HostPacket(PacketKind::Result, 0, u"", answer.Bytes(), true);
 }
 
 HostAnswer AppHost::Answer(const HostCallInfo& info) {
   auto it = responders_.find(info.api);
   if (it != responders_.end()) return it->second(info);
-  if (defaultResponder_) return defaultResponder_(info);
-  return HostAnswer::Empty();
+  return DefaultAnswer(info);
+}
+
+HostAnswer AppHost::DefaultAnswer(const HostCallInfo& info) {
+  return defaultResponder_ ? defaultResponder_(info) : HostAnswer::Empty();
 }
 
 void AppHost::Record(const char* style, const HostCallObject& call) {

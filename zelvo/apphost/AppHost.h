@@ -32,13 +32,19 @@ struct HostAnswer {
     Fields,       // a result packet holding `fields`
     NoAnswer,     // Invoke returns null; a posted call gets no result
     EmptyPacket,  // a result packet without fields
+    RawBytes,     // a result packet of exactly `raw`, however it is laid out
   };
   Kind kind = Kind::EmptyPacket;
   std::vector<PacketField> fields;
+  std::vector<BYTE> raw;
 
-  static HostAnswer With(std::vector<PacketField> fields) { return {Kind::Fields, std::move(fields)}; }
-  static HostAnswer None() { return {Kind::NoAnswer, {}}; }
-  static HostAnswer Empty() { return {Kind::EmptyPacket, {}}; }
+  static HostAnswer With(std::vector<PacketField> fields) { return {Kind::Fields, std::move(fields), {}}; }
+  static HostAnswer None() { return {Kind::NoAnswer, {}, {}}; }
+  static HostAnswer Empty() { return {Kind::EmptyPacket, {}, {}}; }
+  static HostAnswer Raw(std::vector<BYTE> bytes) { return {Kind::RawBytes, {}, std::move(bytes)}; }
+
+  // The packet's buffer.
+  std::vector<BYTE> Bytes() const { return kind == Kind::RawBytes ? raw : packet_layout::Encode(fields); }
 };
 
 using HostResponder = std::function<HostAnswer(const HostCallInfo&)>;
@@ -72,6 +78,9 @@ class AppHost final : public IAppHost {
   // Back to the default responder for that API.
   void ClearResponder(const std::u16string& api) { responders_.erase(api); }
   void SetDefaultResponder(HostResponder responder) { defaultResponder_ = std::move(responder); }
+  // What the default responder answers (for a responder that handles some
+  // calls of an API and leaves the others as they were).
+  HostAnswer DefaultAnswer(const HostCallInfo& info);
   void FailCreateCall(const std::u16string& api, bool fail = true);
   void FailPost(const std::u16string& api, bool fail = true);
 
@@ -79,6 +88,8 @@ class AppHost final : public IAppHost {
   bool SendEvent(const std::u16string& name, std::vector<PacketField> fields);
   // Sends a result packet of `kind` for `callId` to the app now.
   bool SendResult(PacketKind kind, DWORD callId, std::vector<PacketField> fields);
+  // The same with a buffer of exactly these bytes.
+  bool SendResultBytes(PacketKind kind, DWORD callId, std::vector<BYTE> bytes);
 
   CallJournal& Journal() { return journal_; }
   std::optional<DWORD> ExitNotified() const { return exitNotified_; }

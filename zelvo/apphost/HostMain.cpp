@@ -1,7 +1,7 @@
 // zelvo-host: runs a hosted app on the platform.
 //
-//   zelvo-host --app PATH --app-id N --launch TEXT [--root DIR] [--trace]
-//   zelvo-host --app PATH --app-id N --script FILE [--root DIR]
+//   zelvo-host --app PATH --app-id N --launch TEXT [--root DIR] [--trace] [--no-bin-path]
+//   zelvo-host --app PATH --app-id N --script FILE [--root DIR] [--no-bin-path]
 //
 // The platform root is DIR, else the parent of the folder zelvo-host is in.
 // Loads the app, starts it with the launch text and runs until standard input
@@ -30,6 +30,7 @@
 #include <zelvo/groundwork/UtilConvert.h>
 
 #include "apphost/AppHost.h"
+#include "apphost/DisplayResizeEvents.h"
 #include "apphost/HostInstance.h"
 #include "apphost/HostedApp.h"
 #include "apphost/PlatformFileSystems.h"
@@ -58,6 +59,7 @@ struct Options {
   std::string root;
   std::string script;
   bool trace = false;
+  bool noBinPath = false;  // leave ZelvoBinPath unset, as a platform that never set it
 };
 
 // The parent of the folder this program is in: <root>/bin/zelvo-host.
@@ -76,8 +78,9 @@ std::string RootOfThisProgram() {
 
 void Usage() {
   std::fprintf(stderr,
-               "usage: zelvo-host --app PATH --app-id N --launch TEXT [--root DIR] [--trace]\n"
-               "       zelvo-host --app PATH --app-id N --script FILE [--root DIR]\n"
+               "usage: zelvo-host --app PATH --app-id N --launch TEXT [--root DIR] [--trace] [--no-bin-path]\n"
+               "       zelvo-host --app PATH --app-id N --script FILE [--root DIR] [--no-bin-path]\n"
+               "       (--no-bin-path: the app finds no ZelvoBinPath in its environment)\n"
                "       zelvo-host --scenario-commands   (the scenario language's commands, as Markdown)\n");
 }
 
@@ -121,6 +124,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
       options.script = v;
     } else if (arg == "--trace") {
       options.trace = true;
+    } else if (arg == "--no-bin-path") {
+      options.noBinPath = true;
     } else if (arg == "--scenario-commands") {
       std::fputs(ScenarioRunner::VerbTables().c_str(), stdout);
       std::exit(0);
@@ -295,7 +300,8 @@ int main(int argc, char** argv) {
   }
 
   HostedApp app;
-  if (!app.Load(options.app, root)) {
+  if (options.noBinPath) unsetenv("ZelvoBinPath");
+  if (!app.Load(options.app, options.noBinPath ? std::string() : root)) {
     std::fprintf(stderr, "zelvo-host: %s\n", app.Error().c_str());
     return 1;
   }
@@ -322,6 +328,7 @@ int main(int argc, char** argv) {
     app.NoteExited();
     loop.Quit();
   });
+  DisplayResizeEvents displayResizes(host);
 
   loop.AddWatch(signalPipe[0], POLLIN, [&loop](int, short) { loop.Quit(); });
   TypedCommands typed(app, host, options.appId, platform.World(), root);

@@ -1,204 +1,33 @@
 #include "apphost/ScenarioRunner.h"
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
+#include <set>
 #include <sstream>
 
 #include <spawn.h>
 #include <sys/wait.h>
 
 #include <zelvo/gf/GFApi.h>
-#include <zelvo/gf/GFClassIds.h>
 #include <zelvo/gf/GFMessages.h>
 #include <zelvo/groundwork/CKVHttpDownload.h>
 #include <zelvo/groundwork/KVRunLoop.h>
 #include <zelvo/groundwork/UtilConvert.h>
 #include <zelvo/host/HostApiNames.h>
+#include <zelvo/pushrelay/PushRelayApi.h>
 
 #include "ZelvoState.h"
+#include "apphost/ScenarioElements.h"
 
 extern char** environ;
 
 namespace {
 
-bool ParseNumber(const std::string& text, long long low, long long high, long long* value) {
-  if (text.empty()) return false;
-  char* end = nullptr;
-  errno = 0;
-  const long long v = std::strtoll(text.c_str(), &end, 0);
-  if (errno || *end || v < low || v > high) return false;
-  *value = v;
-  return true;
-}
-
-// The text of a double-quoted word with JSON escapes; false when malformed.
-bool Unquote(const std::string& word, std::u16string* text) {
-  if (word.size() < 2 || word.front() != '"' || word.back() != '"') return false;
-  std::string utf8;
-  for (std::size_t i = 1; i + 1 < word.size(); ++i) {
-    char c = word[i];
-    if (c != '\\') {
-      utf8 += c;
-      continue;
-    }
-    if (++i + 1 > word.size() - 1) return false;
-    switch (word[i]) {
-      case 'n': utf8 += '\n'; break;
-      case 't': utf8 += '\t'; break;
-      case 'r': utf8 += '\r'; break;
-      case 'b': utf8 += '\b'; break;
-      case 'f': utf8 += '\f'; break;
-      case '"': utf8 += '"'; break;
-      case '\\': utf8 += '\\'; break;
-      case '/': utf8 += '/'; break;
-      case 'u': {
-        if (i + 4 >= word.size()) return false;
-        long long code = 0;
-        if (!ParseNumber("0x" + word.substr(i + 1, 4), 0, 0xFFFF, &code)) return false;
-        *text += Util::Convert::Utf8ToUtf16(utf8);
-        utf8.clear();
-        *text += static_cast<char16_t>(code);
-        i += 4;
-        break;
-      }
-      default: return false;
-    }
-  }
-  *text += Util::Convert::Utf8ToUtf16(utf8);
-  return true;
-}
-
 std::vector<std::string> JournalWords(const std::string& line) {
   std::vector<std::string> words;
   SplitScenarioWords(line, &words);
   return words;
-}
-
-std::vector<ComPtr<IGFWin>> Windows() {
-  std::vector<IGFWin*> raw(GFGetWindows(nullptr, 0));
-  raw.resize(GFGetWindows(raw.data(), static_cast<DWORD>(raw.size())));
-  std::vector<ComPtr<IGFWin>> windows;
-  for (IGFWin* w : raw) windows.push_back(ComPtr<IGFWin>::Attach(w));
-  return windows;
-}
-
-std::string NameOf(IGFElement* element) {
-  LPCWSTR name = nullptr;
-  element->GetElementName(&name);
-  return name ? Util::Convert::Utf16ToUtf8(name) : std::string();
-}
-
-// The first shown window that is or holds an element of that name.
-ComPtr<IGFElement> FindNamedElement(const std::string& name) {
-  const std::u16string wide = Util::Convert::Utf8ToUtf16(name);
-  ComPtr<IGFElement> hidden;
-  for (const ComPtr<IGFWin>& window : Windows()) {
-    ComPtr<IGFElement> found;
-    if (NameOf(window.Get()) == name) {
-      found = ComPtr<IGFElement>(window.Get());
-    } else {
-      window->FindChild(wide.c_str(), IIDOf<IGFElement>(), found.PutVoid());
-    }
-    if (!found) continue;
-    if (window->IsVisible()) return found;
-    if (!hidden) hidden = found;
-  }
-  return hidden;
-}
-
-// An element path: a name as above, then "/N" for its child at index N or
-// "/NAME" for an element of that name inside it (ShareContainer/0/BtnAction).
-ComPtr<IGFElement> FindElement(const std::string& path) {
-  std::size_t slash = path.find('/');
-  ComPtr<IGFElement> element = FindNamedElement(path.substr(0, slash));
-  while (element && slash != std::string::npos) {
-    const std::size_t next = path.find('/', slash + 1);
-    const std::string step = path.substr(slash + 1, next == std::string::npos ? std::string::npos : next - slash - 1);
-    slash = next;
-    ComPtr<IGFElement> found;
-    long long index = 0;
-    if (ParseNumber(step, 0, INT32_MAX, &index)) {
-      element->GetChildAt(static_cast<LONG>(index), found.Put());
-    } else if (!step.empty()) {
-      const std::u16string wide = Util::Convert::Utf8ToUtf16(step);
-      element->FindChild(wide.c_str(), IIDOf<IGFElement>(), found.PutVoid());
-    }
-    element = found;
-  }
-  return element;
-}
-
-std::string RectText(const RECT& r) {
-  return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
-         std::to_string(r.bottom);
-}
-
-bool IsButton(IGFElement* element) {
-  ComPtr<IUnknown> kind;
-  return SUCCEEDED(element->QueryInterface(CLSID_GFButton, kind.PutVoid())) ||
-         SUCCEEDED(element->QueryInterface(CLSID_GFTabButton, kind.PutVoid()));
-}
-
-bool HasFocus(IGFElement* element) {
-  ComPtr<IGFWin> window;
-  ComPtr<IGFElement> focused;
-  return SUCCEEDED(element->GetWindow(window.Put())) && window &&
-         GFGetFocus(window.Get(), focused.Put()) == S_OK && focused.Get() == element;
-}
-
-// "Shift+Tab", "Ctrl+W", "PageDown": a key code and modifier bits.
-bool ParseKey(const std::string& text, DWORD* key, DWORD* mods) {
-  static const std::pair<const char*, DWORD> kModifiers[] = {
-      {"Shift+", GF_MOD_SHIFT}, {"Ctrl+", GF_MOD_CTRL}, {"Alt+", GF_MOD_ALT}};
-  static const std::pair<const char*, DWORD> kKeys[] = {
-      {"Tab", GF_VK_TAB},     {"Enter", GF_VK_RETURN}, {"Space", GF_VK_SPACE},   {"Escape", GF_VK_ESCAPE},
-      {"Left", GF_VK_LEFT},   {"Right", GF_VK_RIGHT},  {"Up", GF_VK_UP},         {"Down", GF_VK_DOWN},
-      {"PageUp", GF_VK_PRIOR}, {"PageDown", GF_VK_NEXT}, {"Home", GF_VK_HOME},  {"End", GF_VK_END}};
-  std::string rest = text;
-  *mods = 0;
-  for (bool again = true; again;) {
-    again = false;
-    for (auto& [prefix, bit] : kModifiers)
-      if (rest.rfind(prefix, 0) == 0) {
-        *mods |= bit;
-        rest = rest.substr(std::strlen(prefix));
-        again = true;
-      }
-  }
-  for (auto& [name, code] : kKeys)
-    if (rest == name) return *key = code, true;
-  if (rest.size() == 1 && std::isalpha(static_cast<unsigned char>(rest[0]))) {
-    *key = static_cast<DWORD>(std::toupper(static_cast<unsigned char>(rest[0])));
-    return true;
-  }
-  return false;
-}
-
-void PrintTree(std::FILE* out, IGFElement* element, int depth) {
-  RECT rect;
-  element->GetScreenRect(&rect);
-  LPCWSTR text = nullptr;
-  element->GetText(&text);
-  std::string line(2 * depth + 2, ' ');
-  const std::string name = NameOf(element);
-  line += (name.empty() ? "-" : name) + " [" + RectText(rect) + "]";
-  line += element->IsVisible() ? " shown" : " hidden";
-  if (!element->IsEnabled()) line += " disabled";
-  ComPtr<IGFControl> control;
-  if (IsButton(element) && SUCCEEDED(element->QueryInterface(IIDOf<IGFControl>(), control.PutVoid())))
-    line += " state=" + std::to_string(control->GetButtonState());
-  if (HasFocus(element)) line += " focused";
-  if (text && *text) line += " text=" + JsonString(text);
-  std::fprintf(out, "%s\n", line.c_str());
-  const LONG count = element->GetChildCount();
-  for (LONG i = 0; i < count; ++i) {
-    ComPtr<IGFElement> child;
-    if (SUCCEEDED(element->GetChildAt(i, child.Put())) && child) PrintTree(out, child.Get(), depth + 1);
-  }
 }
 
 bool IsHostName(const std::string& name) {
@@ -209,59 +38,6 @@ bool IsHostName(const std::string& name) {
 }
 
 }  // namespace
-
-bool SplitScenarioWords(const std::string& line, std::vector<std::string>* words) {
-  words->clear();
-  std::size_t i = 0;
-  while (i < line.size()) {
-    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
-    if (i >= line.size()) break;
-    std::string word;
-    bool quoted = false;
-    while (i < line.size() && (quoted || (line[i] != ' ' && line[i] != '\t'))) {
-      const char c = line[i++];
-      word += c;
-      if (c == '"') {
-        quoted = !quoted;
-      } else if (c == '\\' && quoted && i < line.size()) {
-        word += line[i++];
-      }
-    }
-    if (quoted) return false;
-    words->push_back(word);
-  }
-  return true;
-}
-
-bool ParseFieldWord(const std::string& word, PacketField* field) {
-  if (word == "null-str") {
-    *field = PacketField::Str(static_cast<const WCHAR*>(nullptr));
-    return true;
-  }
-  const std::size_t colon = word.find(':');
-  if (colon == std::string::npos) return false;
-  const std::string type = word.substr(0, colon);
-  const std::string value = word.substr(colon + 1);
-  long long number = 0;
-  if (type == "str") {
-    std::u16string text;
-    if (!Unquote(value, &text)) return false;
-    *field = PacketField::Str(text);
-  } else if (type == "u32" && ParseNumber(value, 0, 0xFFFFFFFFll, &number)) {
-    *field = PacketField::U32(static_cast<DWORD>(number));
-  } else if (type == "i32" && ParseNumber(value, INT32_MIN, INT32_MAX, &number)) {
-    *field = PacketField::I32(static_cast<LONG>(number));
-  } else if (type == "u16" && ParseNumber(value, 0, 0xFFFF, &number)) {
-    *field = PacketField::U16(static_cast<WORD>(number));
-  } else if (type == "u8" && ParseNumber(value, 0, 0xFF, &number)) {
-    *field = PacketField::U8(static_cast<BYTE>(number));
-  } else if (type == "bool" && ParseNumber(value, 0, 1, &number)) {
-    *field = PacketField::Bool(number != 0);
-  } else {
-    return false;
-  }
-  return true;
-}
 
 ScenarioRunner::ScenarioRunner(HostedApp& app, AppHost& host, DWORD appId, std::FILE* out,
                                ZelvoState::World* world, std::string root)
@@ -304,6 +80,11 @@ const std::vector<ScenarioVerb>& ScenarioRunner::Verbs() {
        {{"answer API FIELD...", "the host answers API with a result packet of these fields"},
         {"answer API empty", "a result packet without fields"},
         {"answer API none", "no answer: a waited call gets null, a posted call no result"},
+        {"answer API raw HEX", "a result packet of exactly these bytes, two hexadecimal digits a byte, handed over "
+                               "as given (a length word larger than the packet, a string of an odd length)"},
+        {"answer QueryAppInfo KEY FIELD...", "the answer for that key only (`name`, `logo_16_url`, ...), in any "
+                                             "of the forms above (`empty`, `none`, `raw HEX`; `world`: that key's "
+                                             "default again); the other keys keep theirs"},
         {"answer API world", "back to the default answer"},
         {"answer CALL N", "for a platform library's call (`ZDMessageBox`, `ZDOfflineLogic`, `ZCRunApp`, ...): "
                           "answer N"},
@@ -335,10 +116,17 @@ const std::vector<ScenarioVerb>& ScenarioRunner::Verbs() {
       {"store", "The platform's world and store", &R::Store,
        {{"store KIND key=value... [flag]",
          "`pushctl post KIND --key value ...` on the scenario's root (`store system title=\"Hi\"`, `store share "
-         "app=2001 friend=10001 words=\"try it\"`); its notice reaches the app before the next command"}}},
+         "app=2001 friend=10001 words=\"try it\"`); its notice reaches the app before the next command"},
+        {"store clear KIND", "`pushctl clear KIND`: the store forgets every message of the kind"},
+        {"store read KIND key=value... [unread]", "`pushctl read KIND --key value ...` (`store read system id=3`, "
+                                                  "`store read dynamic app=2004 unread`)"},
+        {"store delete KIND key=value...", "`pushctl delete KIND --key value ...` (`store delete share app=2001 "
+                                           "time=1766390000`); a message not there fails the line"}}},
       {"push", "The platform's world and store", &R::Push,
        {{"push KIND EVENTS APP SHAREKIND THIRD MSGID",
-         "a push command straight to the app's store callback, with no change in the store (`pushctl notify`)"}}},
+         "a push command straight to the app's store callback, with no change in the store (`pushctl notify`); "
+         "KIND is a number or kinds joined by `+` (`dynamic+share`: 3), of dynamic 1, share 2, system 4, "
+         "dynamic-also 8, myshare 16"}}},
       {"move", "Windows and input", &R::Pointer,
        {{"move X Y", "the pointer moves to a screen point, in the window under it"},
         {"move NAME [DX DY]", "the same at an offset inside the element (its centre without one); a negative "
@@ -365,7 +153,12 @@ const std::vector<ScenarioVerb>& ScenarioRunner::Verbs() {
         {"expect hidden NAME", "the element is not shown"},
         {"expect children NAME N", "the element has N children"},
         {"expect state NAME N", "the button's state is N (0 normal, 1 hover, 2 pressed, 3 selected)"},
-        {"expect scroll NAME N", "the list NAME is scrolled N pixels down"}}},
+        {"expect scroll NAME N", "the list NAME is scrolled N pixels down"},
+        {"expect rect NAME L T R B", "the element's screen rectangle is this one"},
+        {"expect absent NAME", "there is no element of that name (or path)"},
+        {"expect cursor NAME CURSOR", "the pointer over the element shows CURSOR (`hand`, `arrow`): the "
+                                      "element's own, else the nearest enclosing element's, else `arrow`"},
+        {"expect tooltip NAME \"TEXT\"", "the element's tooltip is exactly TEXT (`\"\"`: none)"}}},
       {"key", "Keys and drags", &R::Key,
        {{"key [NAME] KEY", "a key press for the focused element, or for NAME after it takes the focus; KEY is "
                            "Tab, Enter, Space, Escape, Left, Right, Up, Down, PageUp, PageDown, Home, End or a "
@@ -561,29 +354,75 @@ bool ScenarioRunner::Answer(const std::vector<std::string>& words) {
     return true;
   }
   const std::u16string api = Util::Convert::Utf8ToUtf16(words[1]);
-  if (words[2] == "none") {
-    host_.SetAnswer(api, HostAnswer::None());
-  } else if (words[2] == "empty") {
-    host_.SetAnswer(api, HostAnswer::Empty());
-  } else if (words[2] == "world") {
+  if (api == u"QueryAppInfo" && words.size() >= 4 && IsAppInfoKey(words[2])) return AnswerAppInfoKey(words);
+  if (api == u"QueryAppInfo") appInfoAnswers_.clear();
+  if (words[2] == "world") {
+    if (words.size() != 3) return Usage();
     host_.ClearResponder(api);
-  } else {
-    std::vector<PacketField> fields;
-    for (std::size_t i = 2; i < words.size(); ++i) {
-      PacketField field;
-      if (!ParseFieldWord(words[i], &field)) return Fail("not a field: " + words[i]);
-      fields.push_back(field);
-    }
-    host_.SetAnswer(api, HostAnswer::With(fields));
+    return true;
   }
+  HostAnswer answer;
+  if (!AnswerFrom(words, 2, &answer)) return false;
+  host_.SetAnswer(api, std::move(answer));
+  return true;
+}
+
+bool ScenarioRunner::IsAppInfoKey(const std::string& word) {
+  PacketField field;
+  return word != "none" && word != "empty" && word != "world" && word != "raw" && !ParseFieldWord(word, &field);
+}
+
+bool ScenarioRunner::AnswerAppInfoKey(const std::vector<std::string>& words) {
+  // answer QueryAppInfo KEY ...: that key's answer; the others keep theirs.
+  const std::u16string key = Util::Convert::Utf8ToUtf16(words[2]);
+  if (words[3] == "world") {
+    if (words.size() != 4) return Usage();
+    appInfoAnswers_.erase(key);
+  } else {
+    HostAnswer answer;
+    if (!AnswerFrom(words, 3, &answer)) return false;
+    appInfoAnswers_[key] = std::move(answer);
+  }
+  host_.SetResponder(u"QueryAppInfo", [this](const HostCallInfo& call) {
+    // The key is the last field written, so the first one read.
+    packet_layout::FieldCursor cursor(call.buffer.data(), static_cast<DWORD>(call.buffer.size()));
+    const std::optional<packet_layout::FieldBytes> key = cursor.Next();
+    auto it = key ? appInfoAnswers_.find(packet_layout::DecodeString(*key)) : appInfoAnswers_.end();
+    return it != appInfoAnswers_.end() ? it->second : host_.DefaultAnswer(call);
+  });
+  return true;
+}
+
+bool ScenarioRunner::AnswerFrom(const std::vector<std::string>& words, std::size_t at, HostAnswer* answer) {
+  // FIELD... | empty | none | raw HEX
+  const std::string& first = words[at];
+  if (first == "none" || first == "empty") {
+    if (words.size() != at + 1) return Usage();
+    *answer = first == "none" ? HostAnswer::None() : HostAnswer::Empty();
+    return true;
+  }
+  if (first == "raw") {
+    std::vector<BYTE> bytes;
+    if (words.size() != at + 2 || !ParseHexBytes(words[at + 1], &bytes)) {
+      return Fail("raw takes one word of hexadecimal digits, two a byte");
+    }
+    *answer = HostAnswer::Raw(std::move(bytes));
+    return true;
+  }
+  std::vector<PacketField> fields;
+  for (std::size_t i = at; i < words.size(); ++i) {
+    PacketField field;
+    if (!ParseFieldWord(words[i], &field)) return Fail("not a field: " + words[i]);
+    fields.push_back(field);
+  }
+  *answer = HostAnswer::With(std::move(fields));
   return true;
 }
 
 bool ScenarioRunner::Expect(const std::vector<std::string>& words) {
-  if (words.size() >= 3 && (words[1] == "text" || words[1] == "shown" || words[1] == "hidden" ||
-                            words[1] == "children" || words[1] == "state" || words[1] == "scroll")) {
-    return ExpectElement(words);
-  }
+  static const std::set<std::string> kElementChecks = {"text",  "shown",  "hidden", "children", "state",
+                                                        "scroll", "rect", "absent", "cursor",   "tooltip"};
+  if (words.size() >= 3 && kElementChecks.count(words[1])) return ExpectElement(words);
   if (words.size() < 3 || (words[1] != "call" && words[1] != "no-call")) {
     return Usage();
   }
@@ -609,9 +448,14 @@ bool ScenarioRunner::Expect(const std::vector<std::string>& words) {
 }
 
 bool ScenarioRunner::ExpectElement(const std::vector<std::string>& words) {
-  ComPtr<IGFElement> element = FindElement(words[2]);
-  if (!element) return Fail("no element named " + words[2]);
   const std::string& what = words[1];
+  ComPtr<IGFElement> element = FindElement(words[2]);
+  if (what == "absent") {
+    if (words.size() != 3) return Fail("expect absent takes a name");
+    return element ? Fail(words[2] + " is there") : true;
+  }
+  if (!element) return Fail("no element named " + words[2]);
+  if (what == "rect" || what == "cursor" || what == "tooltip") return ExpectLook(words, element.Get());
   if (what == "shown" || what == "hidden") {
     const bool shown = element->IsVisible() != 0;
     if (shown != (what == "shown")) return Fail(words[2] + " is " + (shown ? "shown" : "hidden"));
@@ -648,6 +492,43 @@ bool ScenarioRunner::ExpectElement(const std::vector<std::string>& words) {
     if (element->GetChildCount() != count) {
       return Fail(words[2] + " has " + std::to_string(element->GetChildCount()) + " children");
     }
+  }
+  return true;
+}
+
+bool ScenarioRunner::ExpectLook(const std::vector<std::string>& words, IGFElement* element) {
+  const std::string& what = words[1];
+  if (what == "rect") {
+    long long v[4] = {};
+    bool numbers = words.size() == 7;
+    for (std::size_t i = 0; numbers && i < 4; ++i) numbers = ParseNumber(words[3 + i], INT32_MIN, INT32_MAX, &v[i]);
+    if (!numbers) return Fail("expect rect takes a name and four numbers: left top right bottom");
+    RECT got;
+    element->GetScreenRect(&got);
+    if (got.left != v[0] || got.top != v[1] || got.right != v[2] || got.bottom != v[3]) {
+      return Fail(words[2] + " is at " + RectText(got));
+    }
+  } else if (what == "cursor") {
+    if (words.size() != 4) return Fail("expect cursor takes a name and a cursor (hand, arrow)");
+    // What the pointer shows over it: its own cursor, else the nearest
+    // enclosing element's, else the arrow.
+    std::string got;
+    ComPtr<IGFElement> at(element);
+    while (at && got.empty()) {
+      const char* cursor = GFGetCursor(at.Get());
+      got = cursor ? cursor : "";
+      ComPtr<IGFElement> parent;
+      at->GetParent(parent.Put());
+      at = parent;
+    }
+    if (got.empty()) got = "arrow";
+    if (got != words[3]) return Fail("the cursor over " + words[2] + " is " + got);
+  } else {
+    std::u16string wanted;
+    if (words.size() != 4 || !Unquote(words[3], &wanted)) return Fail("expect tooltip takes a name and a quoted text");
+    LPCWSTR tooltip = GFGetTooltip(element);
+    const std::u16string got = tooltip ? tooltip : u"";
+    if (got != wanted) return Fail(words[2] + "'s tooltip is " + JsonString(got));
   }
   return true;
 }
@@ -837,11 +718,15 @@ bool ScenarioRunner::World(const std::vector<std::string>& words) {
 }
 
 bool ScenarioRunner::Store(const std::vector<std::string>& words) {
-  // store KIND key=value...: pushctl post KIND --key value ..., on this root.
-  if (words.size() < 2) return Usage();
+  // store [clear|read|delete] KIND key=value... [flag]: pushctl VERB KIND
+  // --key value ..., on this root; without a verb, post.
+  const bool named = words.size() >= 2 && (words[1] == "clear" || words[1] == "read" || words[1] == "delete");
+  const std::size_t kind = named ? 2 : 1;
+  if (words.size() <= kind || (named && words[1] == "clear" && words.size() != 3)) return Usage();
   if (root_.empty()) return Fail("no platform root here");
-  std::vector<std::string> arguments = {root_ + "/bin/pushctl", "--root", root_, "post", words[1]};
-  for (std::size_t i = 2; i < words.size(); ++i) {
+  std::vector<std::string> arguments = {root_ + "/bin/pushctl", "--root", root_, named ? words[1] : "post",
+                                        words[kind]};
+  for (std::size_t i = kind + 1; i < words.size(); ++i) {
     const std::size_t equals = words[i].find('=');
     if (equals == std::string::npos) {
       arguments.push_back("--" + words[i]);  // a flag such as read
@@ -861,11 +746,29 @@ bool ScenarioRunner::Store(const std::vector<std::string>& words) {
 
 bool ScenarioRunner::Push(const std::vector<std::string>& words) {
   // push KIND EVENTS APP SHAREKIND THIRD MSGID: a notice straight to the app's
-  // store callback, with no change in the store behind it.
+  // store callback, with no change in the store behind it. KIND is a number or
+  // kinds joined by '+' (dynamic+share), as a store may name several at once.
+  static const std::pair<const char*, DWORD> kKinds[] = {
+      {"dynamic", ToNumber(PushKindBit::Dynamic)},           {"share", ToNumber(PushKindBit::Share)},
+      {"system", ToNumber(PushKindBit::System)},             {"dynamic-also", ToNumber(PushKindBit::DynamicAlso)},
+      {"myshare", ToNumber(PushKindBit::MyShare)}};
   if (words.size() != 7) return Usage();
+  long long kind = 0;
+  if (!ParseNumber(words[1], 1, kAllPushKinds, &kind)) {
+    std::stringstream names(words[1]);
+    for (std::string name; std::getline(names, name, '+');) {
+      auto known = std::find_if(std::begin(kKinds), std::end(kKinds), [&](auto& k) { return name == k.first; });
+      if (known == std::end(kKinds)) return Usage();
+      kind |= known->second;
+    }
+  }
+  for (std::size_t i = 2; i < words.size(); ++i) {
+    long long number = 0;
+    if (!ParseNumber(words[i], 0, 0xFFFFFFFFll, &number)) return Usage();
+  }
   if (root_.empty()) return Fail("no platform root here");
-  std::vector<std::string> arguments = {root_ + "/bin/pushctl", "--root", root_, "notify"};
-  arguments.insert(arguments.end(), words.begin() + 1, words.end());
+  std::vector<std::string> arguments = {root_ + "/bin/pushctl", "--root", root_, "notify", std::to_string(kind)};
+  arguments.insert(arguments.end(), words.begin() + 2, words.end());
   return RunPushctl(std::move(arguments));
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <istream>
 #include <string>
 #include <string_view>
@@ -13,12 +14,14 @@
 
 #include "apphost/AppHost.h"
 #include "apphost/HostedApp.h"
+#include "apphost/ScenarioWords.h"
 
 namespace ZelvoState {
 class World;
 }
 
 class ScenarioRunner;
+struct IGFElement;
 
 // One command of the scenario language: its word, the docs' group, its forms
 // (usage and what it does; the error message and the docs' tables are made from
@@ -77,7 +80,12 @@ class ScenarioRunner {
   bool ShowJournal(const std::vector<std::string>& words);
   bool Expect(const std::vector<std::string>& words);
   bool ExpectElement(const std::vector<std::string>& words);
+  bool ExpectLook(const std::vector<std::string>& words, IGFElement* element);
   bool Answer(const std::vector<std::string>& words);
+  static bool IsAppInfoKey(const std::string& word);
+  bool AnswerAppInfoKey(const std::vector<std::string>& words);
+  // The answer written from words[at] on.
+  bool AnswerFrom(const std::vector<std::string>& words, std::size_t at, HostAnswer* answer);
   bool Pointer(const std::vector<std::string>& words);
   bool Shot(const std::vector<std::string>& words);
   bool Resize(const std::vector<std::string>& words);
@@ -95,17 +103,9 @@ class ScenarioRunner {
   std::FILE* out_;
   ZelvoState::World* world_;
   std::string root_;
+  std::map<std::u16string, HostAnswer> appInfoAnswers_;  // per key, from answer QueryAppInfo KEY
   std::size_t journalShown_ = 0;
   std::function<bool()> stop_;
   const ScenarioVerb* verb_ = nullptr;  // the command running now
   std::string error_;
 };
-
-// Splits a line into words at blanks; a double-quoted word may hold blanks and
-// JSON escapes, and keeps its quotes (so that str:"a b" stays one word). False
-// on an unterminated quote.
-bool SplitScenarioWords(const std::string& line, std::vector<std::string>* words);
-
-// A field word as the journal prints it (u32:7 i32:-3 u16:0 u8:0 bool:1
-// str:"text" null-str) as a packet field; false when it is not one.
-bool ParseFieldWord(const std::string& word, PacketField* field);

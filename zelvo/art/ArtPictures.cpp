@@ -376,6 +376,52 @@ Picture DrawSharePicture(std::size_t index, int width) {
   });
 }
 
+Picture DrawSystemPicture(std::size_t index, int width) {
+  // 100 units wide, 60 high.
+  return Draw(width, width * 3 / 5, [&](cairo_t* cr) {
+    if (index % 2 == 0) {
+      // A cup between canyon walls under an evening sky.
+      cairo_rectangle(cr, 0, 0, 100, 60);
+      Wash(cr, Soft(25, 0.82, 0.75), Soft(45, 0.72, 0.8), 0, 60, true);
+      SetColour(cr, Soft(15, 0.45, 0.55));
+      Polygon(cr, {{0, 60}, {0, 14}, {12, 18}, {20, 34}, {30, 40}, {34, 60}});
+      cairo_fill(cr);
+      Polygon(cr, {{100, 60}, {100, 10}, {86, 16}, {78, 30}, {68, 38}, {64, 60}});
+      cairo_fill(cr);
+      SetColour(cr, Soft(48, 0.55, 0.85));
+      Polygon(cr, {{38, 14}, {62, 14}, {58, 32}, {42, 32}});
+      cairo_fill(cr);
+      cairo_set_line_width(cr, 2.5);
+      cairo_arc(cr, 38, 21, 5, M_PI / 2, 3 * M_PI / 2);
+      cairo_stroke(cr);
+      cairo_arc_negative(cr, 62, 21, 5, M_PI / 2, -M_PI / 2);
+      cairo_stroke(cr);
+      cairo_rectangle(cr, 47, 32, 6, 8);
+      cairo_rectangle(cr, 40, 40, 20, 5);
+      cairo_fill(cr);
+    } else {
+      // A film strip over a warm, faded landscape.
+      cairo_rectangle(cr, 0, 0, 100, 60);
+      Wash(cr, Soft(38, 0.85, 0.35), Soft(30, 0.7, 0.35), 0, 60, true);
+      SetColour(cr, Soft(30, 0.5, 0.3));
+      cairo_move_to(cr, 0, 44);
+      cairo_curve_to(cr, 30, 30, 60, 50, 100, 36);
+      cairo_line_to(cr, 100, 60);
+      cairo_line_to(cr, 0, 60);
+      cairo_close_path(cr);
+      cairo_fill(cr);
+      SetColour(cr, Soft(0, 0.18, 0.0), 0.85);
+      cairo_rectangle(cr, 0, 6, 100, 10);
+      cairo_fill(cr);
+      SetColour(cr, Soft(40, 0.92, 0.4));
+      for (int hole = 0; hole < 10; ++hole) cairo_rectangle(cr, 3 + hole * 10, 9, 5, 4);
+      cairo_fill(cr);
+      cairo_arc(cr, 74, 28, 7, 0, 2 * M_PI);
+      cairo_fill(cr);
+    }
+  });
+}
+
 std::vector<std::uint8_t> EncodeGif(const Picture& picture) {
   const IndexedPicture indexed = Index(picture);
   std::vector<std::uint8_t> gif{'G', 'I', 'F', '8', '9', 'a'};
@@ -487,6 +533,10 @@ bool WriteBuiltInPictures(const std::filesystem::path& root, std::string& error)
   for (std::size_t i = 0; i < DemoWorld::kSharePictures.size(); ++i) {
     const std::filesystem::path file = pictures / std::string(DemoWorld::kSharePictures[i]);
     if (!WritePng(DrawSharePicture(i, kSharePictureWidth), file)) return fail(file);
+  }
+  for (std::size_t i = 0; i < DemoWorld::kSystemPictures.size(); ++i) {
+    const std::filesystem::path file = pictures / std::string(DemoWorld::kSystemPictures[i]);
+    if (!WritePng(DrawSystemPicture(i, kSystemPictureWidth), file)) return fail(file);
   }
   return true;
 }

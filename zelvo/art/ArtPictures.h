@@ -1,7 +1,7 @@
 // The platform's built-in pictures, drawn rather than shipped: the friends' head
 // pictures (Data/Head/<n>.png, <n>_16.bmp, <n>_100.gif), the demo apps'
 // icons (Data/AppIcons/<id>_16.png, <id>_48.png) and the pictures the demo's
-// shares carry (Data/DemoWeb/pictures/). Soft colours, a figure or a
+// shares and system messages carry (Data/DemoWeb/pictures/). Soft colours, a figure or a
 // plain shape, no text, so that nothing depends on the fonts of the machine.
 #pragma once
 
@@ -31,6 +31,11 @@ Picture DrawAppIcon(std::size_t index, int side);
 // third higher, as the share rows show it (60 by 80).
 Picture DrawSharePicture(std::size_t index, int width);
 inline constexpr int kSharePictureWidth = 120;
+// The picture of the demo's system message naming DemoWorld::kSystemPictures
+// at `index`: `width` wide and three fifths of it high, as a system row shows
+// it (125 by 75).
+Picture DrawSystemPicture(std::size_t index, int width);
+inline constexpr int kSystemPictureWidth = 250;
 
 // File encodings. A GIF holds at most 256 colours: a picture with more is
 // mapped to its 256 most frequent colours (after dropping the low bits), each

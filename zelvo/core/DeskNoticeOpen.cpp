@@ -26,7 +26,9 @@ bool HandOpenToNoticeServer(std::uint32_t appId, const std::u16string& launchTex
   if (!ZelvoState::IsDesktopAppId(appId)) return false;
   std::optional<std::uint32_t> id = ZelvoState::NoticeIdOfPushParam(PushParamOf(Util::Convert::Utf16ToUtf8(launchText)));
   if (!id) return false;
-  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  // Kept for the process's life: the server asks the bus whose the caller's
+  // connection is, so it must outlive the call.
+  static GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
   if (!bus) return false;
   // No answer is awaited: the server may be this very thread's (a test's), and an
   // open that finds no server has nothing to wait for.
@@ -34,6 +36,5 @@ bool HandOpenToNoticeServer(std::uint32_t appId, const std::u16string& launchTex
                          ZelvoState::kNoticeOpenInterface, "OpenNotice", g_variant_new("(u)", *id), nullptr,
                          G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, nullptr, nullptr, nullptr);
   g_dbus_connection_flush_sync(bus, nullptr, nullptr);
-  g_object_unref(bus);
   return true;
 }

@@ -23,7 +23,7 @@
 #include "BubbleStack.h"
 #include "GLibPump.h"
 #include "NoticeServer.h"
-#include "PlatformRoot.h"
+#include "common/PlatformRoot.h"
 #include "PushRelayStore.h"
 #include "ZelvoState.h"
 
@@ -117,7 +117,7 @@ void OnNameLost(GDBusConnection*, const gchar*, const gchar*, const gchar*, cons
 int main(int argc, char** argv) {
   std::optional<Options> options = Parse(argc, argv);
   if (!options) return 2;
-  std::optional<std::filesystem::path> root = options->root ? options->root : PushRelay::PlatformRoot(ProgramFolder());
+  std::optional<std::filesystem::path> root = options->root ? options->root : ZelvoCommon::PlatformRoot(ProgramFolder());
   if (std::error_code ec; !root || !std::filesystem::is_directory(*root, ec)) {
     std::cerr << "zelvo-notifyd: no platform root: give --root DIR\n";
     return 2;
@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
   }
   g_dbus_connection_set_exit_on_close(bus, FALSE);
 
-  PushRelay::PushRelayStore::OpenResult opened = PushRelay::PushRelayStore::Open(PushRelay::DataDirOf(*root));
+  PushRelay::PushRelayStore::OpenResult opened = PushRelay::PushRelayStore::Open(ZelvoCommon::DataDirOf(*root));
   std::unique_ptr<ZelvoState::World> world = ZelvoState::World::Open(*root);
   if (!opened.store || !world) {
     std::cerr << "zelvo-notifyd: cannot open the push store or the world in " << root->string() << "\n";

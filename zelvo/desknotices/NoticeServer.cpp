@@ -4,16 +4,20 @@
 #include <iostream>
 #include <set>
 
-#include "DesktopApps.h"
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
-// The platform core's start of an app (zelvocore).
-extern "C" DWORD ZCRunApp(DWORD appId, const WCHAR* launchText);
+#include <cerrno>
+#include <thread>
+
+#include "DesktopApps.h"
 
 namespace DeskNotices {
 
 namespace {
 
-constexpr DWORD kMessageCenterAppId = 1001;
+constexpr char kMessageCenterAppId[] = "1001";
 
 constexpr char kInterfaceXml[] = R"xml(
 <node>
@@ -141,6 +145,7 @@ NoticeServer::NoticeServer(PushRelay::PushRelayStore& store, ZelvoState::World& 
 }
 
 NoticeServer::~NoticeServer() {
+  Flush();
   relay_->Remove(&NoticeServer::OnJournal);
   relay_.reset();
   for (guint id : registrations_) g_dbus_connection_unregister_object(connection_, id);
@@ -253,6 +258,7 @@ NoticeServer::Answer NoticeServer::Notify(const NoticeRequest& request, const Im
   notice.record = std::move(record);
   notice.inStore = stored;
   notice.closed = false;
+  if (stored && !wasInStore) KeepHistory(*appId);
 
   if (bubbles_) {
     if (muted) {
@@ -263,6 +269,67 @@ NoticeServer::Answer NoticeServer::Notify(const NoticeRequest& request, const Im
     }
   }
   return {id, {}};
+}
+
+void NoticeServer::Queue(QueuedNotice notice) {
+  queued_.push_back(std::move(notice));
+  if (queued_.size() >= kBatchLimit) {
+    Flush();
+  } else if (queued_.size() == 1) {
+    // After the calls already at hand: those that came in one turn share the commit.
+    flushSource_ = g_idle_add_full(
+        G_PRIORITY_LOW,
+        [](gpointer self) {
+          auto* server = static_cast<NoticeServer*>(self);
+          server->flushSource_ = 0;
+          server->Flush();
+          return G_SOURCE_REMOVE;
+        },
+        this, nullptr);
+  }
+}
+
+void NoticeServer::Flush() {
+  if (flushSource_) g_source_remove(flushSource_);
+  flushSource_ = 0;
+  std::vector<QueuedNotice> batch = std::move(queued_);
+  queued_.clear();
+  std::vector<Answer> answers(batch.size());
+  const bool committed = store_.InBatch([&] {
+    for (std::size_t i = 0; i < batch.size(); ++i)
+      answers[i] = Notify(batch[i].request, batch[i].image ? &*batch[i].image : nullptr);
+    return true;
+  });
+  if (!committed) {
+    // Nothing of the batch was kept: what the server knows is read again from the store.
+    for (const Answer& answer : answers)
+      if (bubbles_ && answer.id) bubbles_->Remove(answer.id);
+    notices_.clear();
+    LoadFromStore();
+  }
+  for (std::size_t i = 0; i < batch.size(); ++i) {
+    const Answer& answer = answers[i];
+    if (committed && answer.error.empty()) {
+      g_dbus_method_invocation_return_value(batch[i].invocation, g_variant_new("(u)", answer.id));
+    } else {
+      const std::string error = committed ? answer.error : "the push store could not keep the notice";
+      g_dbus_method_invocation_return_dbus_error(batch[i].invocation, "org.freedesktop.DBus.Error.Failed",
+                                                 error.c_str());
+    }
+  }
+}
+
+// A program's oldest messages make room for its newest: those that go out of
+// the history close as nobody asked for (reason 4) if still open.
+void NoticeServer::KeepHistory(DWORD appId) {
+  for (const std::string& param : store_.KeepNewestDynamic(appId, kHistoryLimit)) {
+    std::optional<std::uint32_t> id = ZelvoState::NoticeIdOfPushParam(param);
+    auto it = id ? notices_.find(*id) : notices_.end();
+    if (it == notices_.end()) continue;
+    it->second.inStore = false;
+    Closed(*id, it->second, CloseReason::Undefined);
+    Forget(*id);
+  }
 }
 
 void NoticeServer::Emit(const char* signal, GVariant* arguments) {
@@ -306,6 +373,42 @@ void NoticeServer::Open(std::uint32_t id) {
   Forget(id);
 }
 
+// An open invokes the program's default action, so only the user's own
+// processes may ask for one: the bus tells whose the caller's connection is
+// (a session bus may let other users connect).
+void NoticeServer::OpenFor(const gchar* sender, GVariant* parameters, GDBusMethodInvocation* invocation) {
+  guint32 id = 0;
+  g_variant_get(parameters, "(u)", &id);
+  struct Pending {
+    NoticeServer* server;
+    guint32 id;
+    GDBusMethodInvocation* invocation;
+  };
+  auto* pending = new Pending{this, id, G_DBUS_METHOD_INVOCATION(g_object_ref(invocation))};
+  g_dbus_connection_call(
+      connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetConnectionUnixUser",
+      g_variant_new("(s)", sender ? sender : ""), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
+        GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
+        guint32 uid = 0;
+        const bool known = reply != nullptr;
+        if (reply) {
+          g_variant_get(reply, "(u)", &uid);
+          g_variant_unref(reply);
+        }
+        if (known && uid == getuid()) {
+          if (gServer == pending->server) pending->server->Open(pending->id);
+          g_dbus_method_invocation_return_value(pending->invocation, nullptr);
+        } else {
+          g_dbus_method_invocation_return_dbus_error(pending->invocation, "org.freedesktop.DBus.Error.AccessDenied",
+                                                     "only the user's own processes open notices");
+        }
+        g_object_unref(pending->invocation);
+      },
+      pending);
+}
+
 void NoticeServer::OnBubbleEnd(std::uint32_t id, BubbleStack::End end) {
   auto it = notices_.find(id);
   if (it == notices_.end()) return;
@@ -322,11 +425,40 @@ void NoticeServer::OnBubbleEnd(std::uint32_t id, BubbleStack::End end) {
         return;
       }
       // Without an action of its own the notice leads to the message center's dynamic tab.
-      ZCRunApp(kMessageCenterAppId, u"mode=app&msgType=1");
+      OpenDynamicTab();
       Closed(id, it->second, CloseReason::Dismissed);
       break;
   }
   Forget(id);
+}
+
+// The root's host starts the message center on its dynamic tab, or hands the
+// launch to the one already running (one instance per app and root).
+void NoticeServer::OpenDynamicTab() {
+  const std::filesystem::path root = world_.Root();
+  std::vector<std::string> args{(root / "bin" / "zelvo-host").string(),
+                                "--root",
+                                root.string(),
+                                "--app",
+                                (root / "SysApps" / "messagecenter" / "libmessagecenter.so").string(),
+                                "--app-id",
+                                kMessageCenterAppId,
+                                "--launch",
+                                "mode=app&msgType=1"};
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  pid_t child = 0;
+  if (posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+    std::cerr << "zelvo-notifyd: cannot start " << args[0] << " for the message center\n";
+    return;
+  }
+  // Reaped on the side: a first start runs for as long as the user keeps the window.
+  std::thread([child] {
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
 }
 
 void NoticeServer::OnStoreChange(const PushCommand& command) {
@@ -359,7 +491,7 @@ void NoticeServer::OnJournal(const PushCommand* command) {
   if (gServer && command) gServer->OnStoreChange(*command);
 }
 
-void NoticeServer::HandleCall(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,
+void NoticeServer::HandleCall(GDBusConnection*, const gchar* sender, const gchar*, const gchar*, const gchar* method,
                               GVariant* parameters, GDBusMethodInvocation* invocation, gpointer self) {
   auto* server = static_cast<NoticeServer*>(self);
   const std::string_view name = method;
@@ -374,19 +506,13 @@ void NoticeServer::HandleCall(GDBusConnection*, const gchar*, const gchar*, cons
         image.reset();
       }
     }
-    Answer answer = server->Notify(request, image ? &*image : nullptr);
-    if (!answer.error.empty()) {
-      g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.DBus.Error.Failed",
-                                                 answer.error.c_str());
-      return;
-    }
-    g_dbus_method_invocation_return_value(invocation, g_variant_new("(u)", answer.id));
-  } else if (name == "CloseNotification" || name == "OpenNotice") {
+    server->Queue({std::move(request), std::move(image), invocation});
+  } else if (name == "OpenNotice") {
+    server->OpenFor(sender, parameters, invocation);
+  } else if (name == "CloseNotification") {
     guint32 id = 0;
     g_variant_get(parameters, "(u)", &id);
-    if (name == "OpenNotice") {
-      server->Open(id);
-    } else if (!server->Close(id)) {
+    if (!server->Close(id)) {
       g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.Notifications.Error.NotFound",
                                                  ("no notice " + std::to_string(id)).c_str());
       return;

@@ -49,6 +49,15 @@ class NoticeServer {
     std::string error;  // a D-Bus error's message; empty on success
   };
   Answer Notify(const NoticeRequest& request, const ImageData* image);
+  // A Notify call of the bus, answered once its batch is committed: the calls of
+  // one turn of the run loop go into the store as one transaction.
+  struct QueuedNotice {
+    NoticeRequest request;
+    std::optional<ImageData> image;
+    GDBusMethodInvocation* invocation;  // answered (and so released) by Flush
+  };
+  void Queue(QueuedNotice notice);
+  void Flush();
   bool Close(std::uint32_t id);
   // The message of notice `id` was opened in the message center.
   void Open(std::uint32_t id);
@@ -61,6 +70,9 @@ class NoticeServer {
 
   std::size_t OpenCount() const;
 
+  // The newest messages a desktop program keeps in the history.
+  static constexpr DWORD kHistoryLimit = 200;
+
  private:
   struct Notice {
     DWORD appId = 0;
@@ -69,6 +81,10 @@ class NoticeServer {
     bool closed = false;  // the program was told; the message may stay in the history
   };
 
+  // OpenNotice: Open once the bus says the caller is this user's.
+  void OpenFor(const gchar* sender, GVariant* parameters, GDBusMethodInvocation* invocation);
+  void OpenDynamicTab();
+  void KeepHistory(DWORD appId);
   void Emit(const char* signal, GVariant* arguments);
   void Closed(std::uint32_t id, Notice& notice, CloseReason reason);
   std::string StoreIcon(DWORD appId, const NoticeRequest& request, const std::optional<DesktopEntry>& entry,
@@ -91,6 +107,10 @@ class NoticeServer {
   std::vector<guint> registrations_;
   std::map<std::uint32_t, Notice> notices_;
   std::uint32_t lastId_ = 0;
+  // A burst's answers wait for at most this many notices.
+  static constexpr std::size_t kBatchLimit = 500;
+  std::vector<QueuedNotice> queued_;
+  guint flushSource_ = 0;
 };
 
 }  // namespace DeskNotices

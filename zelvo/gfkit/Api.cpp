@@ -129,6 +129,14 @@ GF_EXPORT HRESULT GFInjectKey(IGFWin* window, DWORD key, DWORD mods) {
   return S_OK;
 }
 
+GF_EXPORT void GFSetDisplayResizeHandler(GFDisplayResizeHandler handler, void* context) {
+  gf::SetDisplayResizeHandler(handler, context);
+}
+
+GF_EXPORT void GFInjectDisplayResize(LONG width, LONG height) {
+  gf::DisplayResized(width, height);
+}
+
 GF_EXPORT HRESULT GFGetFocus(IGFWin* window, IGFElement** focused) {
   if (!focused) return E_POINTER;
   *focused = nullptr;
@@ -173,5 +181,15 @@ GF_EXPORT void GFDropCaches() {
 
 GF_EXPORT void GFRunPending() {
   gf::Loop::Get().RunPending();
+}
+
+GF_EXPORT const char* GFGetCursor(IGFElement* element) {
+  gf::Element* e = gf::Element::FromInterface(element);
+  return e ? e->cursor().c_str() : nullptr;
+}
+
+GF_EXPORT LPCWSTR GFGetTooltip(IGFElement* element) {
+  gf::Element* e = gf::Element::FromInterface(element);
+  return e ? e->tooltip().c_str() : nullptr;
 }
 }

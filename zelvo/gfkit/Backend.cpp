@@ -20,6 +20,16 @@ std::string& Wanted() {
   return name;
 }
 
+struct DisplayResizeListener {
+  GFDisplayResizeHandler handler = nullptr;
+  void* context = nullptr;
+};
+
+DisplayResizeListener& ResizeListener() {
+  static DisplayResizeListener listener;
+  return listener;
+}
+
 }  // namespace
 
 bool ChooseBackend(const std::string& name) {
@@ -34,6 +44,16 @@ bool ResetBackend() {
   Current().reset();
   Wanted().clear();
   return true;
+}
+
+void SetDisplayResizeHandler(GFDisplayResizeHandler handler, void* context) {
+  ResizeListener() = {handler, handler ? context : nullptr};
+}
+
+void DisplayResized(LONG width, LONG height) {
+  // A copy: the handler may set another.
+  const DisplayResizeListener listener = ResizeListener();
+  if (listener.handler) listener.handler(listener.context, width, height);
 }
 
 Backend& CurrentBackend() {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include <zelvo/gf/GFApi.h>
 #include <zelvo/gf/GFMessages.h>
 
 namespace gf {
@@ -44,6 +45,10 @@ bool ChooseBackend(const std::string& name);
 // Drops the backend (its display connection with it) once no window is left,
 // so that the next use chooses again. False while windows exist.
 bool ResetBackend();
+
+// Tells the handler set by GFSetDisplayResizeHandler, if any, the screen's new size.
+void DisplayResized(LONG width, LONG height);
+void SetDisplayResizeHandler(GFDisplayResizeHandler handler, void* context);
 
 std::unique_ptr<Backend> MakeHeadlessBackend();
 std::unique_ptr<Backend> MakeSdlBackend();  // null when SDL2 cannot start

@@ -52,6 +52,7 @@ class SdlBackend : public Backend, public IKVLoopWaiter {
       SDL_Quit();
       return false;
     }
+    WatchScreenSize();
     wake_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     KVRunLoop::Instance().SetWaiter(this);
     return true;
@@ -207,7 +208,7 @@ class SdlBackend : public Backend, public IKVLoopWaiter {
 
   // Hands the queued SDL events to their windows; true when there were any.
   bool Dispatch() {
-    bool any = false;
+    bool any = ReadRootEvents();
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
       any = true;
@@ -247,6 +248,9 @@ class SdlBackend : public Backend, public IKVLoopWaiter {
         break;
       case SDL_WINDOWEVENT:
         OnWindowEvent(e.window);
+        break;
+      case SDL_DISPLAYEVENT:
+        NoteScreenSize(RootSize());
         break;
       default:
         break;
@@ -347,6 +351,39 @@ class SdlBackend : public Backend, public IKVLoopWaiter {
     }
   }
 
+  // The screen's size is the root window's. SDL2 reports a display connected
+  // or turned, but not resized: the root's own size changes are read on this
+  // backend's X connection, which nothing else selects events on.
+  void WatchScreenSize() {
+    XSelectInput(display_, DefaultRootWindow(display_), StructureNotifyMask);
+    screenSize_ = RootSize();
+  }
+  SIZE RootSize() {
+    Window root = 0;
+    int x = 0, y = 0;
+    unsigned width = 0, height = 0, border = 0, depth = 0;
+    if (!XGetGeometry(display_, DefaultRootWindow(display_), &root, &x, &y, &width, &height, &border, &depth))
+      return screenSize_;
+    return SIZE{static_cast<LONG>(width), static_cast<LONG>(height)};
+  }
+  bool ReadRootEvents() {
+    bool any = false;
+    while (XPending(display_) > 0) {
+      XEvent event;
+      XNextEvent(display_, &event);
+      any = true;
+      if (event.type == ConfigureNotify && event.xconfigure.window == DefaultRootWindow(display_))
+        NoteScreenSize(SIZE{event.xconfigure.width, event.xconfigure.height});
+    }
+    return any;
+  }
+  // Told once per new size, whichever way it was seen.
+  void NoteScreenSize(SIZE size) {
+    if (size.cx == screenSize_.cx && size.cy == screenSize_.cy) return;
+    screenSize_ = size;
+    DisplayResized(size.cx, size.cy);
+  }
+
   void SetIcon(WindowState& w) override {
     SDL_Window* win = SdlOf(w);
     if (!win) return;
@@ -363,6 +400,7 @@ class SdlBackend : public Backend, public IKVLoopWaiter {
   }
 
   Display* display_ = nullptr;
+  SIZE screenSize_{};
   int wake_ = -1;
   POINT pointer_{};
   bool pointerInside_ = false;

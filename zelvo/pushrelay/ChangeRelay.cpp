@@ -56,7 +56,8 @@ bool ChangeRelay::StartWatching() {
              "); changes by other processes are not heard");
     return false;
   }
-  if (inotify_add_watch(fd, store_.DataDir().c_str(), IN_CLOSE_WRITE | IN_MODIFY | IN_MOVED_TO | IN_CREATE) <
+  if (inotify_add_watch(fd, store_.DataDir().c_str(),
+                        IN_CLOSE_WRITE | IN_MODIFY | IN_MOVED_TO | IN_CREATE | IN_DELETE | IN_MOVED_FROM) <
       0) {
     RelayLog("push store: cannot watch " + store_.DataDir().string() + " (" + std::strerror(errno) + ")");
     ::close(fd);
@@ -87,7 +88,11 @@ void ChangeRelay::OnFolderEvent() {
       at += sizeof(inotify_event) + event->len;
     }
   }
-  if (ours) Drain();
+  if (!ours) return;
+  // A store file deleted or moved away is mended now rather than at the next
+  // write, so that no other process meets the store without it meanwhile.
+  store_.EnsureFilesInPlace();
+  Drain();
 }
 
 void ChangeRelay::OnStoreChanged() {

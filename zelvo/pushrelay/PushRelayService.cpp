@@ -4,8 +4,8 @@
 
 #include <mutex>
 
-#include "PlatformRoot.h"
 #include "RelayLog.h"
+#include "common/PlatformRoot.h"
 
 namespace PushRelay {
 
@@ -38,11 +38,12 @@ PushRelayService* PushRelayService::Get() {
   static ServiceHolder holder;
   std::lock_guard lock(holder.mutex);
   if (holder.service) return holder.service.get();
-  std::optional<std::filesystem::path> root = PlatformRoot(LibraryFolder());
+  std::optional<std::filesystem::path> root = ZelvoCommon::PlatformRoot(LibraryFolder());
   if (!root) return nullptr;
-  PushRelayStore::OpenResult opened = PushRelayStore::Open(DataDirOf(*root));
+  PushRelayStore::OpenResult opened = PushRelayStore::Open(ZelvoCommon::DataDirOf(*root));
   if (!opened.store) {
-    RelayLog("push store: cannot open the store in " + DataDirOf(*root).string() + ": " + opened.error);
+    RelayLog("push store: cannot open the store in " + ZelvoCommon::DataDirOf(*root).string() + ": " +
+             opened.error);
     return nullptr;
   }
   if (!holder.loop) RelayLog("push store: built without a run loop; no push commands are sent");

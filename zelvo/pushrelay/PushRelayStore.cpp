@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -18,7 +19,9 @@ namespace PushRelay {
 
 namespace {
 
-constexpr int kSchemaVersion = 1;
+// 1: the tables; 2: indexes of the unread rows, so that counting them reads only
+// them.
+constexpr int kSchemaVersion = 2;
 // The journal keeps this many rows; a reader further behind skips ahead.
 constexpr int kJournalRows = 10000;
 
@@ -66,6 +69,8 @@ CREATE TABLE IF NOT EXISTS change_journal(
   msg_id INTEGER NOT NULL DEFAULT 0,
   description TEXT NOT NULL DEFAULT '',
   made_at INTEGER NOT NULL);
+CREATE INDEX IF NOT EXISTS system_msg_unread ON system_msg(id) WHERE unread = 1;
+CREATE INDEX IF NOT EXISTS group_item_unread ON group_item(box, app_id) WHERE unread = 1;
 )sql";
 
 // Both group-list statements take the same filter: ?1 box, ?2 unread only, ?3 app
@@ -202,6 +207,9 @@ PushRelayStore::OpenResult PushRelayStore::Open(const std::filesystem::path& dat
     RelayLog("push store: " + file.string() + " is damaged (" + opened.damage + ") and " + opened.error);
   if (!opened.db) {
     result.error = opened.error;
+    // SQLite says only that it cannot open or write the file; the folder says why.
+    if (::faccessat(AT_FDCWD, dataDir.c_str(), W_OK, AT_EACCESS) != 0)
+      result.error = "the Data folder is read-only (" + opened.error + ")";
     return result;
   }
   result.setAside = opened.setAside;
@@ -210,7 +218,73 @@ PushRelayStore::OpenResult PushRelayStore::Open(const std::filesystem::path& dat
 }
 
 PushRelayStore::PushRelayStore(std::filesystem::path dataDir, std::unique_ptr<SqliteDb> db)
-    : dataDir_(std::move(dataDir)), db_(std::move(db)) {}
+    : dataDir_(std::move(dataDir)), db_(std::move(db)), files_(dataDir_ / kFileName) {
+  files_.Remember();
+}
+
+void PushRelayStore::NoteFailure() {
+  if (!db_->Failure().empty()) lastFailure_ = db_->Failure();
+}
+
+void PushRelayStore::ClearFailure() {
+  lastFailure_.clear();
+  if (db_) db_->ClearFailure();
+}
+
+bool PushRelayStore::Reopen(const std::string& why) {
+  // What the WAL holds goes into the database first, so that the WAL file left at
+  // the path (the old connection removes it as it closes, when it is the last)
+  // holds nothing a new database could take for its own.
+  db_->Exec("PRAGMA wal_checkpoint(TRUNCATE)");
+  db_.reset();
+  SqliteOpenResult opened = OpenCheckedDatabase(files_.Database(), kSchema, kSchemaVersion);
+  if (!opened.db) {
+    lastFailure_ = "cannot open " + files_.Database().string() + " again: " + opened.error;
+    RelayLog("push store: " + why + "; " + lastFailure_);
+    // The old connection is gone; a later change tries again.
+    return false;
+  }
+  db_ = std::move(opened.db);
+  files_.Remember();
+  RelayLog("push store: " + why);
+  return true;
+}
+
+bool PushRelayStore::EnsureFilesInPlace() {
+  if (!db_) return Reopen("the store's connection is opened again");
+  const std::string file = files_.Database().string();
+  switch (files_.Check()) {
+    case StoreFiles::State::InPlace:
+      return true;
+    case StoreFiles::State::FolderGone:
+      lastFailure_ = "the Data folder " + dataDir_.string() + " is gone";
+      return false;
+    case StoreFiles::State::WalGone:
+      return Reopen(file + "-wal was deleted under the store; its changes are kept in the database");
+    case StoreFiles::State::FileGone: {
+      std::string error;
+      db_->Exec("PRAGMA wal_checkpoint(TRUNCATE)");
+      if (!db_->CopyTo(files_.Database(), &error)) {
+        lastFailure_ = file + " was deleted and cannot be written again: " + error;
+        return false;
+      }
+      return Reopen(file + " was deleted while open; written again from the open store");
+    }
+    case StoreFiles::State::FileOther: {
+      std::string error;
+      std::string aside = file + ".replaced-" + std::to_string(Now());
+      db_->Exec("PRAGMA wal_checkpoint(TRUNCATE)");
+      if (!db_->CopyTo(aside, &error)) {
+        lastFailure_ =
+            "another file took the place of " + file + ", and the open store cannot be kept aside: " + error;
+        return false;
+      }
+      return Reopen("another file took the place of " + file + "; the open store's content is kept as " +
+                    aside);
+    }
+  }
+  return false;
+}
 
 PushRelayStore::~PushRelayStore() {
   std::lock_guard lock(listsMutex_);
@@ -226,13 +300,22 @@ DWORD PushRelayStore::Now() const {
 // ---- changes and the journal ----
 
 bool PushRelayStore::InBatch(const std::function<bool()>& body) {
+  ClearFailure();
+  if (!EnsureFilesInPlace()) return false;
   SqliteTransaction transaction(*db_);
-  if (!transaction.Began()) return false;
+  if (!transaction.Began()) {
+    NoteFailure();
+    return false;
+  }
   ++batchDepth_;
   batchChanged_ = false;
   bool ok = body();
   --batchDepth_;
-  if (!ok || !transaction.Commit()) return false;
+  if (!ok) return false;
+  if (!transaction.Commit()) {
+    NoteFailure();
+    return false;
+  }
   if (batchChanged_) Committed();
   return true;
 }
@@ -245,23 +328,41 @@ bool PushRelayStore::Notify(const PushCommand& command) {
   });
 }
 
+// A change in which any statement failed is undone whole, even when the change
+// went on past the failure: SQLite undoes only the failed statement (a journal
+// row not written, a read cut short), and committing the rest would store a
+// change its listeners never hear of, or half a change.
 bool PushRelayStore::Change(const std::function<bool()>& change) {
   changeJournaled_ = false;
+  if (batchDepth_ == 0) ClearFailure();
   if (batchDepth_ > 0) {
     // Inside a batch each change is a savepoint: one that changes nothing, fails or
     // cannot be journaled is undone alone; the batch commits or rolls back whole.
+    db_->ClearFailure();
     bool ok = db_->Exec("SAVEPOINT change") == SQLITE_OK;
-    if (ok && change() && changeJournaled_) {
+    if (ok && change() && changeJournaled_ && db_->Failure().empty()) {
       db_->Exec("RELEASE change");
       batchChanged_ = true;
       return true;
     }
+    NoteFailure();
     if (ok) db_->Exec("ROLLBACK TO change; RELEASE change");
     return false;
   }
+  if (!EnsureFilesInPlace()) return false;
   SqliteTransaction transaction(*db_);
-  if (!transaction.Began() || !change() || !changeJournaled_) return false;
-  if (!transaction.Commit()) return false;
+  if (!transaction.Began()) {
+    NoteFailure();
+    return false;
+  }
+  if (!change() || !changeJournaled_ || !db_->Failure().empty()) {
+    NoteFailure();
+    return false;
+  }
+  if (!transaction.Commit()) {
+    NoteFailure();
+    return false;
+  }
   Committed();
   return true;
 }
@@ -288,10 +389,14 @@ void PushRelayStore::Journal(PushKindBit kind, DWORD events, DWORD appId, DWORD 
 void PushRelayStore::Committed() {
   // The folder watch of every process hears this file being closed after a write.
   std::filesystem::path signal = dataDir_ / kSignalFileName;
-  int fd = ::open(signal.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  // The last journal id, always 20 digits and written over the old ones: a file
+  // truncated and written again makes some file systems flush it at close, which
+  // cost each commit milliseconds.
+  int fd = ::open(signal.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
   if (fd >= 0) {
-    std::string text = std::to_string(LastJournalId()) + "\n";
-    [[maybe_unused]] ssize_t written = ::write(fd, text.data(), text.size());
+    char text[32];
+    int length = std::snprintf(text, sizeof text, "%020lld\n", static_cast<long long>(LastJournalId()));
+    [[maybe_unused]] ssize_t written = ::pwrite(fd, text, static_cast<size_t>(length), 0);
     ::close(fd);
   }
   if (changeListener_) changeListener_();
@@ -422,33 +527,35 @@ PostOutcome PushRelayStore::PostShare(const SharePost& post) {
 
 // ---- counts ----
 
-DWORD PushRelayStore::CountOf(const char* sql, std::int64_t box) {
+DWORD PushRelayStore::CountOf(const char* sql, std::optional<std::int64_t> box) {
+  ClearFailure();
   SqliteStatement count = db_->Prepare(sql);
-  count.Bind(1, box);
-  if (count.Step() != SQLITE_ROW) return 0;
+  if (box) count.Bind(1, *box);
+  if (count.Step() != SQLITE_ROW) {
+    NoteFailure();
+    return 0;
+  }
   return static_cast<DWORD>(count.Int(0));
 }
 
 DWORD PushRelayStore::MessageCount(MsgKind kind) {
-  if (kind == MsgKind::System)
-    return static_cast<DWORD>(db_->QueryInt("SELECT COUNT(*) FROM system_msg").value_or(0));
+  if (kind == MsgKind::System) return CountOf("SELECT COUNT(*) FROM system_msg");
   std::optional<GroupBox> box = KindBox(kind);
   if (!box) return 0;
   return CountOf("SELECT COUNT(*) FROM group_item WHERE box = ?1", BoxNumber(*box));
 }
 
 DWORD PushRelayStore::UnreadCount(MsgKind kind) {
-  if (kind == MsgKind::System)
-    return static_cast<DWORD>(db_->QueryInt("SELECT COUNT(*) FROM system_msg WHERE unread = 1").value_or(0));
+  if (kind == MsgKind::System) return CountOf("SELECT COUNT(*) FROM system_msg WHERE unread = 1");
   std::optional<GroupBox> box = KindBox(kind);
   if (!box) return 0;
   return CountOf("SELECT COUNT(*) FROM group_item WHERE box = ?1 AND unread = 1", BoxNumber(*box));
 }
 
 DWORD PushRelayStore::AllUnreadCount() {
-  return static_cast<DWORD>(db_->QueryInt("SELECT (SELECT COUNT(*) FROM system_msg WHERE unread = 1) + "
-                                          "(SELECT COUNT(*) FROM group_item WHERE unread = 1)")
-                                .value_or(0));
+  return CountOf(
+      "SELECT (SELECT COUNT(*) FROM system_msg WHERE unread = 1) + (SELECT COUNT(*) FROM group_item WHERE "
+      "unread = 1)");
 }
 
 DWORD PushRelayStore::UnreadDynamicCountForApp(DWORD appId) {
@@ -501,13 +608,15 @@ bool PushRelayStore::FreeGroupList(GroupBox box, MsgGroupRecord* list) {
 
 DWORD PushRelayStore::SystemList(DWORD limit, bool unreadOnly, SystemMsgRecord** out) {
   if (!out) return 0;
+  ClearFailure();
   SqliteStatement select = db_->Prepare(
       "SELECT id, time, title, body, picture_url, link_url, app_id, launch_param, sub_kind, action_kind, "
       "unread "
       "FROM system_msg WHERE ?1 = 0 OR unread = 1 ORDER BY time DESC, id DESC LIMIT ?2");
   select.Bind(1, unreadOnly ? 1 : 0).Bind(2, limit ? std::int64_t{limit} : -1);
   std::vector<SystemMsgRecord> records;
-  while (select.Step() == SQLITE_ROW) {
+  int rc;
+  while ((rc = select.Step()) == SQLITE_ROW) {
     SystemMsgRecord& record = records.emplace_back();
     std::memset(&record, 0, sizeof record);
     record.msgId = static_cast<DWORD>(select.Int(0));
@@ -523,7 +632,10 @@ DWORD PushRelayStore::SystemList(DWORD limit, bool unreadOnly, SystemMsgRecord**
     record.actionKind = static_cast<DWORD>(select.Int(9));
     record.unread = select.Int(10) ? 1 : 0;
   }
-  if (records.empty()) return 0;
+  // A read that failed part-way hands out nothing rather than a list with
+  // messages missing.
+  if (rc != SQLITE_DONE) NoteFailure();
+  if (rc != SQLITE_DONE || records.empty()) return 0;
   auto* list =
       static_cast<SystemMsgRecord*>(Allocate(records.size() * sizeof(SystemMsgRecord), kSystemListKind));
   if (!list) return 0;
@@ -557,6 +669,7 @@ DWORD PushRelayStore::FillGroups(const GroupQuery& query, MsgGroupRecord** out) 
   std::vector<Span> spans;
   std::map<std::tuple<std::int64_t, std::int64_t, std::string>, size_t> positions;
 
+  ClearFailure();
   // Both statements read one snapshot.
   bool ownTransaction = sqlite3_get_autocommit(db_->Handle()) != 0 && db_->Exec("BEGIN") == SQLITE_OK;
   struct EndRead {
@@ -571,7 +684,8 @@ DWORD PushRelayStore::FillGroups(const GroupQuery& query, MsgGroupRecord** out) 
   BindGroupFilter(select, query);
   select.Bind(6, query.groupLimit ? std::int64_t{query.groupLimit} : -1);
   size_t slots = 0;
-  while (select.Step() == SQLITE_ROW) {
+  int rc;
+  while ((rc = select.Step()) == SQLITE_ROW) {
     MsgGroupRecord& header = headers.emplace_back();
     std::memset(&header, 0, sizeof header);
     auto appId = static_cast<DWORD>(select.Int(0));
@@ -594,7 +708,8 @@ DWORD PushRelayStore::FillGroups(const GroupQuery& query, MsgGroupRecord** out) 
     positions.emplace(std::make_tuple(select.Int(0), select.Int(1), std::string(select.Text(2))),
                       headers.size() - 1);
   }
-  if (headers.empty()) return 0;
+  if (rc != SQLITE_DONE) NoteFailure();
+  if (rc != SQLITE_DONE || headers.empty()) return 0;
 
   // One block: the groups, then every item; each group points at its run of items.
   size_t headerBytes = headers.size() * sizeof(MsgGroupRecord);
@@ -612,7 +727,7 @@ DWORD PushRelayStore::FillGroups(const GroupQuery& query, MsgGroupRecord** out) 
   // The block is zeroed: a slot no row fills stays zero.
   SqliteStatement rows = db_->Prepare(kGroupItemsSql);
   BindGroupFilter(rows, query);
-  while (rows.Step() == SQLITE_ROW) {
+  while ((rc = rows.Step()) == SQLITE_ROW) {
     auto it = positions.find(
         std::make_tuple(rows.Int(kColAppId), rows.Int(kColShareKind), std::string(rows.Text(kColGroupKey))));
     if (it == positions.end()) continue;  // a group past the group limit
@@ -620,6 +735,11 @@ DWORD PushRelayStore::FillGroups(const GroupQuery& query, MsgGroupRecord** out) 
     size_t ordinal = span.seen++;
     if (ordinal < span.skip || ordinal >= span.skip + span.kept) continue;
     FillItem(items[span.firstSlot + ordinal - span.skip], rows);
+  }
+  if (rc != SQLITE_DONE) {
+    NoteFailure();
+    Release(block, static_cast<DWORD>(query.box));
+    return 0;
   }
   *out = list;
   return static_cast<DWORD>(headers.size());
@@ -813,6 +933,27 @@ bool PushRelayStore::DeleteDynamicWithParam(DWORD appId, std::string_view pushPa
     JournalDynamicRemoval(appId);
     return true;
   });
+}
+
+std::vector<std::string> PushRelayStore::KeepNewestDynamic(DWORD appId, DWORD keep) {
+  std::vector<std::string> removed;
+  const bool changed = Change([&] {
+    // The newest is the highest row id: a replaced message takes a new one.
+    SqliteStatement older = db_->Prepare(
+        "SELECT param FROM group_item WHERE box = ?1 AND app_id = ?2 ORDER BY id DESC LIMIT -1 OFFSET ?3");
+    older.Bind(1, BoxNumber(GroupBox::Dynamic)).Bind(2, appId).Bind(3, keep);
+    while (older.Step() == SQLITE_ROW) removed.emplace_back(older.Text(0));
+    if (removed.empty()) return false;
+    SqliteStatement remove = db_->Prepare(
+        "DELETE FROM group_item WHERE id IN (SELECT id FROM group_item WHERE box = ?1 AND app_id = ?2 "
+        "ORDER BY id DESC LIMIT -1 OFFSET ?3)");
+    remove.Bind(1, BoxNumber(GroupBox::Dynamic)).Bind(2, appId).Bind(3, keep);
+    if (!remove.Run()) return false;
+    JournalDynamicRemoval(appId);
+    return true;
+  });
+  if (!changed) removed.clear();
+  return removed;
 }
 
 std::optional<bool> PushRelayStore::SetShielded(DWORD appId, bool shielded) {

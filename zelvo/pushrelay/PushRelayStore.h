@@ -22,9 +22,17 @@
 #include <zelvo/pushrelay/PushRelayApi.h>
 #include <zelvo/pushrelay/StoreRecords.h>
 
-#include "SqliteDb.h"
+#include "StoreFiles.h"
+#include "common/SqliteDb.h"
 
 namespace PushRelay {
+
+// The platform's common SQLite pieces, under the store's own names.
+using ZelvoCommon::OpenCheckedDatabase;
+using ZelvoCommon::SqliteDb;
+using ZelvoCommon::SqliteOpenResult;
+using ZelvoCommon::SqliteStatement;
+using ZelvoCommon::SqliteTransaction;
 
 struct SystemPost {
   DWORD time = 0;  // 0: now
@@ -115,6 +123,22 @@ class PushRelayStore {
 
   const std::filesystem::path& DataDir() const { return dataDir_; }
 
+  // Why the last change that failed did (SQLite's words, or the store's own for a
+  // missing folder), "" before any failure.
+  const std::string& LastFailure() const { return lastFailure_; }
+
+  // Makes sure the connection writes to the files at the store's path, mending
+  // what can be mended without loss (see StoreFiles): a deleted WAL is written
+  // into the database and a new one begun; a deleted database file is written
+  // again from the open connection; another file put in its place is used, the
+  // connection's own content kept aside first. False, with LastFailure, while the
+  // Data folder is gone. Every change checks first; the change relay also checks
+  // when the folder changes.
+  bool EnsureFilesInPlace();
+
+  // The store's connection, for the store's own tools (export, import, vacuum).
+  SqliteDb& Database() { return *db_; }
+
   // Called after every change this store commits (not for changes that changed
   // nothing).
   void SetChangeListener(std::function<void()> listener) { changeListener_ = std::move(listener); }
@@ -163,6 +187,9 @@ class PushRelayStore {
   // False when there is none.
   bool ReplaceDynamic(std::string_view pushParam, const DynamicPost& post);
   bool DeleteDynamicWithParam(DWORD appId, std::string_view pushParam);
+  // Deletes all but the app's `keep` newest dynamic messages: the push parameters
+  // of those deleted, newest first.
+  std::vector<std::string> KeepNewestDynamic(DWORD appId, DWORD keep);
   // Nothing on a database failure, else whether the state changed.
   std::optional<bool> SetShielded(DWORD appId, bool shielded);
   bool MarkShareRead(DWORD appId, DWORD shareKind, bool read, DWORD time);
@@ -179,7 +206,15 @@ class PushRelayStore {
   std::vector<JournalEntry> JournalAfter(std::int64_t id, int maxEntries);
 
  private:
+  // Export and import read and write the tables whole, journaling as a change does.
+  friend class StoreBackup;
+
   PushRelayStore(std::filesystem::path dataDir, std::unique_ptr<SqliteDb> db);
+
+  // Notes SQLite's reason when the last call on the connection failed.
+  void NoteFailure();
+  void ClearFailure();
+  bool Reopen(const std::string& why);
 
   // Runs `change` in a transaction (or inside the open batch); it writes its
   // journal rows through Journal(). True when it committed a change.
@@ -193,7 +228,7 @@ class PushRelayStore {
   bool ChangeKind(MsgKind kind, bool unreadOnly, const char* systemSql, const char* groupSql,
                   PushEventBit event);
   DWORD Now() const;
-  DWORD CountOf(const char* sql, std::int64_t box);
+  DWORD CountOf(const char* sql, std::optional<std::int64_t> box = std::nullopt);
 
   struct GroupKeys {
     DWORD shareKind;
@@ -213,6 +248,8 @@ class PushRelayStore {
 
   std::filesystem::path dataDir_;
   std::unique_ptr<SqliteDb> db_;
+  StoreFiles files_;
+  std::string lastFailure_;
   std::function<void()> changeListener_;
   int batchDepth_ = 0;
   bool batchChanged_ = false;

@@ -6,7 +6,7 @@
 
 #include <zelvo/libs/LinkedPlatformApi.h>
 
-#include "SqliteDb.h"
+#include "common/SqliteDb.h"
 #include "WorldTransaction.h"
 #include "ZelvoState.h"
 #include "tools/DemoWorld.h"

@@ -2,12 +2,12 @@
 
 #include <sqlite3.h>
 
-#include "SqliteDb.h"
+#include "common/SqliteDb.h"
 #include "ZelvoState.h"
 
 namespace ZelvoState {
 
-using PushRelay::SqliteStatement;
+using ZelvoCommon::SqliteStatement;
 
 std::optional<std::uint32_t> World::DesktopAppId(std::string_view key, std::string_view name) {
   if (db_->Exec("CREATE TABLE IF NOT EXISTS desktop_apps (key TEXT PRIMARY KEY, app_id INTEGER UNIQUE NOT NULL)") !=

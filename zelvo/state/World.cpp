@@ -6,15 +6,15 @@
 #include <zelvo/groundwork/KVLog.h>
 #include <zelvo/groundwork/UtilConvert.h>
 
-#include "PlatformRoot.h"
-#include "SqliteDb.h"
+#include "common/PlatformRoot.h"
+#include "common/SqliteDb.h"
 #include "WorldTransaction.h"
 #include "ZelvoState.h"
 
 namespace ZelvoState {
 
-using PushRelay::SqliteDb;
-using PushRelay::SqliteStatement;
+using ZelvoCommon::SqliteDb;
+using ZelvoCommon::SqliteStatement;
 
 namespace {
 
@@ -168,11 +168,11 @@ bool RemoveChangeObserver(ObserverId id) {
 }
 
 std::unique_ptr<World> World::Open(const std::filesystem::path& root) {
-  const std::filesystem::path dataDir = PushRelay::DataDirOf(root);
+  const std::filesystem::path dataDir = ZelvoCommon::DataDirOf(root);
   std::error_code ec;
   std::filesystem::create_directories(dataDir, ec);
   const std::filesystem::path file = dataDir / "world.db";
-  PushRelay::SqliteOpenResult opened = PushRelay::OpenCheckedDatabase(file, kSchema, kSchemaVersion);
+  ZelvoCommon::SqliteOpenResult opened = ZelvoCommon::OpenCheckedDatabase(file, kSchema, kSchemaVersion);
   if (opened.setAside) {
     Log("world: " + file.string() + " is damaged (" + opened.damage + "); kept as " +
         opened.setAside->string() + ", starting an empty world");
@@ -533,7 +533,7 @@ void CloseSharedWorld() {
 }
 
 std::optional<std::filesystem::path> RootFromBinPath(std::string_view binPath) {
-  return PushRelay::RootFromBinPath(binPath);
+  return ZelvoCommon::RootFromBinPath(binPath);
 }
 
 }  // namespace ZelvoState

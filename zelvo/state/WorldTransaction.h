@@ -6,20 +6,20 @@
 
 #include <optional>
 
-#include "SqliteDb.h"
+#include "common/SqliteDb.h"
 
 namespace ZelvoState {
 
 class WorldTransaction {
  public:
-  explicit WorldTransaction(PushRelay::SqliteDb& db) {
+  explicit WorldTransaction(ZelvoCommon::SqliteDb& db) {
     if (sqlite3_get_autocommit(db.Handle())) outer_.emplace(db);
   }
   bool Began() const { return !outer_ || outer_->Began(); }
   bool Commit() { return !outer_ || outer_->Commit(); }
 
  private:
-  std::optional<PushRelay::SqliteTransaction> outer_;
+  std::optional<ZelvoCommon::SqliteTransaction> outer_;
 };
 
 }  // namespace ZelvoState

@@ -25,7 +25,7 @@
 #define ZS_API
 #endif
 
-namespace PushRelay {
+namespace ZelvoCommon {
 class SqliteDb;
 }
 
@@ -154,7 +154,7 @@ class ZS_API World {
   bool IsEmpty() const;
 
  private:
-  World(std::filesystem::path root, std::unique_ptr<PushRelay::SqliteDb> db);
+  World(std::filesystem::path root, std::unique_ptr<ZelvoCommon::SqliteDb> db);
   bool SetSetting(std::string_view name, std::int64_t value);
   bool SetSettingBytes(std::string_view name, std::string_view bytes);
   std::optional<std::int64_t> Setting(std::string_view name) const;
@@ -164,7 +164,7 @@ class ZS_API World {
 
   std::filesystem::path root_;
   std::filesystem::path setAside_;
-  std::unique_ptr<PushRelay::SqliteDb> db_;
+  std::unique_ptr<ZelvoCommon::SqliteDb> db_;
 };
 
 // The process's world, the one the platform libraries answer from: opened on

@@ -30,7 +30,7 @@ struct DemoSystem {
   DWORD appId;
   const char* title;
   const char* body;
-  const char* picture;  // under kDemoHost; "" for none
+  const char* picture;  // one of DemoWorld::kSystemPictures; "" for none
   bool unread;
 };
 
@@ -39,10 +39,10 @@ constexpr DemoSystem kSystem[] = {
     {1 * kDay, 2, 3, 2011, "读书会 本周书单", "《小王子》共读开始了，快来划线吧。", "", false},
     {5 * kHour, 2, 1, 2003, "天气小助手 更新到 2.4", "新增逐小时降水预报和空气质量提醒。", "", true},
     {2 * kHour, 3, 2, 2010, "Sky Racer: Canyon Cup this weekend",
-     "Race the new canyon track and win a glider skin.", "canyon-cup.png", true},
+     "Race the new canyon track and win a glider skin.", DemoWorld::kSystemPictures[0].data(), true},
     {30 * kMinute, 1, 1, 0, "Scheduled maintenance",
      "The platform restarts for updates on Sunday, 02:00 to 02:30.", "", true},
-    {10 * kMinute, 3, 1, 2007, "相册精灵 新滤镜", "“胶片”滤镜上线，一键复古。", "film-filter.png", true},
+    {10 * kMinute, 3, 1, 2007, "相册精灵 新滤镜", "“胶片”滤镜上线，一键复古。", DemoWorld::kSystemPictures[1].data(), true},
 };
 
 struct DemoDynamic {
@@ -152,7 +152,7 @@ bool SeedAll(PushRelayStore& store, DWORD now) {
   for (size_t i = 0; i < std::size(kSystem); ++i) {
     const DemoSystem& s = kSystem[i];
     SystemPost post{.time = now - s.ago, .title = s.title, .body = s.body};
-    if (*s.picture) post.pictureUrl = kDemoHost + s.picture;
+    if (*s.picture) post.pictureUrl = std::string(DemoWorld::kPictureAddress) + s.picture;
     post.linkUrl = kDemoHost + "news/" + std::to_string(i + 1) + ".html";
     post.appId = s.appId;
     if (s.appId) post.launchParam = Param("system", s.appId, i);
@@ -174,7 +174,7 @@ bool SeedAll(PushRelayStore& store, DWORD now) {
     post.time = now - s.ago;
     post.words = s.words;
     post.shareParam = Param(s.mine ? "myshare" : "share", s.appId, i);
-    if (*s.picture) post.pictureUrl = std::string(DemoWorld::kSharePictureAddress) + s.picture;
+    if (*s.picture) post.pictureUrl = std::string(DemoWorld::kPictureAddress) + s.picture;
     post.appName = s.appName;
     post.description = s.description;
     post.unread = s.unread;

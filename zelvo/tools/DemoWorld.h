@@ -59,11 +59,13 @@ inline constexpr std::array<Friend, 12> kFriends{{
     {300112, "Leo", "Leo Sun", 37},
 }};
 
-// The pictures that shares of kind 2 carry: drawn by the platform's art program
-// into <root>/Data/DemoWeb/pictures/, which the demo's web program serves at
-// kSharePictureAddress.
-inline constexpr std::string_view kSharePictureAddress = "http://127.0.0.1:47110/pictures/";
+// The pictures that shares of kind 2 and the system messages of the picture
+// style carry: drawn by the platform's art program into
+// <root>/Data/DemoWeb/pictures/, which the demo's web program serves at
+// kPictureAddress.
+inline constexpr std::string_view kPictureAddress = "http://127.0.0.1:47110/pictures/";
 inline constexpr std::array<std::string_view, 3> kSharePictures{"emma-film.png", "sunday-brunch.png",
                                                                 "my-spring.png"};
+inline constexpr std::array<std::string_view, 2> kSystemPictures{"canyon-cup.png", "film-filter.png"};
 
 }  // namespace DemoWorld

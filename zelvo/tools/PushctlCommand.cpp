@@ -1,12 +1,15 @@
 #include "PushctlCommand.h"
 
 #include <charconv>
+#include <fstream>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <ostream>
 #include <set>
 
 #include "DemoSeed.h"
+#include "StoreBackup.h"
 
 namespace Pushctl {
 
@@ -229,10 +232,32 @@ DeleteCommand ParseDelete(const std::vector<std::string>& words, size_t at) {
   return del;
 }
 
+// export, import and vacuum; nothing for another verb.
+std::optional<Verb> ParseBackupVerb(const std::vector<std::string>& words, size_t at) {
+  const std::string& verb = words[at];
+  if (verb == "export") {
+    Options o(words, at + 1, {}, {"--json"});
+    return ExportCommand{o.Flag("--json")};
+  }
+  if (verb == "import") {
+    ImportCommand import;
+    size_t options = at + 1;
+    if (options < words.size() && !words[options].starts_with("--")) import.file = words[options++];
+    Options o(words, options, {}, {});
+    return import;
+  }
+  if (verb == "vacuum") {
+    Options o(words, at + 1, {}, {});
+    return VacuumCommand{};
+  }
+  return std::nullopt;
+}
+
 Verb ParseVerb(const std::vector<std::string>& words, size_t at) {
   if (at >= words.size())
     throw ParseError{"no verb given (post, list, counts, read, delete, clear, shield, seed-demo)"};
   const std::string& verb = words[at];
+  if (std::optional<Verb> backup = ParseBackupVerb(words, at)) return *backup;
   if (verb == "post") return ParsePost(words, at + 1);
   if (verb == "list") {
     ListCommand list;
@@ -303,6 +328,21 @@ std::string OneLine(std::string_view text) {
   return line;
 }
 
+// ---- failures the store reports ----
+
+// ": <why>" when the store said why its last call failed, else nothing.
+std::string Cause(const PushRelayStore& store) {
+  return store.LastFailure().empty() ? std::string() : ": " + store.LastFailure();
+}
+
+// A store call that answers "nothing to do" and "failed" alike (reads, clears,
+// lists, counts) failed when the store noted a reason.
+int ReportStoreFailure(const PushRelayStore& store, std::string_view what, std::ostream& err) {
+  if (store.LastFailure().empty()) return kOk;
+  err << "pushctl: " << what << Cause(store) << "\n";
+  return kNotDone;
+}
+
 void ListSystem(PushRelayStore& store, const ListCommand& list, std::ostream& out) {
   SystemMsgRecord* records = nullptr;
   DWORD count = store.SystemList(list.limit, list.unreadOnly, &records);
@@ -361,16 +401,22 @@ void ListGroups(PushRelayStore& store, const ListCommand& list, std::ostream& ou
 
 }  // namespace
 
-void PrintCounts(PushRelayStore& store, bool json, std::ostream& out) {
+bool PrintCounts(PushRelayStore& store, bool json, std::ostream& out) {
   struct Row {
     MsgKind kind;
     DWORD messages;
     DWORD unread;
   };
+  // Every count first: a store failure prints nothing rather than wrong numbers.
   std::vector<Row> rows;
-  for (MsgKind kind : {MsgKind::Dynamic, MsgKind::Share, MsgKind::System, MsgKind::MyShare})
-    rows.push_back({kind, store.MessageCount(kind), store.UnreadCount(kind)});
+  for (MsgKind kind : {MsgKind::Dynamic, MsgKind::Share, MsgKind::System, MsgKind::MyShare}) {
+    rows.push_back({kind, store.MessageCount(kind), 0});
+    if (!store.LastFailure().empty()) return false;
+    rows.back().unread = store.UnreadCount(kind);
+    if (!store.LastFailure().empty()) return false;
+  }
   DWORD all = store.AllUnreadCount();
+  if (!store.LastFailure().empty()) return false;
   if (json) {
     out << "{\"unread\":" << all;
     for (const Row& row : rows) {
@@ -379,7 +425,7 @@ void PrintCounts(PushRelayStore& store, bool json, std::ostream& out) {
       out << "}";
     }
     out << "}\n";
-    return;
+    return true;
   }
   for (const Row& row : rows) {
     out << KindName(row.kind) << ": " << row.messages << " messages";
@@ -387,6 +433,7 @@ void PrintCounts(PushRelayStore& store, bool json, std::ostream& out) {
     out << "\n";
   }
   out << "unread in all: " << all << "\n";
+  return true;
 }
 
 namespace {
@@ -395,7 +442,7 @@ int Post(PushRelayStore& store, const PostCommand& post, std::ostream& out, std:
   if (post.kind == MsgKind::System) {
     std::optional<DWORD> id = store.PostSystem(post.system);
     if (!id) {
-      err << "pushctl: the system message was not stored\n";
+      err << "pushctl: the system message was not stored" << Cause(store) << "\n";
       return kNotDone;
     }
     out << "posted system message " << *id << "\n";
@@ -408,7 +455,7 @@ int Post(PushRelayStore& store, const PostCommand& post, std::ostream& out, std:
     return kNotDone;
   }
   if (outcome != PostOutcome::Posted) {
-    err << "pushctl: the message was not stored\n";
+    err << "pushctl: the message was not stored" << Cause(store) << "\n";
     return kNotDone;
   }
   out << "posted " << KindName(post.kind) << " message\n";
@@ -449,7 +496,10 @@ int NoSuchMessage(MsgKind kind, std::ostream& err) {
 }
 
 int Read(PushRelayStore& store, const ReadCommand& read, std::ostream& err) {
-  if (!Names(store, read)) return NoSuchMessage(read.kind, err);
+  if (!Names(store, read)) {
+    if (!store.LastFailure().empty()) return ReportStoreFailure(store, "the messages could not be read", err);
+    return NoSuchMessage(read.kind, err);
+  }
   if (read.kind == MsgKind::System && read.id)
     store.MarkSystemRead(*read.id, read.read);
   else if (read.kind == MsgKind::Dynamic && read.appId)
@@ -460,7 +510,7 @@ int Read(PushRelayStore& store, const ReadCommand& read, std::ostream& err) {
         store.MarkShareRead(*read.appId, shareKind, read.read, read.time);
   } else
     store.MarkKindRead(read.kind);
-  return kOk;
+  return ReportStoreFailure(store, "the read state was not stored", err);
 }
 
 int Delete(PushRelayStore& store, const DeleteCommand& del, std::ostream& out, std::ostream& err) {
@@ -481,6 +531,46 @@ int Delete(PushRelayStore& store, const DeleteCommand& del, std::ostream& out, s
   }
   if (!deleted) return NoSuchMessage(del.kind, err);
   out << "deleted\n";
+  return kOk;
+}
+
+int Export(PushRelayStore& store, const ExportCommand& command, std::ostream& out, std::ostream& err) {
+  std::string error;
+  auto format = command.json ? PushRelay::StoreBackup::Format::Json : PushRelay::StoreBackup::Format::Text;
+  if (!PushRelay::StoreBackup::Export(store, format, out, &error)) {
+    err << "pushctl: the export is not whole: " << (error.empty() ? "the output could not be written" : error)
+        << "\n";
+    return kNotDone;
+  }
+  return kOk;
+}
+
+int Import(PushRelayStore& store, const ImportCommand& command, std::ostream& out, std::ostream& err) {
+  std::ifstream file;
+  if (command.file) {
+    file.open(*command.file, std::ios::binary);
+    if (!file) {
+      err << "pushctl: cannot read " << command.file->string() << "\n";
+      return kNotDone;
+    }
+  }
+  PushRelay::StoreBackup::ImportResult result =
+      PushRelay::StoreBackup::Import(store, command.file ? file : std::cin);
+  if (!result.ok) {
+    err << "pushctl: nothing imported: " << result.error << "\n";
+    return kNotDone;
+  }
+  out << "imported " << result.records << " records\n";
+  return kOk;
+}
+
+int Vacuum(PushRelayStore& store, std::ostream& out, std::ostream& err) {
+  PushRelay::StoreBackup::VacuumResult result = PushRelay::StoreBackup::Vacuum(store);
+  if (!result.ok) {
+    err << "pushctl: the store was not vacuumed: " << result.error << "\n";
+    return kNotDone;
+  }
+  out << "vacuumed: " << result.bytesBefore << " bytes before, " << result.bytesAfter << " after\n";
   return kOk;
 }
 
@@ -532,15 +622,19 @@ constexpr VerbHelp kHelp[] = {
     {"seed-demo", "  seed-demo [--now SECONDS]\n"},
     {"notify",
      "  notify KIND EVENTS APP SHAREKIND THIRD MSGID   (a notice with no change, to every listener)\n"
-     "       KIND: 1 dynamic, 2 share, 4 my share, 8 system, 16 shield, or a sum of them; EVENTS: the event\n"
-     "       bits; APP: the app id; SHAREKIND: 1 or 2 for shares; THIRD: a time or friend; MSGID: a message id\n"},
+     "       KIND: 1 dynamic, 2 share, 4 system, 8 dynamic (also), 16 my share, or a sum of them; EVENTS: the\n"
+     "       event bits (1 new, 2 removed, 4 unread changed, 8 shield changed); APP: the app id; SHAREKIND:\n"
+     "       1 or 2 for shares; THIRD: a time or friend; MSGID: a message id\n"},
+    {"export", "  export [--json]   (every message, one record a line, to standard output)\n"},
+    {"import", "  import [FILE]     (an export, from FILE or standard input, into an empty store)\n"},
+    {"vacuum", "  vacuum            (the file rebuilt without its free pages)\n"},
 };
 
 }  // namespace
 
 bool Writes(const Verb& verb) {
   return !std::holds_alternative<ListCommand>(verb) && !std::holds_alternative<CountsCommand>(verb) &&
-         !std::holds_alternative<WatchCommand>(verb);
+         !std::holds_alternative<WatchCommand>(verb) && !std::holds_alternative<ExportCommand>(verb);
 }
 
 std::string Usage() {
@@ -569,10 +663,11 @@ int Run(const Verb& verb, PushRelayStore& store, std::ostream& out, std::ostream
         ListSystem(store, list, out);
       else
         ListGroups(store, list, out);
-      return kOk;
+      return ReportStoreFailure(store, "the messages could not be read", err);
     }
     int operator()(const CountsCommand& counts) {
-      PrintCounts(store, counts.json, out);
+      if (!PrintCounts(store, counts.json, out))
+        return ReportStoreFailure(store, "the messages could not be counted", err);
       return kOk;
     }
     int operator()(const ReadCommand& read) { return Read(store, read, err); }
@@ -580,25 +675,28 @@ int Run(const Verb& verb, PushRelayStore& store, std::ostream& out, std::ostream
     int operator()(const DeleteCommand& del) { return Delete(store, del, out, err); }
     int operator()(const ClearCommand& clear) {
       store.Clear(clear.kind);
-      return kOk;
+      return ReportStoreFailure(store, "the messages were not cleared", err);
     }
     int operator()(const ShieldCommand& shield) {
       if (!store.SetShielded(shield.appId, shield.shield)) {
-        err << "pushctl: the shield setting was not stored\n";
+        err << "pushctl: the shield setting was not stored" << Cause(store) << "\n";
         return kNotDone;
       }
       return kOk;
     }
     int operator()(const NotifyCommand& notify) {
       if (!store.Notify(notify.command)) {
-        err << "pushctl: the notice was not stored\n";
+        err << "pushctl: the notice was not stored" << Cause(store) << "\n";
         return kNotDone;
       }
       return kOk;
     }
+    int operator()(const ExportCommand& command) { return Export(store, command, out, err); }
+    int operator()(const ImportCommand& command) { return Import(store, command, out, err); }
+    int operator()(const VacuumCommand&) { return Vacuum(store, out, err); }
     int operator()(const SeedDemoCommand& seed) {
       if (!SeedDemo(store, seed.now, out)) {
-        err << "pushctl: the demo set was not stored\n";
+        err << "pushctl: the demo set was not stored" << Cause(store) << "\n";
         return kNotDone;
       }
       return kOk;

@@ -69,8 +69,20 @@ struct NotifyCommand {
   PushCommand command{};
 };
 
+// A backup of every message: to standard output; read back from a file (standard
+// input without one) into an empty store.
+struct ExportCommand {
+  bool json = false;
+};
+struct ImportCommand {
+  std::optional<std::filesystem::path> file;
+};
+// The file rebuilt without its free pages, the WAL emptied.
+struct VacuumCommand {};
+
 using Verb = std::variant<PostCommand, ListCommand, CountsCommand, ReadCommand, DeleteCommand, ClearCommand,
-                          ShieldCommand, SeedDemoCommand, NotifyCommand, WatchCommand>;
+                          ShieldCommand, SeedDemoCommand, NotifyCommand, WatchCommand, ExportCommand,
+                          ImportCommand, VacuumCommand>;
 
 struct Command {
   std::optional<std::filesystem::path> root;
@@ -91,7 +103,7 @@ std::optional<std::string> VerbUsage(const std::string& verb);
 enum ExitCode : int { kOk = 0, kNotDone = 1, kBadArguments = 2 };
 
 // The counts as `counts` prints them.
-void PrintCounts(PushRelay::PushRelayStore& store, bool json, std::ostream& out);
+bool PrintCounts(PushRelay::PushRelayStore& store, bool json, std::ostream& out);
 
 // Runs a parsed verb; output to out, a failure's one line to err.
 int Run(const Verb& verb, PushRelay::PushRelayStore& store, std::ostream& out, std::ostream& err);

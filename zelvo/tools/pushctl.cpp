@@ -8,7 +8,7 @@
 
 #include <zelvo/libs/LinkedPlatformApi.h>
 
-#include "PlatformRoot.h"
+#include "common/PlatformRoot.h"
 #include "PushRelayStore.h"
 #include "PushctlCommand.h"
 #include "ZelvoState.h"
@@ -26,8 +26,8 @@ std::filesystem::path ProgramFolder() {
 // a damaged one aside (and says where it put it); a reader reports either and
 // changes nothing.
 std::unique_ptr<PushRelay::PushRelayStore> OpenStore(const std::filesystem::path& root, bool writes) {
-  const std::filesystem::path file = PushRelay::DataDirOf(root) / PushRelay::PushRelayStore::kFileName;
-  PushRelay::PushRelayStore::OpenResult opened = PushRelay::PushRelayStore::Open(PushRelay::DataDirOf(root), writes);
+  const std::filesystem::path file = ZelvoCommon::DataDirOf(root) / PushRelay::PushRelayStore::kFileName;
+  PushRelay::PushRelayStore::OpenResult opened = PushRelay::PushRelayStore::Open(ZelvoCommon::DataDirOf(root), writes);
   if (opened.setAside) {
     std::cerr << "pushctl: the push store " << file.string() << " was damaged (" << opened.damage << "); it is kept as "
               << opened.setAside->string() << " and an empty store took its place\n";
@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
   }
   auto& command = std::get<Pushctl::Command>(parsed);
   std::optional<std::filesystem::path> root =
-      command.root ? command.root : PushRelay::PlatformRoot(ProgramFolder());
+      command.root ? command.root : ZelvoCommon::PlatformRoot(ProgramFolder());
   if (!root) {
     std::cerr << "pushctl: no platform root: give --root DIR or set ZelvoBinPath\n";
     return Pushctl::kBadArguments;

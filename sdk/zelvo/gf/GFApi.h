@@ -49,6 +49,14 @@ GF_EXPORT HRESULT GFSetFocus(IGFElement* element);
 // is how many there are.
 GF_EXPORT DWORD GFGetWindows(IGFWin** windows, DWORD capacity);
 
+// Who hears that the screen changed size (a display resized or turned), with
+// its new size in pixels: one handler per process, called on the UI thread;
+// null stops the calls. Only a backend on a display sees such changes.
+typedef void (*GFDisplayResizeHandler)(void* context, LONG width, LONG height);
+GF_EXPORT void GFSetDisplayResizeHandler(GFDisplayResizeHandler handler, void* context);
+// A synthetic change of the screen's size, told as a real one is.
+GF_EXPORT void GFInjectDisplayResize(LONG width, LONG height);
+
 // Paints every window with a dirty region now (the run loop does it on its own).
 GF_EXPORT void GFPaintPending();
 
@@ -59,4 +67,11 @@ GF_EXPORT void GFDropCaches();
 // Pumps the framework's deferred work (closes, repaints) when no run loop of the
 // foundation library drives it.
 GF_EXPORT void GFRunPending();
+
+// The cursor the element asked for with SetCursor ("hand", "arrow"; empty when
+// it asked for none), and its tooltip (empty when it has none). Each stays the
+// element's and is valid until the element changes it; null for what is not an
+// element of this framework.
+GF_EXPORT const char* GFGetCursor(IGFElement* element);
+GF_EXPORT LPCWSTR GFGetTooltip(IGFElement* element);
 }

@@ -8,22 +8,21 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
-namespace PushRelay {
+namespace ZelvoCommon {
 
-struct StatementCache;
+class SqliteDb;
 
 class SqliteStatement {
  public:
   SqliteStatement() = default;
-  // A statement of a connection's cache goes back to it, reset, when released.
-  SqliteStatement(sqlite3_stmt* statement, std::weak_ptr<StatementCache> cache)
-      : statement_(statement), cache_(std::move(cache)) {}
-  SqliteStatement(SqliteStatement&& other) noexcept
-      : statement_(other.statement_), cache_(std::move(other.cache_)) {
+  SqliteStatement(sqlite3_stmt* statement, SqliteDb* db) : statement_(statement), db_(db) {}
+  SqliteStatement(SqliteStatement&& other) noexcept : statement_(other.statement_), db_(other.db_) {
     other.statement_ = nullptr;
   }
   SqliteStatement& operator=(SqliteStatement&& other) noexcept;
@@ -53,7 +52,7 @@ class SqliteStatement {
   void Release();
 
   sqlite3_stmt* statement_ = nullptr;
-  std::weak_ptr<StatementCache> cache_;
+  SqliteDb* db_ = nullptr;
 };
 
 class SqliteDb {
@@ -66,10 +65,26 @@ class SqliteDb {
 
   // Runs constant SQL without parameters; the SQLite result code.
   int Exec(const char* sql);
-  // A statement of constant SQL; one given back before is reused, reset.
+  // A statement of constant SQL; one released before is reused, reset.
   SqliteStatement Prepare(const char* sql);
   // A single integer result of constant SQL, or nothing on an error.
   std::optional<std::int64_t> QueryInt(const char* sql);
+
+  // Writes the whole database as this connection sees it (its WAL included) to a
+  // new file; false with the reason when that fails.
+  bool CopyTo(const std::filesystem::path& file, std::string* error);
+
+  // SQLite's words for the first statement that failed since ClearFailure, ""
+  // when none did. Unlike LastError, a later statement that succeeds (the
+  // rollback after a failed write) does not put them out of reach.
+  const std::string& Failure() const { return failure_; }
+  void ClearFailure() { failure_.clear(); }
+  void NoteFailure(int rc);
+  // Set while a SqliteTransaction is open. After some errors (a full disk) SQLite
+  // rolls the whole transaction back by itself; statements after that would each
+  // commit on their own, so they are refused until the transaction ends.
+  void SetInTransaction(bool inTransaction) { inTransaction_ = inTransaction; }
+  bool TransactionLost();
 
   int LastErrorCode() const;
   std::string LastError() const;
@@ -78,12 +93,23 @@ class SqliteDb {
   sqlite3* Handle() const { return db_; }
 
  private:
-  explicit SqliteDb(sqlite3* db);
+  friend class SqliteStatement;
+  explicit SqliteDb(sqlite3* db) : db_(db) {}
+  // Keeps a released statement for the next Prepare of its text, or finalizes it.
+  void Keep(sqlite3_stmt* statement);
+
   sqlite3* db_;
-  std::shared_ptr<StatementCache> statements_;
+  std::string failure_;
+  bool inTransaction_ = false;
+  // Released statements, one for each text: preparing is most of what the
+  // store's small queries cost.
+  std::mutex idleLock_;
+  std::unordered_map<std::string, sqlite3_stmt*> idle_;
 };
 
-// BEGIN IMMEDIATE on construction, ROLLBACK unless Commit was called.
+// BEGIN IMMEDIATE on construction, ROLLBACK unless Commit was called. Beginning
+// and committing wait for another process's lock (the busy timeout), and try a
+// bounded number of times more, before they report the store busy.
 class SqliteTransaction {
  public:
   explicit SqliteTransaction(SqliteDb& db);
@@ -101,7 +127,8 @@ class SqliteTransaction {
 };
 
 // A database file that must hold one database: opened in WAL mode, checked
-// (quick check), its schema made and stamped with its version. A damaged file is
+// (quick check), its schema made and stamped with its version. A file stamped
+// with a newer version than schemaVersion is refused, unchanged. A damaged file is
 // moved aside, untouched and with its WAL and shared-memory files, under a name of
 // its own ("<file>.corrupt-<UTC time>"), and an empty database is made in its place;
 // unless `setAsideDamage` is false (a reader): then the damage is only reported.
@@ -114,4 +141,4 @@ struct SqliteOpenResult {
 SqliteOpenResult OpenCheckedDatabase(const std::filesystem::path& file, const char* schemaSql,
                                      int schemaVersion, bool setAsideDamage = true);
 
-}  // namespace PushRelay
+}  // namespace ZelvoCommon

@@ -1,9 +1,9 @@
-#include "PlatformRoot.h"
+#include "common/PlatformRoot.h"
 
 #include <cstdlib>
 #include <string>
 
-namespace PushRelay {
+namespace ZelvoCommon {
 
 std::optional<std::filesystem::path> RootFromBinPath(std::string_view binPath) {
   std::string path;
@@ -28,4 +28,4 @@ std::optional<std::filesystem::path> PlatformRoot(const std::filesystem::path& f
   return fallbackBin.parent_path();
 }
 
-}  // namespace PushRelay
+}  // namespace ZelvoCommon

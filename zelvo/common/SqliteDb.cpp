@@ -1,14 +1,15 @@
-#include "SqliteDb.h"
+#include "common/SqliteDb.h"
 
 #include <algorithm>
 #include <ctime>
-#include <mutex>
-#include <unordered_map>
 #include <utility>
 
-namespace PushRelay {
+namespace ZelvoCommon {
 
 namespace {
+
+constexpr int kBusyAttempts = 50;
+constexpr int kBusyPauseMs = 20;
 
 bool IsCorruption(int rc) {
   return rc == SQLITE_CORRUPT || rc == SQLITE_NOTADB;
@@ -16,12 +17,40 @@ bool IsCorruption(int rc) {
 
 enum class Prepared { Ready, Corrupt, Failed };
 
+// Another process may hold a lock for a moment (the busy handler waits for most
+// of them); a statement that still finds the file busy is tried again a bounded
+// number of times, so that a caller meets a busy store only after seconds.
+int ExecRetrying(SqliteDb& db, const char* sql) {
+  int rc = SQLITE_OK;
+  for (int attempt = 0; attempt < kBusyAttempts; ++attempt) {
+    rc = db.Exec(sql);
+    if (rc != SQLITE_BUSY && rc != SQLITE_LOCKED) return rc;
+    sqlite3_sleep(kBusyPauseMs);
+  }
+  return rc;
+}
+
 Prepared PrepareDatabase(SqliteDb& db, const char* schemaSql, int schemaVersion, std::string* error) {
   auto fail = [&](int rc) {
     *error = db.LastError();
     return IsCorruption(rc) ? Prepared::Corrupt : Prepared::Failed;
   };
-  if (int rc = db.Exec("PRAGMA journal_mode=WAL"); rc != SQLITE_OK) return fail(rc);
+  // The version first, before anything is written: a file of a newer program
+  // stays as it is, not even switched to WAL.
+  std::optional<std::int64_t> version;
+  for (int attempt = 0; attempt < kBusyAttempts && !version; ++attempt) {
+    version = db.QueryInt("PRAGMA user_version");
+    int rc = db.LastErrorCode();
+    if (!version && rc != SQLITE_BUSY && rc != SQLITE_LOCKED) return fail(rc);
+    if (!version) sqlite3_sleep(kBusyPauseMs);
+  }
+  if (!version) return fail(db.LastErrorCode());
+  if (*version > schemaVersion) {
+    *error = "the database was written by a newer program (schema " + std::to_string(*version) +
+             "; this one knows " + std::to_string(schemaVersion) + ") and is left as it is";
+    return Prepared::Failed;
+  }
+  if (int rc = ExecRetrying(db, "PRAGMA journal_mode=WAL"); rc != SQLITE_OK) return fail(rc);
   SqliteStatement check = db.Prepare("PRAGMA quick_check");
   if (!check) return fail(db.LastErrorCode());
   int rc = check.Step();
@@ -33,19 +62,31 @@ Prepared PrepareDatabase(SqliteDb& db, const char* schemaSql, int schemaVersion,
     return Prepared::Corrupt;
   }
   check = SqliteStatement();
-  std::optional<std::int64_t> version = db.QueryInt("PRAGMA user_version");
-  if (!version) return fail(db.LastErrorCode());
-  if (*version > schemaVersion) {
-    *error = "the database was written by a newer program (schema " + std::to_string(*version) + ")";
-    return Prepared::Failed;
-  }
-  if (int schemaRc = db.Exec(schemaSql); schemaRc != SQLITE_OK) return fail(schemaRc);
   if (*version < schemaVersion) {
+    // The schema and its stamp in one transaction: a program killed half-way
+    // leaves the old version, made again whole at the next open. Every statement
+    // of the schema is IF NOT EXISTS, so the same text makes a new file and
+    // brings an older one up to date.
+    if (int beginRc = ExecRetrying(db, "BEGIN IMMEDIATE"); beginRc != SQLITE_OK) return fail(beginRc);
     // A pragma takes no parameters; the version is this program's own number.
     std::string stamp = "PRAGMA user_version = " + std::to_string(schemaVersion);
-    if (int versionRc = db.Exec(stamp.c_str()); versionRc != SQLITE_OK) return fail(versionRc);
+    int schemaRc = db.Exec(schemaSql);
+    if (schemaRc == SQLITE_OK) schemaRc = db.Exec(stamp.c_str());
+    if (schemaRc == SQLITE_OK) schemaRc = db.Exec("COMMIT");
+    if (schemaRc != SQLITE_OK) {
+      Prepared failed = fail(schemaRc);
+      db.Exec("ROLLBACK");
+      return failed;
+    }
+  } else if (int schemaRc = ExecRetrying(db, schemaSql); schemaRc != SQLITE_OK) {
+    // A table a later build added without a new version is still made.
+    return fail(schemaRc);
   }
   db.Exec("PRAGMA synchronous=NORMAL");
+  // The checkpoint policy: SQLite copies the WAL into the database every 1000
+  // pages; past a checkpoint the WAL file is cut back to this size, so that one
+  // large change does not leave a large WAL behind.
+  db.Exec("PRAGMA journal_size_limit = 4194304");
   return Prepared::Ready;
 }
 
@@ -80,18 +121,11 @@ std::optional<std::filesystem::path> SetAside(const std::filesystem::path& file,
 
 }  // namespace
 
-// Statements given back for reuse, one for each text: preparing is most of
-// what the store's small queries cost.
-struct StatementCache {
-  std::mutex lock;
-  std::unordered_map<std::string, sqlite3_stmt*> idle;
-};
-
 SqliteStatement& SqliteStatement::operator=(SqliteStatement&& other) noexcept {
   if (this != &other) {
     Release();
     statement_ = other.statement_;
-    cache_ = std::move(other.cache_);
+    db_ = other.db_;
     other.statement_ = nullptr;
   }
   return *this;
@@ -102,15 +136,12 @@ SqliteStatement::~SqliteStatement() {
 }
 
 void SqliteStatement::Release() {
-  if (!statement_) return;
   sqlite3_stmt* statement = std::exchange(statement_, nullptr);
-  if (auto cache = cache_.lock()) {
-    sqlite3_reset(statement);
-    sqlite3_clear_bindings(statement);
-    std::lock_guard<std::mutex> hold(cache->lock);
-    if (cache->idle.emplace(sqlite3_sql(statement), statement).second) return;
-  }
-  sqlite3_finalize(statement);
+  if (!statement) return;
+  if (db_)
+    db_->Keep(statement);
+  else
+    sqlite3_finalize(statement);
 }
 
 SqliteStatement& SqliteStatement::Bind(int index, std::int64_t value) {
@@ -131,7 +162,11 @@ SqliteStatement& SqliteStatement::BindNull(int index) {
 }
 
 int SqliteStatement::Step() {
-  return statement_ ? sqlite3_step(statement_) : SQLITE_MISUSE;
+  if (!statement_) return SQLITE_MISUSE;
+  if (db_ && db_->TransactionLost()) return SQLITE_ABORT;
+  int rc = sqlite3_step(statement_);
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE && db_) db_->NoteFailure(rc);
+  return rc;
 }
 
 bool SqliteStatement::Run() {
@@ -175,32 +210,55 @@ std::unique_ptr<SqliteDb> SqliteDb::Open(const std::filesystem::path& file, std:
   return std::unique_ptr<SqliteDb>(new SqliteDb(db));
 }
 
-SqliteDb::SqliteDb(sqlite3* db) : db_(db), statements_(std::make_shared<StatementCache>()) {}
-
 SqliteDb::~SqliteDb() {
-  for (auto& [sql, statement] : statements_->idle) sqlite3_finalize(statement);
-  statements_.reset();
+  for (auto& [sql, statement] : idle_) sqlite3_finalize(statement);
   sqlite3_close(db_);
 }
 
+void SqliteDb::Keep(sqlite3_stmt* statement) {
+  sqlite3_reset(statement);
+  sqlite3_clear_bindings(statement);
+  std::lock_guard<std::mutex> hold(idleLock_);
+  if (!idle_.emplace(sqlite3_sql(statement), statement).second) sqlite3_finalize(statement);
+}
+
+bool SqliteDb::TransactionLost() {
+  if (!inTransaction_ || !sqlite3_get_autocommit(db_)) return false;
+  if (failure_.empty()) failure_ = "the change was undone after an error";
+  return true;
+}
+
 int SqliteDb::Exec(const char* sql) {
-  return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+  if (TransactionLost()) return SQLITE_ABORT;
+  int rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) NoteFailure(rc);
+  return rc;
 }
 
 SqliteStatement SqliteDb::Prepare(const char* sql) {
   {
-    std::lock_guard<std::mutex> hold(statements_->lock);
-    auto kept = statements_->idle.find(sql);
-    if (kept != statements_->idle.end()) {
+    std::lock_guard<std::mutex> hold(idleLock_);
+    if (auto kept = idle_.find(sql); kept != idle_.end()) {
       sqlite3_stmt* statement = kept->second;
-      statements_->idle.erase(kept);
-      return SqliteStatement(statement, statements_);
+      idle_.erase(kept);
+      return SqliteStatement(statement, this);
     }
   }
   sqlite3_stmt* statement = nullptr;
-  if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr) != SQLITE_OK)
+  if (int rc = sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr);
+      rc != SQLITE_OK) {
+    NoteFailure(rc);
     return SqliteStatement();
-  return SqliteStatement(statement, statements_);
+  }
+  return SqliteStatement(statement, this);
+}
+
+void SqliteDb::NoteFailure(int rc) {
+  if (!failure_.empty()) return;
+  const char* message = sqlite3_errmsg(db_);
+  // The connection's message belongs to its last call; when that is not the
+  // failure's own, the code's text is still right.
+  failure_ = sqlite3_errcode(db_) == rc && message ? message : sqlite3_errstr(rc);
 }
 
 std::optional<std::int64_t> SqliteDb::QueryInt(const char* sql) {
@@ -222,19 +280,46 @@ int SqliteDb::Changes() const {
   return sqlite3_changes(db_);
 }
 
+bool SqliteDb::CopyTo(const std::filesystem::path& file, std::string* error) {
+  sqlite3* target = nullptr;
+  int rc = sqlite3_open_v2(file.c_str(), &target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  if (rc == SQLITE_OK) {
+    sqlite3_backup* backup = sqlite3_backup_init(target, "main", db_, "main");
+    if (backup) {
+      rc = sqlite3_backup_step(backup, -1);
+      sqlite3_backup_finish(backup);
+      if (rc == SQLITE_DONE) rc = SQLITE_OK;
+    } else {
+      rc = sqlite3_errcode(target);
+    }
+  }
+  if (rc != SQLITE_OK && error) *error = target ? sqlite3_errmsg(target) : sqlite3_errstr(rc);
+  sqlite3_close(target);
+  return rc == SQLITE_OK;
+}
+
 SqliteTransaction::SqliteTransaction(SqliteDb& db) : db_(db) {
-  began_ = db_.Exec("BEGIN IMMEDIATE") == SQLITE_OK;
+  began_ = ExecRetrying(db_, "BEGIN IMMEDIATE") == SQLITE_OK;
+  db_.SetInTransaction(began_);
 }
 
 SqliteTransaction::~SqliteTransaction() {
-  if (began_ && !done_) db_.Exec("ROLLBACK");
+  if (!began_ || done_) return;
+  db_.SetInTransaction(false);
+  // Nothing to roll back when SQLite already has.
+  if (!sqlite3_get_autocommit(db_.Handle())) db_.Exec("ROLLBACK");
 }
 
 bool SqliteTransaction::Commit() {
   if (!began_ || done_) return false;
   done_ = true;
-  if (db_.Exec("COMMIT") == SQLITE_OK) return true;
-  db_.Exec("ROLLBACK");
+  if (db_.TransactionLost()) {
+    db_.SetInTransaction(false);
+    return false;
+  }
+  db_.SetInTransaction(false);
+  if (ExecRetrying(db_, "COMMIT") == SQLITE_OK) return true;
+  if (!sqlite3_get_autocommit(db_.Handle())) db_.Exec("ROLLBACK");
   return false;
 }
 
@@ -263,4 +348,4 @@ SqliteOpenResult OpenCheckedDatabase(const std::filesystem::path& file, const ch
   return result;
 }
 
-}  // namespace PushRelay
+}  // namespace ZelvoCommon

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-namespace PushRelay {
+namespace ZelvoCommon {
 
 // The root a bin path names. Backslashes count as separators, runs of them as
 // one, and a trailing one is ignored; an empty path names nothing.
@@ -19,4 +19,4 @@ inline std::filesystem::path DataDirOf(const std::filesystem::path& root) {
   return root / "Data";
 }
 
-}  // namespace PushRelay
+}  // namespace ZelvoCommon
