@@ -16,6 +16,8 @@
 
 namespace gf {
 
+struct StyleClass;
+
 struct WindowState;
 class Element;
 class ChildLayout;
@@ -80,6 +82,9 @@ class Element final : public IGFPopupWin,
 
   // Painting: this element and its subtree, with cr's origin at the top left.
   void Paint(cairo_t* cr);
+  // True when painting starts by filling the whole rectangle with an opaque
+  // colour, so that what was under it needs no clearing first.
+  bool PaintsOpaqueBackground() const;
   void InvalidateSelf();
 
   // Input, by the window's router.
@@ -238,6 +243,8 @@ class Element final : public IGFPopupWin,
   void ParentResized(LONG dx, LONG dy);
   void SendSizeChanged();
   void PaintSelf(cairo_t* cr, LONG width, LONG height);
+  // The background colour before a button's face adjusts it.
+  DWORD BackgroundColor(const StyleClass* style) const;
   void PaintScrollBar(cairo_t* cr);
   void PaintFocusRing(cairo_t* cr);
   void ScheduleNextFrame();

@@ -138,17 +138,27 @@ void Element::PaintScrollBar(cairo_t* cr) {
   cairo_fill(cr);
 }
 
-void Element::PaintSelf(cairo_t* cr, LONG w, LONG h) {
-  RECT r{0, 0, w, h};
+DWORD Element::BackgroundColor(const StyleClass* style) const {
   DWORD bg = background_;
-  DWORD color = text_.color;
-  const StyleClass* style = styleClass_.empty() ? nullptr : UiConfig::Get().FindStyle(styleClass_);
-  bool selected = buttonState_ == GF_BTN_SELECTED;
   if (style) {
     if (style->background) bg = style->background;
-    if (selected && style->selectedBackground) bg = style->selectedBackground;
-    if (selected && style->selectedColor) color = style->selectedColor;
+    if (buttonState_ == GF_BTN_SELECTED && style->selectedBackground) bg = style->selectedBackground;
   }
+  return bg;
+}
+
+bool Element::PaintsOpaqueBackground() const {
+  if (hidden_ || destroyed_ || IsButtonKind(kind_) || rect_.Width() <= 0 || rect_.Height() <= 0) return false;
+  const StyleClass* style = styleClass_.empty() ? nullptr : UiConfig::Get().FindStyle(styleClass_);
+  return (BackgroundColor(style) >> 24) == 0xFF;
+}
+
+void Element::PaintSelf(cairo_t* cr, LONG w, LONG h) {
+  RECT r{0, 0, w, h};
+  DWORD color = text_.color;
+  const StyleClass* style = styleClass_.empty() ? nullptr : UiConfig::Get().FindStyle(styleClass_);
+  DWORD bg = BackgroundColor(style);
+  if (style && buttonState_ == GF_BTN_SELECTED && style->selectedColor) color = style->selectedColor;
   if (IsButtonKind(kind_)) ButtonFace::Paint(*this, cr, r, style, &bg, &color);
   if (bg >> 24) {
     SetSourceArgb(cr, bg);

@@ -186,9 +186,13 @@ void WindowState::PaintNow(bool whole) {
     }
     cairo_clip(cr);
   }
-  cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
-  cairo_paint(cr);
-  cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+  // A root that fills itself with an opaque colour leaves nothing of the last
+  // frame to clear.
+  if (!self->PaintsOpaqueBackground()) {
+    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+    cairo_paint(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+  }
   // The root paints at its client origin, whatever its screen position.
   self->Paint(cr);
   if (tipShown && !tipText.empty()) {

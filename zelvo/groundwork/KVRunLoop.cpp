@@ -205,11 +205,15 @@ KVRunLoop::KVRunLoop() : impl_(std::make_unique<Impl>()) {}
 KVRunLoop::~KVRunLoop() = default;
 
 void KVRunLoop::Post(Task task) {
+  bool first;
   {
     std::lock_guard lock(impl_->taskMutex);
+    first = impl_->tasks.empty();
     impl_->tasks.push_back(std::move(task));
   }
-  impl_->waiter.load()->Wake();
+  // One wake serves every task queued behind it: the loop looks at the queue
+  // before it waits, and takes the whole queue when it runs.
+  if (first) impl_->waiter.load()->Wake();
 }
 
 KVRunLoop::TimerId KVRunLoop::AddTimer(std::uint32_t delayMs, std::uint32_t periodMs, Task callback) {
