@@ -315,6 +315,10 @@ void BM_MemoryPerRow(benchmark::State& state) {
     window.Window()->GetRect(&r);
     const double surface = 4.0 * (r.right - r.left) * (r.bottom - r.top);
     perRow = (HeapInUse() - before - surface) / kMessages / 1024.0;
+    const double open = HeapInUse();
+    GFDropCaches();
+    malloc_trim(0);
+    state.counters["cache_per_row"] = (open - HeapInUse()) / kMessages / 1024.0;
     state.ResumeTiming();
     window.Destroy();
   }

@@ -242,6 +242,7 @@ struct LayoutKey {
 };
 
 struct LayoutKeyHash {
+  size_t operator()(const LayoutKey* k) const { return (*this)(*k); }
   size_t operator()(const LayoutKey& k) const {
     size_t h = std::hash<std::u16string>()(k.text);
     auto mix = [&h](size_t v) { h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
@@ -254,6 +255,11 @@ struct LayoutKeyHash {
   }
 };
 
+// The index refers to the keys its list holds rather than copying each text.
+struct SameLayoutKey {
+  bool operator()(const LayoutKey* a, const LayoutKey* b) const { return *a == *b; }
+};
+
 // Layouts are kept for reuse: a layout pass measures a text and the next paint
 // draws it at the same width, so the drawing finds the measured layout.
 class LayoutCache {
@@ -264,9 +270,9 @@ class LayoutCache {
     if (PangoLayout* kept = Find(key)) return kept;
     PangoLayout* layout = MakeLayout(text, style, maxWidth, maxHeight);
     order_.emplace_front(std::move(key), layout);
-    index_[order_.front().first] = order_.begin();
+    index_[&order_.front().first] = order_.begin();
     if (order_.size() > kEntries) {
-      index_.erase(order_.back().first);
+      index_.erase(&order_.back().first);
       g_object_unref(order_.back().second);
       order_.pop_back();
     }
@@ -278,25 +284,50 @@ class LayoutCache {
     return Find(LayoutKey(text, style, maxWidth, maxHeight));
   }
 
+  // Forgets one kept layout.
+  void Drop(const std::u16string& text, const TextStyle& style, LONG maxWidth, LONG maxHeight) {
+    const LayoutKey key(text, style, maxWidth, maxHeight);
+    auto it = index_.find(&key);
+    if (it == index_.end()) return;
+    const Entries::iterator entry = it->second;
+    index_.erase(it);
+    g_object_unref(entry->second);
+    order_.erase(entry);
+  }
+
+  // The pixel size of a text laid out without limits, kept after its layout
+  // is dropped: a row asks it at every layout pass.
+  const SIZE* NaturalSize(const std::u16string& text, const TextStyle& style) const {
+    auto it = naturalSizes_.find(LayoutKey(text, style, -1, -1));
+    return it == naturalSizes_.end() ? nullptr : &it->second;
+  }
+  void KeepNaturalSize(const std::u16string& text, const TextStyle& style, SIZE size) {
+    if (naturalSizes_.size() >= kSizes) naturalSizes_.clear();
+    naturalSizes_[LayoutKey(text, style, -1, -1)] = size;
+  }
+
   void Clear() {
     for (auto& entry : order_) g_object_unref(entry.second);
     order_.clear();
     index_.clear();
+    naturalSizes_.clear();
   }
 
  private:
   using Entries = std::list<std::pair<LayoutKey, PangoLayout*>>;
 
   PangoLayout* Find(const LayoutKey& key) {
-    auto it = index_.find(key);
+    auto it = index_.find(&key);
     if (it == index_.end()) return nullptr;
     order_.splice(order_.begin(), order_, it->second);
     return PANGO_LAYOUT(g_object_ref(it->second->second));
   }
 
   static constexpr size_t kEntries = 512;
+  static constexpr size_t kSizes = 4096;
   Entries order_;
-  std::unordered_map<LayoutKey, Entries::iterator, LayoutKeyHash> index_;
+  std::unordered_map<const LayoutKey*, Entries::iterator, LayoutKeyHash, SameLayoutKey> index_;
+  std::unordered_map<LayoutKey, SIZE, LayoutKeyHash> naturalSizes_;
 };
 
 LayoutCache& Layouts() {
@@ -324,7 +355,9 @@ PangoLayout* BuildLayout(const std::u16string& text, const TextStyle& style, LON
   if (maxWidth >= 0 && maxHeight < 0 && !(style.format & (GF_DT_CENTER | GF_DT_RIGHT))) {
     if (PangoLayout* natural = cache.Find(text, style, -1, -1)) {
       if (SameLinesAt(natural, maxWidth)) return natural;
+      // Drawn at this width from now on: only its size is kept.
       g_object_unref(natural);
+      cache.Drop(text, style, -1, -1);
     }
   }
   return cache.Get(text, style, maxWidth, maxHeight);
@@ -360,12 +393,16 @@ SIZE TextEngine::Measure(const std::u16string& text, const TextStyle& style, LON
         FixedLines(ToUtf32(Prepare(text, style.format, &underlined)), style.format, maxWidth, maxHeight);
     return FixedExtent(lines, maxWidth);
   }
+  const bool natural = maxWidth < 0 && maxHeight < 0;
+  if (natural)
+    if (const SIZE* kept = Layouts().NaturalSize(text, style)) return *kept;
   PangoLayout* layout = BuildLayout(text, style, maxWidth, maxHeight);
   PangoRectangle logical;
   pango_layout_get_pixel_extents(layout, nullptr, &logical);
   g_object_unref(layout);
   SIZE s{logical.width, logical.height};
   if (maxWidth >= 0) s.cx = std::min(s.cx, maxWidth);
+  if (natural) Layouts().KeepNaturalSize(text, style, s);
   return s;
 }
 
