@@ -30,7 +30,8 @@ int ExecRetrying(SqliteDb& db, const char* sql) {
   return rc;
 }
 
-Prepared PrepareDatabase(SqliteDb& db, const char* schemaSql, int schemaVersion, std::string* error) {
+Prepared PrepareDatabase(SqliteDb& db, const char* schemaSql, int schemaVersion, bool wholeCheck,
+                         std::string* error) {
   auto fail = [&](int rc) {
     *error = db.LastError();
     return IsCorruption(rc) ? Prepared::Corrupt : Prepared::Failed;
@@ -51,17 +52,21 @@ Prepared PrepareDatabase(SqliteDb& db, const char* schemaSql, int schemaVersion,
     return Prepared::Failed;
   }
   if (int rc = ExecRetrying(db, "PRAGMA journal_mode=WAL"); rc != SQLITE_OK) return fail(rc);
-  SqliteStatement check = db.Prepare("PRAGMA quick_check");
-  if (!check) return fail(db.LastErrorCode());
-  int rc = check.Step();
-  if (rc != SQLITE_ROW) return fail(rc);
-  if (check.Text(0) != "ok") {
-    // The check's findings on one line, for the log.
-    *error = std::string(check.Text(0));
-    std::replace(error->begin(), error->end(), '\n', ' ');
-    return Prepared::Corrupt;
+  // The check reads the whole file, its cost growing with the store. Only a
+  // writer, which sets damage aside, pays it; a reader still fails on any
+  // damaged page it reads, and its caller reports that failure.
+  if (wholeCheck) {
+    SqliteStatement check = db.Prepare("PRAGMA quick_check");
+    if (!check) return fail(db.LastErrorCode());
+    int rc = check.Step();
+    if (rc != SQLITE_ROW) return fail(rc);
+    if (check.Text(0) != "ok") {
+      // The check's findings on one line, for the log.
+      *error = std::string(check.Text(0));
+      std::replace(error->begin(), error->end(), '\n', ' ');
+      return Prepared::Corrupt;
+    }
   }
-  check = SqliteStatement();
   if (*version < schemaVersion) {
     // The schema and its stamp in one transaction: a program killed half-way
     // leaves the old version, made again whole at the next open. Every statement
@@ -330,7 +335,7 @@ SqliteOpenResult OpenCheckedDatabase(const std::filesystem::path& file, const ch
     result.db = SqliteDb::Open(file, &result.error);
     if (!result.db) return result;
     std::string reason;
-    Prepared prepared = PrepareDatabase(*result.db, schemaSql, schemaVersion, &reason);
+    Prepared prepared = PrepareDatabase(*result.db, schemaSql, schemaVersion, setAsideDamage, &reason);
     if (prepared == Prepared::Ready) return result;
     result.db.reset();
     if (prepared == Prepared::Failed || attempt > 0) {

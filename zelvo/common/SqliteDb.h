@@ -131,7 +131,9 @@ class SqliteTransaction {
 // with a newer version than schemaVersion is refused, unchanged. A damaged file is
 // moved aside, untouched and with its WAL and shared-memory files, under a name of
 // its own ("<file>.corrupt-<UTC time>"), and an empty database is made in its place;
-// unless `setAsideDamage` is false (a reader): then the damage is only reported.
+// unless `setAsideDamage` is false (a reader): then the damage is only reported,
+// and the whole-file check is left to the writers (a damaged page the reader
+// reads fails that read).
 struct SqliteOpenResult {
   std::unique_ptr<SqliteDb> db;                   // null when nothing could be opened
   std::optional<std::filesystem::path> setAside;  // where a damaged file went
