@@ -94,7 +94,12 @@ TEST(KilledWriters, StoreKeepsEveryReportedPostWholeAndThePageShowsIt) {
     int kills = 0, finished = 0, pushctlRuns = 0, writerRuns = 0;
     const auto begin = std::chrono::steady_clock::now();
     int run = 0;
-    for (; run < runs && std::chrono::steady_clock::now() - begin < budget; ++run) {
+    // The change journal keeps its newest 10 000 rows: the runs stop well before
+    // the posts (the writer child posts many times a run, most of all in a slow
+    // sanitizer build) could reach that, so that every post still has its row.
+    constexpr std::size_t kPostsTheJournalHolds = 6000;
+    for (; run < runs && std::chrono::steady_clock::now() - begin < budget && reported.size() < kPostsTheJournalHolds;
+         ++run) {
       const bool pushctl = run % 2 == 0;
       const std::string key = "k" + std::to_string(run);
       std::vector<std::string> args;
