@@ -149,11 +149,11 @@ TEST(GroundworkI18N, LocaleIdFromTheEnvironment) {
       {nullptr, "de_DE.UTF-8", "zh_CN.UTF-8", 1031},
       {"ja_JP.UTF-8", "de_DE", "zh_CN", 1041},
       {"", "", "zh_TW", 1028},
-      {nullptr, nullptr, "C", 1033},
-      {nullptr, nullptr, "POSIX", 1033},
+      {nullptr, nullptr, "C", 2052},
+      {nullptr, nullptr, "POSIX", 2052},
       {nullptr, nullptr, "fr_XX", 1036},  // the language alone is known
-      {nullptr, nullptr, "xx_YY", 1033},
-      {nullptr, nullptr, nullptr, 1033},
+      {nullptr, nullptr, "xx_YY", 2052},
+      {nullptr, nullptr, nullptr, 2052},
   };
   for (const auto& c : cases) {
     auto set = [](const char* var, const char* value) {
@@ -224,8 +224,9 @@ TEST_F(GroundworkI18NConfig, DefaultLocaleByNameAndWithoutConfiguration) {
   ASSERT_TRUE(KVI18N::SetConfigByKVData(u"platform", Folder(), config.Get()));
   EXPECT_EQ(KVStringBundle::LoadStringW(u"platform:Greeting"), u"Hello");
   KVStringBundle::UnloadBundle(u"platform");
-  ASSERT_TRUE(KVI18N::SetConfigByKVData(u"platform", Folder(), nullptr));  // 1033 when nothing says
-  EXPECT_EQ(KVStringBundle::LoadStringW(u"platform:Greeting"), u"Hello");
+  dir.Write("Bundle/I18N/2052.txt", "Greeting=你好\n");
+  ASSERT_TRUE(KVI18N::SetConfigByKVData(u"platform", Folder(), nullptr));  // 2052 when nothing says
+  EXPECT_EQ(KVStringBundle::LoadStringW(u"platform:Greeting"), u"你好");
 }
 
 }  // namespace

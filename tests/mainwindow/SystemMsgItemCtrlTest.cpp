@@ -163,6 +163,7 @@ TEST(SystemMsgItemCtrl, TextRowTakesTheMeasuredTitleAndBody) {
 
 TEST(SystemMsgItemCtrl, LongTitleIsMeasuredAgainWithinTheRoomLeft) {
   ExpectInChild([] {
+    setenv("LANG", "en_US.UTF-8", 1);  // an English time text, wider than the room the title leaves
     AppStage stage;
     stage.Start();
     // 100 characters of 6 pixels do not fit in the room before the time.

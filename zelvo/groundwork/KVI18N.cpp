@@ -31,7 +31,10 @@ constexpr LocaleId kLocales[] = {
     {"uk_UA", 1058}, {"uk", 1058},
 };
 
-constexpr DWORD kDefaultLCID = 1033;
+// The platform's own language, Chinese (PRC): what an environment that names no
+// language the platform knows (C, POSIX, none at all) gets, as the app packages'
+// own default is.
+constexpr DWORD kDefaultLCID = 2052;
 
 // "zh_CN.UTF-8@euro" -> "zh_CN"; "de-DE" -> "de_DE".
 std::string Normalize(const char* name) {
