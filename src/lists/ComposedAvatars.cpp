@@ -41,3 +41,14 @@ void ComposedAvatars::DrawAt(GFCanvas* canvas, POINT at, IGFElement* avatar, IGF
   const RECT square{at.x, at.y, at.x + side, at.y + side};
   image->DrawAt(canvas, &square);
 }
+
+RECT ComposedAvatars::DrawInSquare(GFCanvas* canvas, const RECT& square, IGFElement* avatar, IGFElement* frame,
+                                   IGFElement* hoveredFrame, bool hovered, LONG growth) {
+  if (!hovered) {
+    DrawAt(canvas, POINT{square.left, square.top}, avatar, frame, square.right - square.left);
+    return square;
+  }
+  const RECT grown{square.left - growth, square.top - growth, square.right + growth, square.bottom + growth};
+  DrawAt(canvas, POINT{grown.left, grown.top}, avatar, hoveredFrame, grown.right - grown.left, growth);
+  return grown;
+}

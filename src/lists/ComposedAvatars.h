@@ -20,6 +20,11 @@ class ComposedAvatars {
   IGFElement* Get(IGFElement* avatar, IGFElement* frame, LONG side, LONG inset = 0);
   // Draws Get's image at the square whose top left is `at`.
   void DrawAt(GFCanvas* canvas, POINT at, IGFElement* avatar, IGFElement* frame, LONG side, LONG inset = 0);
+  // Draws the avatar at its square under `frame`; hovered, `growth` pixels
+  // further out on every side under `hoveredFrame`, the avatar kept at the
+  // square's size. The square it was drawn at.
+  RECT DrawInSquare(GFCanvas* canvas, const RECT& square, IGFElement* avatar, IGFElement* frame,
+                    IGFElement* hoveredFrame, bool hovered, LONG growth);
   // Forgets every composed avatar.
   void Clear() { composed_.clear(); }
   std::size_t Count() const { return composed_.size(); }

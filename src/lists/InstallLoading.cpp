@@ -37,6 +37,13 @@ void InstallLoading::DrawOver(GFCanvas* canvas, IGFControl* button) const {
   element_->DrawAt(canvas, &square);
 }
 
+void EndInstall(InstallLoading& loading, bool& installing, bool succeeded, GFNativeWindow owner) {
+  if (!installing) return;
+  if (loading.Element() && !succeeded) ShowInstallFailedBox(owner);
+  loading.Stop();
+  installing = false;
+}
+
 void ShowInstallFailedBox(GFNativeWindow owner) {
   DesktopHelper::ZDMessageBox(owner, Util::Convert::Utf16ToUtf8(BundleText(u"MSG_CENTER_INSTALL_FAIL_TEXT")).c_str(),
                               Util::Convert::Utf16ToUtf8(BundleText(u"MSG_CENTER_INSTALL_FAIL_TITLE")).c_str(),

@@ -32,3 +32,9 @@ class InstallLoading {
 
 // The desktop helper's box that tells the user an install failed.
 void ShowInstallFailedBox(GFNativeWindow owner);
+
+// An install the row asked for has ended: a failure shows the box once, when
+// the row showed the install turning; the picture stops, and `installing` is
+// cleared also when the picture could not be had, so that the row's button is
+// never kept hidden after the install.
+void EndInstall(InstallLoading& loading, bool& installing, bool succeeded, GFNativeWindow owner);

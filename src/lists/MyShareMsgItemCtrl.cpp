@@ -152,14 +152,8 @@ void MyShareMsgItemCtrl::Paint(GFCanvas* canvas) {
     for (std::size_t i = 0; i < end; ++i) {
       IGFElement* avatar = entries[i]->Avatar();
       if (!avatar) continue;
-      RECT square = AvatarSquare(i);
-      if (static_cast<int>(i) == hoveredIndex_) {
-        square = Grown(square, kHoverGrowth);
-        avatars_.DrawAt(canvas, POINT{square.left, square.top}, avatar, hoveredFrame_.Get(), RectWidth(square),
-                        kHoverGrowth);
-      } else {
-        avatars_.DrawAt(canvas, POINT{square.left, square.top}, avatar, frame_.Get(), kAvatarSide);
-      }
+      const RECT square = avatars_.DrawInSquare(canvas, AvatarSquare(i), avatar, frame_.Get(), hoveredFrame_.Get(),
+                                                static_cast<int>(i) == hoveredIndex_, kHoverGrowth);
       painted_.avatars.emplace_back(i, square);
     }
     if (entries.size() >= record_->EntryLimit()) {

@@ -204,14 +204,9 @@ void ShareMsgItemCtrl::Paint(GFCanvas* canvas) {
       // it still show theirs, as their squares still answer the pointer.
       IGFElement* avatar = entries[i]->Avatar();
       if (!avatar) continue;
-      RECT square = StripSquare(i);
-      if (static_cast<int>(i) == hoveredIndex_) {
-        square = Grown(square, kHoverGrowth);
-        avatars_.DrawAt(canvas, POINT{square.left, square.top}, avatar, hoveredFrame_.Get(), RectWidth(square),
-                        kHoverGrowth);
-      } else {
-        avatars_.DrawAt(canvas, POINT{square.left, square.top}, avatar, stripFrame_.Get(), kStripSide);
-      }
+      const RECT square = avatars_.DrawInSquare(canvas, StripSquare(i), avatar, stripFrame_.Get(),
+                                                hoveredFrame_.Get(), static_cast<int>(i) == hoveredIndex_,
+                                                kHoverGrowth);
       painted_.strip.emplace_back(i, square);
     }
   }
@@ -335,11 +330,7 @@ void ShareMsgItemCtrl::OnDownloadFinished(const std::u16string& url, const std::
 
 void ShareMsgItemCtrl::OnInstallFinished(DWORD appId, bool succeeded) {
   if (!record_ || appId != record_->AppId()) return;
-  if (installing_) {
-    if (loading_.Element() && !succeeded) ShowInstallFailedBox(HostWindow());
-    loading_.Stop();
-    installing_ = false;
-  }
+  if (installing_) EndInstall(loading_, installing_, succeeded, HostWindow());
   Refresh();
 }
 

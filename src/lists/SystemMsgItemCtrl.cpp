@@ -340,13 +340,7 @@ void SystemMsgItemCtrl::OnDownloadFinished(const std::u16string& url, const std:
 
 void SystemMsgItemCtrl::OnInstallFinished(DWORD appId, bool succeeded) {
   if (!record_ || appId != record_->AppId()) return;
-  if (installing_) {
-    if (loading_.Element() && !succeeded) ShowInstallFailedBox(HostWindow());
-    // Cleared also when the loading picture could not be had, so that the
-    // button is never kept hidden after the install has ended.
-    loading_.Stop();
-    installing_ = false;
-  }
+  if (installing_) EndInstall(loading_, installing_, succeeded, HostWindow());
   Refresh();
 }
 
