@@ -14,7 +14,6 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <malloc.h>
-#include <pango/pangocairo.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,7 +21,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,6 +31,7 @@
 #include <zelvo/host/AppExports.h>
 
 #include "../BenchRatios.h"
+#include "RowsFloor.h"
 #include "apphost/AppHost.h"
 #include "apphost/PlatformFileSystems.h"
 #include "hardening/HardeningSupport.h"
@@ -100,200 +99,53 @@ void BM_OpenWarm(benchmark::State& state) {
   for (auto _ : state) OpenPaintClose();
 }
 
-// What the floors draw: the rows' texts and where the window draws them, taken
-// from one open of the window.
-struct FloorText {
-  std::string text;
-  int weight;
-  RECT rect;  // in the window
-  DWORD format;
-};
-struct FloorRow {
-  std::vector<FloorText> texts;
-  RECT icon, separator;  // in the window
-  bool inView;
-};
-
-RECT Offset(const RECT& r, LONG dx, LONG dy) {
-  return RECT{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
+// What the floor draws: the rows' texts and pictures where the window draws
+// them, taken from one open of the window.
+std::string Resource(const char* name) {
+  return TheStage().root.AppFolder().string() + "/Bundle/Res/" + name;
 }
 
-std::vector<FloorRow> RowsAsDrawn() {
-  std::vector<FloorRow> rows;
+std::vector<bench::FloorRow> RowsAsDrawn() {
+  std::vector<bench::FloorRow> rows;
   MsgManagerWnd window;
   if (!window.Create()) return rows;
   window.Activate(MsgKind::System);
   auto* page = static_cast<SystemMsgPage*>(window.Page(MsgKind::System));
+  const std::string icon = Resource("system_msg_icon.png"), line = Resource("line_1.png");
   for (SystemMsgItemCtrl* row : page->Rows()) {
-    RECT screen{}, windowRect{};
-    row->GetScreenRect(&screen);
-    window.Window()->GetScreenRect(&windowRect);
-    const LONG dx = screen.left - windowRect.left, dy = screen.top - windowRect.top;
+    const bench::Placed at = bench::PlaceIn(row, window.Window());
     const auto& parts = row->Parts();
     const SystemMsg* msg = row->Msg();
     constexpr DWORD wrap = GF_DT_WORDBREAK | GF_DT_END_ELLIPSIS;
-    FloorRow r{{{Util::Convert::Utf16ToUtf8(msg->Title()), 700, Offset(parts.title, dx, dy), wrap},
-                {Util::Convert::Utf16ToUtf8(msg->TimeText()), 400, Offset(parts.time, dx, dy), GF_DT_SINGLELINE | GF_DT_END_ELLIPSIS},
-                {Util::Convert::Utf16ToUtf8(msg->Body()), 400, Offset(parts.body, dx, dy), wrap}},
-               Offset(parts.systemIcon, dx, dy),
-               Offset(parts.separator, dx, dy),
-               dy < 572 && dy + (screen.bottom - screen.top) > 72};
-    rows.push_back(r);
+    using bench::Offset;
+    rows.push_back(bench::FloorRow{
+        .texts = {{Util::Convert::Utf16ToUtf8(msg->Title()), 700, Offset(parts.title, at.dx, at.dy), wrap},
+                  {Util::Convert::Utf16ToUtf8(msg->TimeText()), 400, Offset(parts.time, at.dx, at.dy),
+                   GF_DT_SINGLELINE | GF_DT_END_ELLIPSIS},
+                  {Util::Convert::Utf16ToUtf8(msg->Body()), 400, Offset(parts.body, at.dx, at.dy), wrap}},
+        .pictures = {{icon, Offset(parts.systemIcon, at.dx, at.dy)}, {line, Offset(parts.separator, at.dx, at.dy)}},
+        .inView = at.inView});
   }
   window.Destroy();
   return rows;
 }
 
-const std::vector<FloorRow>& Rows() {
-  static std::vector<FloorRow> rows = RowsAsDrawn();
-  return rows;
-}
-
-std::string Resource(const char* name) {
-  return TheStage().root.AppFolder().string() + "/Bundle/Res/" + name;
-}
-
-PangoContext* FloorContext() {
-  static PangoContext* context = [] {
-    PangoContext* c = pango_font_map_create_context(pango_cairo_font_map_get_default());
-    pango_cairo_context_set_resolution(c, 96.0);
-    cairo_font_options_t* options = cairo_font_options_create();
-    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
-    pango_cairo_context_set_font_options(c, options);
-    cairo_font_options_destroy(options);
-    return c;
-  }();
-  return context;
-}
-
-PangoLayout* LayOut(const FloorText& t) {
-  PangoLayout* layout = pango_layout_new(FloorContext());
-  pango_layout_set_text(layout, t.text.c_str(), -1);
-  PangoFontDescription* desc = pango_font_description_new();
-  pango_font_description_set_family(desc, "Sans");
-  pango_font_description_set_absolute_size(desc, 9.0 * 96.0 / 72.0 * PANGO_SCALE);
-  pango_font_description_set_weight(desc, static_cast<PangoWeight>(t.weight));
-  pango_layout_set_font_description(layout, desc);
-  pango_font_description_free(desc);
-  pango_layout_set_width(layout, (t.rect.right - t.rect.left) * PANGO_SCALE);
-  pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
-  if (t.format & GF_DT_WORDBREAK) {
-    pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
-    pango_layout_set_height(layout, G_MAXINT);
-  }
-  PangoRectangle logical;
-  pango_layout_get_pixel_extents(layout, nullptr, &logical);
-  benchmark::DoNotOptimize(logical);
-  return layout;
-}
-
-struct FloorPictures {
-  cairo_surface_t* icon;
-  cairo_surface_t* line;
-  FloorPictures()
-      : icon(cairo_image_surface_create_from_png(Resource("system_msg_icon.png").c_str())),
-        line(cairo_image_surface_create_from_png(Resource("line_1.png").c_str())) {}
-  ~FloorPictures() {
-    cairo_surface_destroy(icon);
-    cairo_surface_destroy(line);
-  }
-};
-
-void DrawPicture(cairo_t* cr, cairo_surface_t* picture, const RECT& r) {
-  const int w = cairo_image_surface_get_width(picture), h = cairo_image_surface_get_height(picture);
-  if (w <= 0 || h <= 0) return;
-  cairo_save(cr);
-  cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
-  cairo_clip(cr);
-  cairo_translate(cr, r.left, r.top);
-  cairo_scale(cr, double(r.right - r.left) / w, double(r.bottom - r.top) / h);
-  cairo_set_source_surface(cr, picture, 0, 0);
-  cairo_paint(cr);
-  cairo_restore(cr);
-}
-
-// Every text laid out (the rows' heights need them all), the rows in view drawn.
-void DrawFloor(cairo_surface_t* surface, const FloorPictures& pictures, const std::vector<PangoLayout*>& layouts) {
-  cairo_t* cr = cairo_create(surface);
-  cairo_set_source_rgb(cr, 1, 1, 1);
-  cairo_paint(cr);
-  cairo_rectangle(cr, 16, 72, 608, 500);
-  cairo_clip(cr);
-  size_t next = 0;
-  for (const FloorRow& row : Rows()) {
-    if (!row.inView) {
-      next += row.texts.size();
-      continue;
-    }
-    DrawPicture(cr, pictures.icon, row.icon);
-    for (const FloorText& t : row.texts) {
-      cairo_save(cr);
-      cairo_rectangle(cr, t.rect.left, t.rect.top, t.rect.right - t.rect.left, t.rect.bottom - t.rect.top);
-      cairo_clip(cr);
-      cairo_set_source_rgb(cr, 0.2, 0.2, 0.2);
-      cairo_move_to(cr, t.rect.left, t.rect.top);
-      pango_cairo_show_layout(cr, layouts[next++]);
-      cairo_restore(cr);
-    }
-    DrawPicture(cr, pictures.line, row.separator);
-  }
-  cairo_destroy(cr);
-  cairo_surface_flush(surface);
-}
-
-std::vector<PangoLayout*> LayOutAll() {
-  std::vector<PangoLayout*> layouts;
-  for (const FloorRow& row : Rows())
-    for (const FloorText& t : row.texts) layouts.push_back(LayOut(t));
-  return layouts;
-}
-
-void Unref(std::vector<PangoLayout*>& layouts) {
-  for (PangoLayout* layout : layouts) g_object_unref(layout);
-  layouts.clear();
+const bench::RowsFloor& Floor() {
+  static bench::RowsFloor floor("system", RowsAsDrawn());
+  return floor;
 }
 
 void BM_FloorCold(benchmark::State& state) {
-  if (!Ready(state) || Rows().empty()) return state.SkipWithError("no rows");
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 640, 580);
-  for (auto _ : state) {
-    FloorPictures pictures;
-    std::vector<PangoLayout*> layouts = LayOutAll();
-    DrawFloor(surface, pictures, layouts);
-    Unref(layouts);
-  }
-  cairo_surface_destroy(surface);
+  if (!Ready(state)) return;
+  Floor().RunCold(state);
 }
 
 void BM_FloorWarm(benchmark::State& state) {
-  if (!Ready(state) || Rows().empty()) return state.SkipWithError("no rows");
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 640, 580);
-  FloorPictures pictures;
-  std::vector<PangoLayout*> layouts = LayOutAll();
-  for (auto _ : state) DrawFloor(surface, pictures, layouts);
-  Unref(layouts);
-  cairo_surface_destroy(surface);
+  if (!Ready(state)) return;
+  Floor().RunWarm(state);
 }
 
-// Heap in use (small blocks and mapped ones), in bytes.
-double HeapInUse() {
-  struct mallinfo2 info = mallinfo2();
-  return static_cast<double>(info.uordblks + info.hblkhd);
-}
-
-// A memory figure of /proc/self/status in KiB: "VmHWM:" the peak resident set
-// since the last reset, "VmRSS:" the resident set now.
-double StatusKib(const std::string& field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind(field, 0) == 0) return std::stod(line.substr(field.size()));
-  return 0;
-}
-void ResetPeak() {
-  std::ofstream("/proc/self/clear_refs") << "5";
-}
+using bench::HeapInUse;
 
 // What the 50 rows hold with the window open after a first open: the heap it
 // added with the caches dropped before, less the window's own surface.
@@ -325,21 +177,9 @@ void BM_MemoryPerRow(benchmark::State& state) {
   state.counters["KiB_per_row"] = perRow;
 }
 
-// The open with the store as it is, and the resident memory it peaks at above
-// where it started.
-void OpenMeasured(benchmark::State& state) {
-  OpenPaintClose();
-  malloc_trim(0);
-  const double start = StatusKib("VmRSS:");
-  ResetPeak();
-  OpenPaintClose();
-  state.counters["peak_KiB"] = StatusKib("VmHWM:") - start;
-  for (auto _ : state) OpenPaintClose();
-}
-
 void BM_OpenWith50(benchmark::State& state) {
   if (!Ready(state)) return;
-  OpenMeasured(state);
+  bench::OpenMeasured(state, OpenPaintClose);
 }
 
 void BM_OpenWith100000(benchmark::State& state) {
@@ -349,7 +189,7 @@ void BM_OpenWith100000(benchmark::State& state) {
   if (!seeded) return state.SkipWithError("the store was not filled");
   KVRunLoop::Instance().RunOnce(0);
   TheStage().host.RunPending();
-  OpenMeasured(state);
+  bench::OpenMeasured(state, OpenPaintClose);
 }
 
 // The build's pushctl on a root, its output dropped; its exit status. Spawned

@@ -77,9 +77,10 @@ class MyShareMsgItemCtrl : public MsgItemCtrlBase<MyShareMsgItemCtrl, IMyShareMs
   void OnClickAt(POINT point);
   HRESULT OnDeleteClick(const GFEvent* event);
   void RefreshTimeTexts(DWORD now);
+  // The app's detail line and the share's description, as the row shows them.
+  std::u16string DetailText() const;
 
  private:
-  std::u16string DetailText() const;
   int AvatarIndexAt(POINT point) const;
   void SetHoveredIndex(int index);
   void ShowTooltip(std::u16string text);

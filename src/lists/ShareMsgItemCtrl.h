@@ -86,10 +86,11 @@ class ShareMsgItemCtrl : public MsgItemCtrlBase<ShareMsgItemCtrl, IShareMsgItemC
   HRESULT OnDeleteClick(const GFEvent* event);
   HRESULT OnActionClick(const GFEvent* event);
   void RefreshTimeTexts(DWORD now);
+  // The app's detail line and the share's description, as the row shows them.
+  std::u16string DetailText() const;
 
  private:
   const FriendEntry* FirstEntry() const;
-  std::u16string DetailText() const;
   void UpdateActionButton();
   // The strip entry under the point, or -1.
   int StripIndexAt(POINT point) const;

@@ -25,3 +25,58 @@ inline bool SeedSystemMessages(const std::filesystem::path& dataDir, int count, 
     return true;
   });
 }
+
+// Where a seeder's messages go: message i to app firstApp + i % apps, from
+// friend firstFriend + i % friends (shares), at time firstTime + i.
+struct SeedSpread {
+  DWORD firstTime = 0;
+  DWORD firstApp = 0;
+  DWORD apps = 1;
+  DWORD firstFriend = 0;
+  DWORD friends = 1;
+  DWORD AppOf(int i) const { return firstApp + static_cast<DWORD>(i) % apps; }
+  DWORD FriendOf(int i) const { return firstFriend + static_cast<DWORD>(i) % friends; }
+  DWORD TimeOf(int i) const { return firstTime + static_cast<DWORD>(i); }
+};
+
+// `count` read dynamic messages; texts "<prefix><n> ...".
+inline bool SeedDynamicMessages(const std::filesystem::path& dataDir, int count, const SeedSpread& spread,
+                                const std::string& prefix) {
+  PushRelay::PushRelayStore::OpenResult opened = PushRelay::PushRelayStore::Open(dataDir);
+  if (!opened.store) return false;
+  return opened.store->InBatch([&] {
+    for (int i = 0; i < count; ++i) {
+      const std::string n = std::to_string(i);
+      PushRelay::DynamicPost post{.appId = spread.AppOf(i),
+                                  .time = spread.TimeOf(i),
+                                  .text = prefix + n + ": your harvest is ready, come back to collect it.",
+                                  .pushParam = "from=seed&item=" + n,
+                                  .unread = false};
+      if (opened.store->PostDynamic(post) != PushRelay::PostOutcome::Posted) return false;
+    }
+    return true;
+  });
+}
+
+// `count` read shares of kind 1, friends' (mine false) or the user's own;
+// words "<prefix><n> ...".
+inline bool SeedShares(const std::filesystem::path& dataDir, bool mine, int count, const SeedSpread& spread,
+                       const std::string& prefix) {
+  PushRelay::PushRelayStore::OpenResult opened = PushRelay::PushRelayStore::Open(dataDir);
+  if (!opened.store) return false;
+  return opened.store->InBatch([&] {
+    for (int i = 0; i < count; ++i) {
+      const std::string n = std::to_string(i);
+      PushRelay::SharePost post{.mine = mine,
+                                .appId = spread.AppOf(i),
+                                .shareKind = 1,
+                                .friendId = spread.FriendOf(i),
+                                .time = spread.TimeOf(i),
+                                .words = prefix + n + ": come and play this with me, it is great fun.",
+                                .shareParam = "from=seed&item=" + n,
+                                .unread = false};
+      if (opened.store->PostShare(post) != PushRelay::PostOutcome::Posted) return false;
+    }
+    return true;
+  });
+}
