@@ -28,12 +28,13 @@ constexpr char16_t kSharedAgo[] = u"前分享过该应用给";
 
 }  // namespace
 
-MyShareMsgItemCtrl::MyShareMsgItemCtrl() : MsgItemCtrlBase(u"MSG_CENTER_DEL_SHARE_TIPS") {
+MyShareMsgItemCtrl::MyShareMsgItemCtrl()
+    : MsgItemCtrlBase(u"MSG_CENTER_DEL_SHARE_TIPS"), pictures_(RowPictures::Shared()) {
   appIcon_ = MakeRowPicture({});
   if (appIcon_) appIcon_->SetDrawQuality(GF_QUALITY_BEST);
-  frame_ = MakeRowPicture(ResourceRoot() + u"headcover_normal.gft");
-  hoveredFrame_ = MakeRowPicture(ResourceRoot() + u"headcover_mouseover.gft");
-  separator_ = MakeRowPicture(ResourceRoot() + u"line_1.png");
+  frame_ = pictures_->Picture(ResourceRoot() + u"headcover_normal.gft");
+  hoveredFrame_ = pictures_->Picture(ResourceRoot() + u"headcover_mouseover.gft");
+  separator_ = pictures_->Picture(ResourceRoot() + u"line_1.png");
   detail_ = MakeRowText(kDetailFormat);
   label_ = MakeRowText(kLabelFormat);
   time_ = MakeRowText(kLineFormat);
@@ -64,7 +65,9 @@ HRESULT MyShareMsgItemCtrl::Create(IGFElement* parent, DWORD flags) {
 
 HRESULT MyShareMsgItemCtrl::OnDestroy() {
   avatars_.Clear();
-  appIcon_ = frame_ = hoveredFrame_ = separator_ = detail_ = label_ = time_ = title_ = nullptr;
+  appIcon_ = detail_ = label_ = time_ = title_ = nullptr;
+  frame_ = hoveredFrame_ = separator_ = nullptr;
+  pictures_.reset();
   return MsgItemCtrlBase::OnDestroy();
 }
 
@@ -152,7 +155,7 @@ void MyShareMsgItemCtrl::Paint(GFCanvas* canvas) {
     for (std::size_t i = 0; i < end; ++i) {
       IGFElement* avatar = entries[i]->Avatar();
       if (!avatar) continue;
-      const RECT square = avatars_.DrawInSquare(canvas, AvatarSquare(i), avatar, frame_.Get(), hoveredFrame_.Get(),
+      const RECT square = avatars_.DrawInSquare(canvas, AvatarSquare(i), avatar, frame_, hoveredFrame_,
                                                 static_cast<int>(i) == hoveredIndex_, kHoverGrowth);
       painted_.avatars.emplace_back(i, square);
     }
@@ -163,7 +166,7 @@ void MyShareMsgItemCtrl::Paint(GFCanvas* canvas) {
     }
   }
   painter.DrawText(detail_.Get(), linkText_, kLinkColor, parts_.link);
-  painter.Draw(separator_.Get(), parts_.separator);
+  painter.Draw(separator_, parts_.separator);
 }
 
 int MyShareMsgItemCtrl::AvatarIndexAt(POINT point) const {

@@ -8,6 +8,7 @@
 
 #include "lists/ComposedAvatars.h"
 #include "lists/MsgItemCtrlBase.h"
+#include "lists/RowPictures.h"
 #include "model/MyShareMsg.h"
 
 struct IMyShareMsgItemCtrl : IGFControl {
@@ -89,7 +90,12 @@ class MyShareMsgItemCtrl : public MsgItemCtrlBase<MyShareMsgItemCtrl, IMyShareMs
   void ShareAppAgain();
   LONG ClientWidth();
 
-  ComPtr<IGFElement> appIcon_, frame_, hoveredFrame_, separator_, detail_, label_, time_, title_;
+  ComPtr<IGFElement> appIcon_, detail_, label_, time_, title_;
+  // The avatar frames and the separator, shared with the other rows.
+  std::shared_ptr<RowPictures> pictures_;
+  IGFElement* frame_ = nullptr;
+  IGFElement* hoveredFrame_ = nullptr;
+  IGFElement* separator_ = nullptr;
   std::u16string linkText_, tooltip_;
   ComposedAvatars avatars_;
   Layout parts_;

@@ -24,18 +24,16 @@ constexpr DWORD kGreyColor = 0xFF808080;
 
 }  // namespace
 
-ShareMsgItemCtrl::ShareMsgItemCtrl() : MsgItemCtrlBase(u"MSG_CENTER_DEL_SHARE_TIPS") {
-  const std::u16string frame = ResourceRoot() + u"headcover_normal.gft";
-  firstFrame_ = MakeRowPicture(frame);
-  stripFrame_ = MakeRowPicture(frame);
-  hoveredFrame_ = MakeRowPicture(frame);
+ShareMsgItemCtrl::ShareMsgItemCtrl()
+    : MsgItemCtrlBase(u"MSG_CENTER_DEL_SHARE_TIPS"), pictures_(RowPictures::Shared()) {
+  frame_ = pictures_->Picture(ResourceRoot() + u"headcover_normal.gft");
+  bubble_ = pictures_->Picture(ResourceRoot() + u"bg_tanchukuang_small.gft");
+  separator_ = pictures_->Picture(ResourceRoot() + u"line_1.png");
   appIcon_ = MakeRowPicture({});
   if (appIcon_) appIcon_->SetDrawQuality(GF_QUALITY_BEST);
   words_ = MakeRowText(kWordsFormat);
   time_ = MakeRowText(kLineFormat);
   title_ = MakeRowText(kLineFormat, 700);
-  bubble_ = MakeRowPicture(ResourceRoot() + u"bg_tanchukuang_small.gft");
-  separator_ = MakeRowPicture(ResourceRoot() + u"line_1.png");
 }
 
 ShareMsgItemCtrl::~ShareMsgItemCtrl() = default;
@@ -79,6 +77,8 @@ HRESULT ShareMsgItemCtrl::Create(IGFElement* parent, DWORD flags) {
 HRESULT ShareMsgItemCtrl::OnDestroy() {
   loading_.Stop();
   avatars_.Clear();
+  frame_ = bubble_ = separator_ = nullptr;
+  pictures_.reset();
   return MsgItemCtrlBase::OnDestroy();
 }
 
@@ -182,13 +182,13 @@ void ShareMsgItemCtrl::Paint(GFCanvas* canvas) {
   const FriendEntry* first = FirstEntry();
   // Nothing to show without a friend.
   if (!first) return;
-  avatars_.DrawAt(canvas, POINT{parts_.avatar.left, parts_.avatar.top}, first->Avatar(), firstFrame_.Get(),
+  avatars_.DrawAt(canvas, POINT{parts_.avatar.left, parts_.avatar.top}, first->Avatar(), frame_,
                   kFirstAvatarSide);
   painter.DrawText(title_.Get(), first->DisplayName(), kDarkColor, parts_.name);
   if (!hovered_) painter.DrawText(time_.Get(), first->TimeText(), kGreyColor, parts_.time);
   painter.DrawText(words_.Get(), first->ShareWords(), kDarkColor, parts_.words);
 
-  painter.Draw(bubble_.Get(), parts_.bubble);
+  painter.Draw(bubble_, parts_.bubble);
   painter.Draw(appIcon_.Get(), parts_.appIcon);
   painter.DrawText(title_.Get(), record_->AppName(), kLinkColor, parts_.appName);
   painter.DrawText(words_.Get(), DetailText(), kGreyColor, parts_.detail);
@@ -204,9 +204,8 @@ void ShareMsgItemCtrl::Paint(GFCanvas* canvas) {
       // it still show theirs, as their squares still answer the pointer.
       IGFElement* avatar = entries[i]->Avatar();
       if (!avatar) continue;
-      const RECT square = avatars_.DrawInSquare(canvas, StripSquare(i), avatar, stripFrame_.Get(),
-                                                hoveredFrame_.Get(), static_cast<int>(i) == hoveredIndex_,
-                                                kHoverGrowth);
+      const RECT square = avatars_.DrawInSquare(canvas, StripSquare(i), avatar, frame_, frame_,
+                                                static_cast<int>(i) == hoveredIndex_, kHoverGrowth);
       painted_.strip.emplace_back(i, square);
     }
   }
@@ -214,7 +213,7 @@ void ShareMsgItemCtrl::Paint(GFCanvas* canvas) {
     painter.DrawText(words_.Get(), moreText_, kGreyColor, parts_.more);
     painted_.moreLabel = true;
   }
-  painter.Draw(separator_.Get(), parts_.separator);
+  painter.Draw(separator_, parts_.separator);
 }
 
 // Only the first friend's time is shown; the others' are kept fresh too.

@@ -10,6 +10,7 @@
 #include "lists/ComposedAvatars.h"
 #include "lists/InstallLoading.h"
 #include "lists/MsgItemCtrlBase.h"
+#include "lists/RowPictures.h"
 #include "model/ShareMsg.h"
 
 struct IShareMsgItemCtrl : IGFControl {
@@ -98,8 +99,13 @@ class ShareMsgItemCtrl : public MsgItemCtrlBase<ShareMsgItemCtrl, IShareMsgItemC
   void ShareAppAgain();
   void ShowTooltip(std::u16string text);
 
-  ComPtr<IGFElement> firstFrame_, stripFrame_, hoveredFrame_, appIcon_, words_, time_, title_, bubble_,
-      separator_;
+  ComPtr<IGFElement> appIcon_, words_, time_, title_;
+  // The avatar frame (the first friend's, the strip's and the hovered one are
+  // one picture), the bubble and the separator, shared with the other rows.
+  std::shared_ptr<RowPictures> pictures_;
+  IGFElement* frame_ = nullptr;
+  IGFElement* bubble_ = nullptr;
+  IGFElement* separator_ = nullptr;
   ComPtr<IGFControl> action_;
   std::u16string linkText_, moreText_, othersText_, tooltip_;
   InstallLoading loading_;
