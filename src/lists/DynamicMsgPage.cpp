@@ -23,7 +23,11 @@ bool DynamicMsgPage::Init(IGFElement* container) {
 void DynamicMsgPage::LoadAll() {
   container_->BeginUpdate();
   AddFirstRecords<MsgGroupRecord>(
-      kRowLimit, [](DWORD asked, MsgGroupRecord** list) { return PushStore::PushGetDynamicMsg(asked, 0, list, 0); },
+      kRowLimit,
+      // Only the lines a row keeps: the store hands out an app's newest.
+      [](DWORD asked, MsgGroupRecord** list) {
+        return PushStore::PushGetDynamicMsg(asked, DynamicMsg::kEntryLimit, list, 0);
+      },
       PushStore::PushFreeDynamicMsgGroupList, [this](const MsgGroupRecord* group) { AddRow(group, -1); },
       [this] { return rows_.size() >= kRowLimit; });
   container_->EndUpdate();

@@ -40,7 +40,10 @@ void MyShareMsgPage::LoadAll() {
   if (!container_) return;
   container_->BeginUpdate();
   AddFirstRecords<MsgGroupRecord>(
-      kRowLimit, [](DWORD asked, MsgGroupRecord** list) { return PushStore::GetMyShareMsg(asked, 0, list); },
+      kRowLimit,
+      // Every item of a group: the store would keep its oldest, and the row's
+      // time is its newest share's.
+      [](DWORD asked, MsgGroupRecord** list) { return PushStore::GetMyShareMsg(asked, 0, list); },
       PushStore::FreeMyLocalShareMsgGroupList, [this](const MsgGroupRecord* group) { AddRow(group, -1); },
       [this] { return rows_.Size() >= kRowLimit; });
   container_->EndUpdate();

@@ -24,7 +24,11 @@ bool ShareMsgPage::Init(IGFElement* container) {
 void ShareMsgPage::LoadAll() {
   container_->BeginUpdate();
   AddFirstRecords<MsgGroupRecord>(
-      kRowLimit, [](DWORD asked, MsgGroupRecord** list) { return PushStore::PushGetShareMsg(asked, 0, list, 0); },
+      kRowLimit,
+      // Only the friends a row keeps: the store hands out a group's newest.
+      [](DWORD asked, MsgGroupRecord** list) {
+        return PushStore::PushGetShareMsg(asked, ShareMsg::kEntryLimit, list, 0);
+      },
       PushStore::PushFreeShareMsgGroupList, [this](const MsgGroupRecord* group) { AddRow(group, -1); },
       [this] { return rows_.Size() >= kRowLimit; });
   container_->EndUpdate();
