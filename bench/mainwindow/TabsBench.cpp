@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -341,9 +342,23 @@ void OpenCold(benchmark::State& state, const Tab* tab) {
   }
 }
 
+// Also counts the app's calls to the host in one open, by name.
 void OpenWarm(benchmark::State& state, const Tab* tab) {
   if (!Ready(state)) return;
   OpenPaintClose(tab->kind);
+  CallJournal& journal = TheStage().host.Journal();
+  journal.Clear();
+  OpenPaintClose(tab->kind);
+  std::map<std::string, int> calls;
+  for (const std::string& line : journal.Lines()) {
+    // "STYLE API caller=N FIELD ..."
+    std::istringstream words(line);
+    std::string style, name;
+    words >> style >> name;
+    ++calls[name];
+  }
+  for (const auto& [name, count] : calls) state.counters["calls_" + name] = count;
+  journal.Clear();
   for (auto _ : state) OpenPaintClose(tab->kind);
 }
 
@@ -373,6 +388,14 @@ void OpenWith100000(benchmark::State& state, const Tab* tab) {
   bench::OpenMeasured(state, [tab] { OpenPaintClose(tab->kind); });
 }
 
+// The window on a tab without messages (the system tab here): what every
+// tab's open costs before its rows.
+void BM_WindowOpenWarm(benchmark::State& state) {
+  if (!Ready(state)) return;
+  OpenPaintClose(MsgKind::System);
+  for (auto _ : state) OpenPaintClose(MsgKind::System);
+}
+
 std::string Name(const char* what, const Tab& tab) {
   return std::string("BM_") + tab.name + what;
 }
@@ -389,6 +412,7 @@ int main(int argc, char** argv) {
   }
   benchmark::Initialize(&argc, argv);
   std::vector<bench::Ratio> ratios;
+  benchmark::RegisterBenchmark("BM_WindowOpenWarm", BM_WindowOpenWarm)->Unit(benchmark::kMicrosecond);
   for (const Tab& tab : kTabs) {
     benchmark::RegisterBenchmark(Name("OpenCold", tab).c_str(), OpenCold, &tab)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark(Name("FloorCold", tab).c_str(), FloorCold, &tab)->Unit(benchmark::kMicrosecond);
