@@ -5,6 +5,7 @@
 
 #include "GFKitTestSupport.h"
 #include "Image.h"
+#include "TextEngine.h"
 #include "UiConfig.h"
 
 using namespace gftest;
@@ -122,6 +123,41 @@ TEST_F(GFKitRender, APictureFileIsDecodedOnceUntilItChanges) {
   ASSERT_TRUE(replaced);
   EXPECT_EQ(replaced->Width(), 8);
   EXPECT_EQ(first->Width(), 4) << "an element keeps the picture it has";
+}
+
+// A row measures a text within the room it has and draws it in the rectangle
+// that size gave: one layout, measured and drawn (and its natural size known
+// when it fitted unbroken). Drawn wider than the room it was broken in, its
+// lines may change: laid out anew.
+TEST_F(GFKitRender, ATextMeasuredInItsRoomIsDrawnWithTheSameLayout) {
+  GFSetFixedMetrics(0, 0);
+  gf::TextEngine::ClearLayouts();
+  gf::TextStyle style;
+  style.format = GF_DT_WORDBREAK | GF_DT_EDITCONTROL | GF_DT_END_ELLIPSIS | GF_DT_NOPREFIX | GF_DT_FILL_WHEN_BROKEN;
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 600, 200);
+  cairo_t* cr = cairo_create(surface);
+  struct Case {
+    const char16_t* text;
+    LONG room;
+    bool broken;
+  } cases[] = {{u"A short title", 300, false},
+               {u"A body long enough to be broken into several lines within this room", 120, true}};
+  for (const Case& c : cases) {
+    const size_t before = gf::TextEngine::LayoutsMade();
+    const SIZE size = gf::TextEngine::Measure(c.text, style, c.room, -1);
+    if (c.broken) {
+      EXPECT_EQ(size.cx, c.room);
+    } else {
+      EXPECT_LT(size.cx, c.room);
+      EXPECT_EQ(gf::TextEngine::Measure(c.text, style, -1, -1), size);
+    }
+    gf::TextEngine::Draw(cr, c.text, style, RECT{0, 0, size.cx, size.cy});
+    EXPECT_EQ(gf::TextEngine::LayoutsMade(), before + 1) << c.room;
+    gf::TextEngine::Draw(cr, c.text, style, RECT{0, 0, c.room + 200, size.cy});
+    EXPECT_EQ(gf::TextEngine::LayoutsMade(), before + (c.broken ? 2 : 1)) << c.room;
+  }
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
 }
 
 TEST_F(GFKitRender, ImagesLoadFromEveryFormatFileBufferAndTexture) {

@@ -167,7 +167,10 @@ PangoContext* SharedContext() {
   return context;
 }
 
+size_t g_layoutsMade = 0;
+
 PangoLayout* MakeLayout(const std::u16string& raw, const TextStyle& style, LONG maxWidth, LONG maxHeight) {
+  ++g_layoutsMade;
   long underlined = -1;
   std::u16string text = Prepare(raw, style.format, &underlined);
   std::string utf8 = ToUtf8(text);
@@ -403,6 +406,10 @@ bool TextEngine::FixedMetrics() {
 
 void TextEngine::ClearLayouts() {
   Layouts().Clear();
+}
+
+size_t TextEngine::LayoutsMade() {
+  return g_layoutsMade;
 }
 
 SIZE TextEngine::Measure(const std::u16string& text, const TextStyle& style, LONG maxWidth, LONG maxHeight) {
