@@ -125,6 +125,22 @@ TEST_F(GFKitRender, APictureFileIsDecodedOnceUntilItChanges) {
   EXPECT_EQ(first->Width(), 4) << "an element keeps the picture it has";
 }
 
+// The rows one turn makes share one look at a picture's file: a file replaced
+// during the turn shows from the next turn on.
+TEST_F(GFKitRender, APicturePathIsLookedAtOncePerTurn) {
+  const std::string png = dir.Png("look.png", 4, 4, 0, 0, 1);
+  auto first = gf::Image::LoadPath(U16(png), false);
+  ASSERT_TRUE(first);
+  const std::string other = dir.Png("wider.png", 8, 2, 0, 1, 0);
+  ASSERT_EQ(std::rename(other.c_str(), png.c_str()), 0);
+  EXPECT_EQ(gf::Image::LoadPath(U16(png), false), first);
+  gf::Loop::Get().RunPending();
+  auto next = gf::Image::LoadPath(U16(png), false);
+  ASSERT_TRUE(next);
+  EXPECT_EQ(next->Width(), 8);
+  EXPECT_FALSE(gf::Image::LoadPath(U16(dir.path() + "/missing.png"), false));
+}
+
 // A row measures a text within the room it has and draws it in the rectangle
 // that size gave: one layout, measured and drawn (and its natural size known
 // when it fitted unbroken). Drawn wider than the room it was broken in, its
