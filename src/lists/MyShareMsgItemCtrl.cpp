@@ -113,12 +113,6 @@ RECT MyShareMsgItemCtrl::AvatarHotSquare(std::size_t i) const {
 
 void MyShareMsgItemCtrl::LayoutFor(LONG W) {
   if (W <= 0 || !record_ || !title_ || !time_ || !detail_) return;
-  LayoutInputs inputs{.width = W,
-                      .appName = record_->AppName(),
-                      .time = record_->LatestShareTimeText(),
-                      .detail = DetailText(),
-                      .iconRefreshed = record_->IconRefreshed()};
-  if (inputs == laidOut_) return;
   Layout p;
   p.appIcon = record_->IconRefreshed() ? RECT{0, 0, 60, 80} : RECT{0, 0, 48, 48};
   const LONG x1 = p.appIcon.right + 10;
@@ -143,7 +137,6 @@ void MyShareMsgItemCtrl::LayoutFor(LONG W) {
   p.separator = RECT{0, y + 55, W, y + 56};
   height_ = y + 72;
   parts_ = p;
-  laidOut_ = std::move(inputs);
 }
 
 void MyShareMsgItemCtrl::Paint(GFCanvas* canvas) {

@@ -98,15 +98,6 @@ class MyShareMsgItemCtrl : public MsgItemCtrlBase<MyShareMsgItemCtrl, IMyShareMs
   IGFElement* separator_ = nullptr;
   std::u16string linkText_, tooltip_;
   ComposedAvatars avatars_;
-  // What the last layout was made of: the same again would make the same
-  // layout, and the row's own size change asks again.
-  struct LayoutInputs {
-    LONG width = 0;
-    std::u16string appName, time, detail;
-    bool iconRefreshed = false;
-    bool operator==(const LayoutInputs&) const = default;
-  };
-  LayoutInputs laidOut_;
   Layout parts_;
   Painted painted_;
   int hoveredIndex_ = -1;

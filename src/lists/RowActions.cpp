@@ -226,13 +226,6 @@ ComPtr<IGFElement> MakeRowText(DWORD format, LONG weight) {
   return text;
 }
 
-LONG SpannedRowWidth(IGFElement* list, LONG fallback) {
-  RECT client{};
-  if (!list || FAILED(list->GetClientRect(&client)) || client.right - client.left <= GF_SCROLLBAR_WIDTH)
-    return fallback;
-  return client.right - client.left - GF_SCROLLBAR_WIDTH;
-}
-
 SIZE MeasureText(IGFElement* text, LONG maxWidth) {
   SIZE size{maxWidth, -1};
   ComPtr<IGFCalcSizeSupporter> calc;

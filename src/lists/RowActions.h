@@ -79,10 +79,6 @@ ComPtr<IGFElement> MakeRowText(DWORD format, LONG weight = 400);
 // The size a text element wants for its text: without limits, or within a
 // width (no height limit).
 SIZE MeasureText(IGFElement* text, LONG maxWidth = -1);
-// The width a row spanning the list (left of its scroll bar) gets there: a
-// row laid out at it first is not laid out again when the list places it.
-// `fallback` for a list without a width yet.
-LONG SpannedRowWidth(IGFElement* list, LONG fallback);
 
 // The text the string bundle holds for the key.
 std::u16string BundleText(const char16_t* key);

@@ -68,7 +68,7 @@ HRESULT ShareMsgItemCtrl::Create(IGFElement* parent, DWORD flags) {
   }
   if (record_) {
     ObserveApp(record_->AppId());
-    ApplyLayout(firstWidth_);
+    ApplyLayout(SpannedWidth(parent));
     FollowTimeTexts();
   }
   return S_OK;
@@ -130,14 +130,6 @@ RECT ShareMsgItemCtrl::StripSquare(std::size_t i) const {
 void ShareMsgItemCtrl::LayoutFor(LONG W) {
   if (W <= 0 || !record_ || !action_) return;
   const FriendEntry* first = FirstEntry();
-  LayoutInputs inputs{.width = W,
-                      .words = first ? first->ShareWords() : std::u16string(),
-                      .time = first ? first->TimeText() : std::u16string(),
-                      .appName = record_->AppName(),
-                      .detail = DetailText(),
-                      .iconRefreshed = record_->IconRefreshed(),
-                      .strip = record_->FriendEntries().size() > 1};
-  if (inputs == laidOut_) return;
   Layout p;
   p.avatar = RECT{0, 0, kFirstAvatarSide, kFirstAvatarSide};
   p.name = RECT{50, 0, W - 80, 15};
@@ -182,7 +174,6 @@ void ShareMsgItemCtrl::LayoutFor(LONG W) {
   p.separator = RECT{0, n + 8, W, n + 9};
   height_ = n + 25;
   parts_ = p;
-  laidOut_ = std::move(inputs);
 }
 
 void ShareMsgItemCtrl::Paint(GFCanvas* canvas) {

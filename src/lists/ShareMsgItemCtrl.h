@@ -41,10 +41,6 @@ class ShareMsgItemCtrl : public MsgItemCtrlBase<ShareMsgItemCtrl, IShareMsgItemC
   ~ShareMsgItemCtrl() override;
 
   HRESULT Create(IGFElement* parent, DWORD flags) override;
-  // The width Create lays the row out for (kRowWidth unless set before): a
-  // list gives the width it will place the row at, so that the row is laid
-  // out once.
-  void SetFirstWidth(LONG width) { firstWidth_ = width > 0 ? width : kRowWidth; }
   HRESULT OnDestroy() override;
   HRESULT MatchMsg(DWORD appId, DWORD shareKind, DWORD thirdKey) override;
   // Reads the app's details again, reloads the icon, updates the button, lays
@@ -114,16 +110,6 @@ class ShareMsgItemCtrl : public MsgItemCtrlBase<ShareMsgItemCtrl, IShareMsgItemC
   std::u16string linkText_, moreText_, othersText_, tooltip_;
   InstallLoading loading_;
   ComposedAvatars avatars_;
-  // What the last layout was made of: the same again would make the same
-  // layout, and the list asks again for each size change.
-  struct LayoutInputs {
-    LONG width = 0;
-    std::u16string words, time, appName, detail;
-    bool iconRefreshed = false, strip = false;
-    bool operator==(const LayoutInputs&) const = default;
-  };
-  LayoutInputs laidOut_;
-  LONG firstWidth_ = kRowWidth;
   Layout parts_;
   Painted painted_;
   int hoveredIndex_ = -1;

@@ -40,7 +40,6 @@ void ShareMsgPage::AddRow(const MsgGroupRecord* group, LONG position) {
   if (!msg->Build(group)) return;
   ComPtr<ShareMsgItemCtrl> row = MakeComObject<ShareMsgItemCtrl>();
   row->SetMsg(std::move(msg));
-  row->SetFirstWidth(SpannedRowWidth(container_.Get(), kRowWidth));
   // A row whose parts could not be made (a share without friends) is still
   // the container's child, so it stays listed for RemoveRows and ClearAll to
   // reach; it shows nothing.

@@ -10,6 +10,7 @@
 #include "ElementKinds.h"
 #include "ElementLayout.h"
 #include "Font.h"
+#include "ListShift.h"
 #include "Loop.h"
 #include "Paths.h"
 #include "UiConfig.h"
@@ -364,7 +365,6 @@ HRESULT Element::SetChildIndex(IGFElement* child, LONG index) {
   index = std::clamp<LONG>(index, 0, static_cast<LONG>(children_.size()));
   children_.insert(children_.begin() + index, std::move(moved));
   ChildrenChanged();
-  InvalidateSelf();
   return S_OK;
 }
 
@@ -378,8 +378,7 @@ HRESULT Element::EndUpdate() {
   if (destroyed_ || updateDepth_ == 0) return E_FAIL;
   if (--updateDepth_ == 0 && layoutPending_) {
     layoutPending_ = false;
-    LayoutChildren();
-    InvalidateSelf();
+    RelayoutAndRepaint();
   }
   return S_OK;
 }
@@ -397,8 +396,13 @@ void Element::ChildrenChanged() {
     layoutPending_ = true;
     return;
   }
+  RelayoutAndRepaint();
+}
+
+void Element::RelayoutAndRepaint() {
+  ListShift shift(*this);
   LayoutChildren();
-  InvalidateSelf();
+  if (!shift.Apply()) InvalidateSelf();
 }
 
 HRESULT Element::SetElementName(LPCWSTR name) {
@@ -631,8 +635,7 @@ HRESULT Element::SetShielded(BOOL shielded) {
 HRESULT Element::SetImageFile(LPCWSTR path) {
   if (destroyed_) return E_FAIL;
   if (!path) return E_POINTER;
-  std::string native = ResolvePath(std::u16string(path));
-  auto image = native.empty() ? nullptr : Image::LoadFile(native, kind_ == Kind::Animation);
+  auto image = Image::LoadPath(path, kind_ == Kind::Animation);
   if (!image) return E_FAIL;
   image_ = image;
   frame_ = 0;
@@ -680,8 +683,7 @@ HRESULT Element::SetDrawQuality(DWORD quality) {
 HRESULT Element::LoadAnimation(LPCWSTR path) {
   if (destroyed_) return E_FAIL;
   if (!path) return E_POINTER;
-  std::string native = ResolvePath(std::u16string(path));
-  auto image = native.empty() ? nullptr : Image::LoadFile(native, true);
+  auto image = Image::LoadPath(path, true);
   if (!image) return E_FAIL;
   StopAnimation();
   image_ = image;
