@@ -30,8 +30,6 @@ constexpr char16_t kSharedAgo[] = u"前分享过该应用给";
 
 MyShareMsgItemCtrl::MyShareMsgItemCtrl()
     : MsgItemCtrlBase(u"MSG_CENTER_DEL_SHARE_TIPS"), pictures_(RowPictures::Shared()) {
-  appIcon_ = MakeRowPicture({});
-  if (appIcon_) appIcon_->SetDrawQuality(GF_QUALITY_BEST);
   frame_ = pictures_->Picture(ResourceRoot() + u"headcover_normal.gft");
   hoveredFrame_ = pictures_->Picture(ResourceRoot() + u"headcover_mouseover.gft");
   separator_ = pictures_->Picture(ResourceRoot() + u"line_1.png");
@@ -50,7 +48,7 @@ HRESULT MyShareMsgItemCtrl::Create(IGFElement* parent, DWORD flags) {
   if (FAILED(created)) return created;
   SpanListWidth();
   if (record_->FriendEntries().empty()) return E_FAIL;
-  if (appIcon_) appIcon_->SetImageFile(record_->AppIconPath().c_str());
+  appIcon_.Show(record_->AppIconPath());
   if (record_->ShareKind() == MyShareMsg::kShareWithOwnPicture && !record_->PictureUrl().empty()) {
     RequestDownload(record_->PictureUrl());
   }
@@ -65,7 +63,8 @@ HRESULT MyShareMsgItemCtrl::Create(IGFElement* parent, DWORD flags) {
 
 HRESULT MyShareMsgItemCtrl::OnDestroy() {
   avatars_.Clear();
-  appIcon_ = detail_ = label_ = time_ = title_ = nullptr;
+  appIcon_.Release();
+  detail_ = label_ = time_ = title_ = nullptr;
   frame_ = hoveredFrame_ = separator_ = nullptr;
   pictures_.reset();
   return MsgItemCtrlBase::OnDestroy();
@@ -82,7 +81,7 @@ HRESULT MyShareMsgItemCtrl::MatchMsg(DWORD appId, DWORD shareKind, const char* d
 HRESULT MyShareMsgItemCtrl::Refresh() {
   if (!record_) return 1;
   record_->CompleteAppDetails();
-  if (appIcon_) appIcon_->SetImageFile(record_->AppIconPath().c_str());
+  appIcon_.Show(record_->AppIconPath());
   ApplyLayout(ClientWidth());
   Invalidate(nullptr);
   return 0;
@@ -142,7 +141,7 @@ void MyShareMsgItemCtrl::LayoutFor(LONG W) {
 void MyShareMsgItemCtrl::Paint(GFCanvas* canvas) {
   painted_ = {};
   const PartPainter painter{canvas};
-  painter.Draw(appIcon_.Get(), parts_.appIcon);
+  appIcon_.Draw(painter, parts_.appIcon);
   painter.DrawText(title_.Get(), record_->AppName(), kLinkColor, parts_.appName);
   if (!hovered_) painter.DrawText(time_.Get(), record_->LatestShareTimeText(), kGreyColor, parts_.time);
   painter.DrawText(detail_.Get(), DetailText(), kGreyColor, parts_.detail);

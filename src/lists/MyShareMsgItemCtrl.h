@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "lists/ComposedAvatars.h"
+#include "lists/DeferredPicture.h"
 #include "lists/MsgItemCtrlBase.h"
 #include "lists/RowPictures.h"
 #include "model/MyShareMsg.h"
@@ -90,7 +91,8 @@ class MyShareMsgItemCtrl : public MsgItemCtrlBase<MyShareMsgItemCtrl, IMyShareMs
   void ShareAppAgain();
   LONG ClientWidth();
 
-  ComPtr<IGFElement> appIcon_, detail_, label_, time_, title_;
+  DeferredPicture appIcon_;
+  ComPtr<IGFElement> detail_, label_, time_, title_;
   // The avatar frames and the separator, shared with the other rows.
   std::shared_ptr<RowPictures> pictures_;
   IGFElement* frame_ = nullptr;

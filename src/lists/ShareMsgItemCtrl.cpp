@@ -29,8 +29,6 @@ ShareMsgItemCtrl::ShareMsgItemCtrl()
   frame_ = pictures_->Picture(ResourceRoot() + u"headcover_normal.gft");
   bubble_ = pictures_->Picture(ResourceRoot() + u"bg_tanchukuang_small.gft");
   separator_ = pictures_->Picture(ResourceRoot() + u"line_1.png");
-  appIcon_ = MakeRowPicture({});
-  if (appIcon_) appIcon_->SetDrawQuality(GF_QUALITY_BEST);
   words_ = MakeRowText(kWordsFormat);
   time_ = MakeRowText(kLineFormat);
   title_ = MakeRowText(kLineFormat, 700);
@@ -57,7 +55,7 @@ HRESULT ShareMsgItemCtrl::Create(IGFElement* parent, DWORD flags) {
   UpdateActionButton();
 
   if (record_->FriendEntries().empty()) return E_FAIL;
-  if (appIcon_) appIcon_->SetImageFile(record_->AppIconPath().c_str());
+  appIcon_.Show(record_->AppIconPath());
   if (record_->ShareKind() == ShareMsg::kShareWithOwnPicture && !record_->PictureUrl().empty()) {
     RequestDownload(record_->PictureUrl());
   }
@@ -93,7 +91,7 @@ HRESULT ShareMsgItemCtrl::MatchMsg(DWORD appId, DWORD shareKind, DWORD thirdKey)
 HRESULT ShareMsgItemCtrl::Refresh() {
   if (!record_) return 1;
   record_->CompleteAppDetails();
-  if (appIcon_) appIcon_->SetImageFile(record_->AppIconPath().c_str());
+  appIcon_.Show(record_->AppIconPath());
   UpdateActionButton();
   ApplyLayout(CurrentWidth());
   Invalidate(nullptr);
@@ -189,7 +187,7 @@ void ShareMsgItemCtrl::Paint(GFCanvas* canvas) {
   painter.DrawText(words_.Get(), first->ShareWords(), kDarkColor, parts_.words);
 
   painter.Draw(bubble_, parts_.bubble);
-  painter.Draw(appIcon_.Get(), parts_.appIcon);
+  appIcon_.Draw(painter, parts_.appIcon);
   painter.DrawText(title_.Get(), record_->AppName(), kLinkColor, parts_.appName);
   painter.DrawText(words_.Get(), DetailText(), kGreyColor, parts_.detail);
   painter.DrawText(words_.Get(), linkText_, kLinkColor, parts_.link);

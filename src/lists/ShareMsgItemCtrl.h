@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "lists/ComposedAvatars.h"
+#include "lists/DeferredPicture.h"
 #include "lists/InstallLoading.h"
 #include "lists/MsgItemCtrlBase.h"
 #include "lists/RowPictures.h"
@@ -99,7 +100,8 @@ class ShareMsgItemCtrl : public MsgItemCtrlBase<ShareMsgItemCtrl, IShareMsgItemC
   void ShareAppAgain();
   void ShowTooltip(std::u16string text);
 
-  ComPtr<IGFElement> appIcon_, words_, time_, title_;
+  DeferredPicture appIcon_;
+  ComPtr<IGFElement> words_, time_, title_;
   // The avatar frame (the first friend's, the strip's and the hovered one are
   // one picture), the bubble and the separator, shared with the other rows.
   std::shared_ptr<RowPictures> pictures_;
