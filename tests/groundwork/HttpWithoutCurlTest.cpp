@@ -1,6 +1,7 @@
 // A machine without libcurl: the library is named, by GROUNDWORK_CURL_LIBRARY,
 // as a file that is not there. A transfer still starts and ends through its
-// sink, with the code that says HTTP is missing, and the process says why.
+// sink, with the code that says HTTP is missing, and the log says why (on
+// stderr too, at the default level).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -35,7 +36,7 @@ TEST(GroundworkHttpWithoutCurl, EachTransferEndsWithNoHttpAndTheReasonIsSaidOnce
   }
   const std::string said = testing::internal::GetCapturedStderr();
   EXPECT_EQ(sink.results, (std::vector<int>{KV_HTTP_E_NO_HTTP, KV_HTTP_E_NO_HTTP}));
-  EXPECT_NE(said.find("groundwork: HTTP is not available: libcurl-not-here.so.4"), std::string::npos) << said;
+  EXPECT_NE(said.find("HTTP is not available: libcurl-not-here.so.4"), std::string::npos) << said;
   EXPECT_EQ(said.find("HTTP is not available"), said.rfind("HTTP is not available")) << said;
   KVRunLoop::Instance().ResetForTests();
 }

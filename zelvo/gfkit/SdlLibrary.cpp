@@ -2,8 +2,6 @@
 
 #include <dlfcn.h>
 
-#include <memory>
-
 namespace gf {
 namespace {
 
@@ -17,10 +15,14 @@ Files& WantedFiles() {
   return files;
 }
 
-// Never closed or freed: SDL2 keeps threads and handlers of its own once
-// started, and a backend made earlier may still call through these.
-const SdlLibrary*& Loaded() {
-  static const SdlLibrary* loaded = nullptr;
+// The functions of the last complete load. Its libraries are never closed:
+// SDL2 keeps threads and handlers of its own once started.
+SdlLibrary& Table() {
+  static SdlLibrary table;
+  return table;
+}
+bool& Loaded() {
+  static bool loaded = false;
   return loaded;
 }
 
@@ -40,7 +42,7 @@ bool Find(void* handle, const std::string& file, const char* name, Function& fun
 }  // namespace
 
 const SdlLibrary* SdlLibrary::Load(std::string* error) {
-  if (const SdlLibrary* loaded = Loaded()) return loaded;
+  if (Loaded()) return &Table();
   const Files& files = WantedFiles();
   void* sdlHandle = Open(files.sdl, error);
   if (!sdlHandle) return nullptr;
@@ -49,12 +51,12 @@ const SdlLibrary* SdlLibrary::Load(std::string* error) {
     dlclose(sdlHandle);
     return nullptr;
   }
-  auto library = std::make_unique<SdlLibrary>();
+  SdlLibrary found;
   bool complete = true;
-#define GF_FIND_SDL(name) complete = complete && Find(sdlHandle, files.sdl, "SDL_" #name, library->sdl.name, error);
+#define GF_FIND_SDL(name) complete = complete && Find(sdlHandle, files.sdl, "SDL_" #name, found.sdl.name, error);
   GF_SDL_FUNCTIONS(GF_FIND_SDL)
 #undef GF_FIND_SDL
-#define GF_FIND_XLIB(name) complete = complete && Find(xlibHandle, files.xlib, "X" #name, library->xlib.name, error);
+#define GF_FIND_XLIB(name) complete = complete && Find(xlibHandle, files.xlib, "X" #name, found.xlib.name, error);
   GF_XLIB_FUNCTIONS(GF_FIND_XLIB)
 #undef GF_FIND_XLIB
   if (!complete) {
@@ -62,13 +64,14 @@ const SdlLibrary* SdlLibrary::Load(std::string* error) {
     dlclose(sdlHandle);
     return nullptr;
   }
-  Loaded() = library.release();
-  return Loaded();
+  Table() = found;
+  Loaded() = true;
+  return &Table();
 }
 
 void SdlLibrary::UseFiles(const std::string& sdl, const std::string& xlib) {
   WantedFiles() = Files{sdl, xlib};
-  Loaded() = nullptr;
+  Loaded() = false;
 }
 
 }  // namespace gf

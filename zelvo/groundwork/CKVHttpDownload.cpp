@@ -19,6 +19,7 @@
 #include <vector>
 
 #include <zelvo/groundwork/KVFileSystem.h>
+#include <zelvo/groundwork/KVLog.h>
 #include <zelvo/groundwork/KVRunLoop.h>
 #include <zelvo/groundwork/UrlBase.h>
 #include <zelvo/groundwork/UtilConvert.h>
@@ -29,8 +30,8 @@ std::atomic<int> gActiveWorkers{0};
 
 // libcurl, with its TLS and name-service stack, is opened at the first
 // transfer rather than with this library: most processes of the platform never
-// download. The headers give the functions' types; curl_easy_init is
-// curl.easy_init.
+// download. The headers give the functions' types; curl_easy_init is called
+// as easy_init.
 #define GW_CURL_FUNCTIONS(F)                                                                                    \
   F(global_init) F(share_init) F(share_setopt) F(easy_init) F(easy_setopt) F(easy_perform) F(easy_getinfo)   \
   F(easy_cleanup) F(slist_append) F(slist_free_all)
@@ -49,14 +50,15 @@ std::string CurlFile() {
 }
 
 std::mutex gCurlMutex;
-const CurlFunctions* gCurl = nullptr;  // once loaded, kept for the process
+CurlFunctions gCurl;  // once loaded, kept (and the library open) for the process
+bool gCurlLoaded = false;
 
 // Said on the first failure only: every picture of a page may try.
 void SayUnavailable(const std::string& reason) {
   static bool said = false;
   if (said) return;
   said = true;
-  std::fprintf(stderr, "groundwork: HTTP is not available: %s\n", reason.c_str());
+  KVLogW(1, u"HTTP", u"CKVHttpDownload.cpp", __LINE__, u"Curl", u"HTTP is not available: %s", reason);
 }
 
 // libcurl's functions, opened and initialised by the first transfer that
@@ -64,19 +66,19 @@ void SayUnavailable(const std::string& reason) {
 // missing, and the next transfer tries again.
 const CurlFunctions* Curl() {
   std::lock_guard<std::mutex> lock(gCurlMutex);
-  if (gCurl) return gCurl;
+  if (gCurlLoaded) return &gCurl;
   const std::string file = CurlFile();
   void* library = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!library) {
     SayUnavailable(dlerror());
     return nullptr;
   }
-  auto found = std::make_unique<CurlFunctions>();
+  CurlFunctions found;
   const char* missing = nullptr;
 #define GW_CURL_FIND(name)                                                                    \
   if (!missing) {                                                                             \
-    found->name = reinterpret_cast<decltype(found->name)>(dlsym(library, "curl_" #name));    \
-    if (!found->name) missing = "curl_" #name;                                                \
+    found.name = reinterpret_cast<decltype(found.name)>(dlsym(library, "curl_" #name));       \
+    if (!found.name) missing = "curl_" #name;                                                 \
   }
   GW_CURL_FUNCTIONS(GW_CURL_FIND)
 #undef GW_CURL_FIND
@@ -85,12 +87,13 @@ const CurlFunctions* Curl() {
     dlclose(library);
     return nullptr;
   }
-  if (found->global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+  if (found.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
     SayUnavailable(file + " did not initialise");
     return nullptr;  // left open: a library that ran its set-up is not unloaded
   }
-  gCurl = found.release();
-  return gCurl;
+  gCurl = found;
+  gCurlLoaded = true;
+  return &gCurl;
 }
 
 // The process's cookie store, shared by the transfers that ask for cookies.
