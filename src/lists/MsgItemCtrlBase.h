@@ -46,7 +46,7 @@ struct PartPainter {
   }
 };
 
-// The width every code-built row is laid out for first.
+// The width a code-built row is laid out for first when its list has none yet.
 inline constexpr LONG kRowWidth = 591;
 
 // What a code-built row gives the base: its layout for a width (the parts'
@@ -89,7 +89,8 @@ class MsgItemCtrlBase : public MsgItemCtrlCore<Derived, IRow, Record>, public Ap
         if (record_) row.Paint(reinterpret_cast<GFCanvas*>(message->param1));
         return S_OK;
       case GFMSG_SIZECHANGED:
-        if (record_) ApplyLayout(static_cast<LONG>(message->param1));
+        // The row sets its own height after each layout: only a new width lays it out again.
+        if (record_ && static_cast<LONG>(message->param1) != width_) ApplyLayout(static_cast<LONG>(message->param1));
         return S_OK;
       default:
         break;
@@ -145,6 +146,15 @@ class MsgItemCtrlBase : public MsgItemCtrlCore<Derived, IRow, Record>, public Ap
   void SpanListWidth() {
     this->SetAnchor(u"TOPLEFT,RIGHT");
     this->SetMargins(0, 0, GF_SCROLLBAR_WIDTH, 0);
+  }
+
+  // The width the list gives the row (see SpanListWidth), known before the
+  // list places it: a new row is laid out once, at the width it is drawn at.
+  LONG SpannedWidth(IGFElement* list) {
+    RECT client{};
+    if (list && SUCCEEDED(list->GetClientRect(&client)) && client.right - client.left > GF_SCROLLBAR_WIDTH)
+      return client.right - client.left - GF_SCROLLBAR_WIDTH;
+    return kRowWidth;
   }
 
   // Lays out for the width and takes the height it gives.

@@ -70,7 +70,7 @@ HRESULT ShareMsgItemCtrl::Create(IGFElement* parent, DWORD flags) {
   }
   if (record_) {
     ObserveApp(record_->AppId());
-    ApplyLayout(kRowWidth);
+    ApplyLayout(SpannedWidth(parent));
     FollowTimeTexts();
   }
   return S_OK;

@@ -1,6 +1,7 @@
 #include "lists/SystemMsgItemCtrl.h"
 
 #include <algorithm>
+#include <limits>
 
 #include <zelvo/groundwork/UtilConvert.h>
 
@@ -13,7 +14,8 @@
 
 namespace {
 
-constexpr DWORD kTextFormat = GF_DT_WORDBREAK | GF_DT_NOPREFIX | GF_DT_EDITCONTROL | GF_DT_END_ELLIPSIS;
+constexpr DWORD kTextFormat =
+    GF_DT_WORDBREAK | GF_DT_NOPREFIX | GF_DT_EDITCONTROL | GF_DT_END_ELLIPSIS | GF_DT_FILL_WHEN_BROKEN;
 constexpr DWORD kTimeFormat = GF_DT_SINGLELINE | GF_DT_NOPREFIX | GF_DT_END_ELLIPSIS;
 constexpr DWORD kLinkColor = 0xFF0474CB;
 constexpr DWORD kDarkColor = 0xFF333333;
@@ -98,7 +100,7 @@ HRESULT SystemMsgItemCtrl::Create(IGFElement* parent, DWORD flags) {
   // The download above may have answered at once and refreshed the row.
   if (record_) {
     ObserveApp(record_->AppId());
-    ApplyLayout(kRowWidth);
+    ApplyLayout(SpannedWidth(parent));
     FollowTimeTexts();
   }
   return S_OK;
@@ -190,23 +192,20 @@ void SystemMsgItemCtrl::LayoutFor(LONG W) {
   Layout p;
   p.systemIcon = RECT{0, 0, 16, 16};
 
-  // A text that does not fit is measured again within the room it has.
+  // A text is measured once, within the room it has: one that does not fit
+  // unbroken takes the whole room (the texts' format says so).
   auto fitText = [](IGFElement* text, LONG left, LONG availableRight) {
-    SIZE size = MeasureText(text);
-    if (size.cx > availableRight - left) {
-      size = MeasureText(text, availableRight - left);
-      size.cx = availableRight - left;
-    }
-    return size;
+    return MeasureText(text, std::max<LONG>(0, availableRight - left));
   };
 
   // The title ends before the time and the delete button, its last line cut
   // with an ellipsis.
   const LONG tw = TimeTextWidth(record_->TimeText());
   title_->SetText(record_->Title().c_str());
-  titleWidth_ = MeasureText(title_.Get()).cx;
   titleLimit_ = TitleRight(W, tw);
   const SIZE title = fitText(title_.Get(), 26, titleLimit_);
+  // Unbroken, the title is as wide as it measured; broken, wider than any room.
+  titleWidth_ = title.cx < titleLimit_ - 26 ? title.cx : std::numeric_limits<LONG>::max();
   p.title = RECT{26, 0, 26 + title.cx, std::min(title.cy, kTitleMaxHeight)};
 
   p.time = RECT{W - tw - 3, p.title.top + 2, W - 3, p.title.bottom + 2};

@@ -78,7 +78,8 @@ class SystemMsgItemCtrl : public MsgItemCtrlBase<SystemMsgItemCtrl, ISystemMsgIt
 
   ComPtr<IGFElement> systemIcon_, appImage_, separator_, body_, time_, title_;
   InstallLoading loading_;
-  // The title's own width, uncut, and where it has to end.
+  // The title's own width when it fits unbroken (else the largest width), and
+  // where it has to end.
   LONG titleWidth_ = 0, titleLimit_ = 0;
   ComPtr<IGFControl> action_;
   Layout parts_;

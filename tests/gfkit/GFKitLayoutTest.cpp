@@ -130,6 +130,10 @@ TEST_F(GFKitLayout, TextCalcSizeUnderFixedMetrics) {
       {u"\u4e2d\u6587\u6d4b\u8bd5ab", 0xA810, 24, {24, 24}},  // wide characters break alone
       {u"a&b", 0xA800 & ~0x800u, -1, {12, 12}},               // without no-prefix, '&' marks
       {u"two\nlines", 0xA810, -1, {30, 24}},
+      // Told to fill when broken: a text that needs breaking takes the whole width.
+      {u"hello world", 0xA810 | GF_DT_FILL_WHEN_BROKEN, 36, {36, 24}},
+      {u"hello world", 0x8820 | GF_DT_FILL_WHEN_BROKEN, 48, {48, 12}},
+      {u"hello", 0xA810 | GF_DT_FILL_WHEN_BROKEN, 36, {30, 12}},
   };
   for (auto& c : cases) {
     auto text = Make<IGFElement>(CLSID_GFText);

@@ -5,6 +5,7 @@
 
 #include "GFKitTestSupport.h"
 #include "Image.h"
+#include "TextEngine.h"
 #include "UiConfig.h"
 
 using namespace gftest;
@@ -122,6 +123,57 @@ TEST_F(GFKitRender, APictureFileIsDecodedOnceUntilItChanges) {
   ASSERT_TRUE(replaced);
   EXPECT_EQ(replaced->Width(), 8);
   EXPECT_EQ(first->Width(), 4) << "an element keeps the picture it has";
+}
+
+// The rows one turn makes share one look at a picture's file: a file replaced
+// during the turn shows from the next turn on.
+TEST_F(GFKitRender, APicturePathIsLookedAtOncePerTurn) {
+  const std::string png = dir.Png("look.png", 4, 4, 0, 0, 1);
+  auto first = gf::Image::LoadPath(U16(png), false);
+  ASSERT_TRUE(first);
+  const std::string other = dir.Png("wider.png", 8, 2, 0, 1, 0);
+  ASSERT_EQ(std::rename(other.c_str(), png.c_str()), 0);
+  EXPECT_EQ(gf::Image::LoadPath(U16(png), false), first);
+  gf::Loop::Get().RunPending();
+  auto next = gf::Image::LoadPath(U16(png), false);
+  ASSERT_TRUE(next);
+  EXPECT_EQ(next->Width(), 8);
+  EXPECT_FALSE(gf::Image::LoadPath(U16(dir.path() + "/missing.png"), false));
+}
+
+// A row measures a text within the room it has and draws it in the rectangle
+// that size gave: one layout, measured and drawn (and its natural size known
+// when it fitted unbroken). Drawn wider than the room it was broken in, its
+// lines may change: laid out anew.
+TEST_F(GFKitRender, ATextMeasuredInItsRoomIsDrawnWithTheSameLayout) {
+  GFSetFixedMetrics(0, 0);
+  gf::TextEngine::ClearLayouts();
+  gf::TextStyle style;
+  style.format = GF_DT_WORDBREAK | GF_DT_EDITCONTROL | GF_DT_END_ELLIPSIS | GF_DT_NOPREFIX | GF_DT_FILL_WHEN_BROKEN;
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 600, 200);
+  cairo_t* cr = cairo_create(surface);
+  struct Case {
+    const char16_t* text;
+    LONG room;
+    bool broken;
+  } cases[] = {{u"A short title", 300, false},
+               {u"A body long enough to be broken into several lines within this room", 120, true}};
+  for (const Case& c : cases) {
+    const size_t before = gf::TextEngine::LayoutsMade();
+    const SIZE size = gf::TextEngine::Measure(c.text, style, c.room, -1);
+    if (c.broken) {
+      EXPECT_EQ(size.cx, c.room);
+    } else {
+      EXPECT_LT(size.cx, c.room);
+      EXPECT_EQ(gf::TextEngine::Measure(c.text, style, -1, -1), size);
+    }
+    gf::TextEngine::Draw(cr, c.text, style, RECT{0, 0, size.cx, size.cy});
+    EXPECT_EQ(gf::TextEngine::LayoutsMade(), before + 1) << c.room;
+    gf::TextEngine::Draw(cr, c.text, style, RECT{0, 0, c.room + 200, size.cy});
+    EXPECT_EQ(gf::TextEngine::LayoutsMade(), before + (c.broken ? 2 : 1)) << c.room;
+  }
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
 }
 
 TEST_F(GFKitRender, ImagesLoadFromEveryFormatFileBufferAndTexture) {

@@ -69,7 +69,7 @@ struct RowInWindow {
   ComPtr<ShareMsgItemCtrl> row;
   explicit RowInWindow(const ShareContent& content, HRESULT created = S_OK) {
     window = MakeGF<IGFWin>(CLSID_GFWindow);
-    const RECT r{100, 50, 100 + 640, 50 + 600};
+    const RECT r{100, 50, 100 + kRowWidth + GF_SCROLLBAR_WIDTH, 50 + 600};
     window->SetRect(&r);
     window->Show(GF_SW_SHOW);
     row = MakeComObject<ShareMsgItemCtrl>();

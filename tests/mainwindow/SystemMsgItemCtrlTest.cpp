@@ -79,13 +79,14 @@ std::unique_ptr<SystemMsg> MakeMsg(const RowContent& content) {
   return msg;
 }
 
-// A shown window at (100, 50) holding one row at its top left.
+// A shown window at (100, 50) holding one row at its top left; the row spans
+// it left of the scroll bar's width, 591 wide.
 struct RowInWindow {
   ComPtr<IGFWin> window;
   ComPtr<SystemMsgItemCtrl> row;
   explicit RowInWindow(const RowContent& content) {
     window = MakeGF<IGFWin>(CLSID_GFWindow);
-    const RECT r{100, 50, 100 + 640, 50 + 400};
+    const RECT r{100, 50, 100 + kRowWidth + GF_SCROLLBAR_WIDTH, 50 + 400};
     window->SetRect(&r);
     window->Show(GF_SW_SHOW);
     row = MakeComObject<SystemMsgItemCtrl>();

@@ -631,8 +631,7 @@ HRESULT Element::SetShielded(BOOL shielded) {
 HRESULT Element::SetImageFile(LPCWSTR path) {
   if (destroyed_) return E_FAIL;
   if (!path) return E_POINTER;
-  std::string native = ResolvePath(std::u16string(path));
-  auto image = native.empty() ? nullptr : Image::LoadFile(native, kind_ == Kind::Animation);
+  auto image = Image::LoadPath(path, kind_ == Kind::Animation);
   if (!image) return E_FAIL;
   image_ = image;
   frame_ = 0;
@@ -680,8 +679,7 @@ HRESULT Element::SetDrawQuality(DWORD quality) {
 HRESULT Element::LoadAnimation(LPCWSTR path) {
   if (destroyed_) return E_FAIL;
   if (!path) return E_POINTER;
-  std::string native = ResolvePath(std::u16string(path));
-  auto image = native.empty() ? nullptr : Image::LoadFile(native, true);
+  auto image = Image::LoadPath(path, true);
   if (!image) return E_FAIL;
   StopAnimation();
   image_ = image;

@@ -1,5 +1,8 @@
 #include "Image.h"
 
+#include "Loop.h"
+#include "Paths.h"
+
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <sys/stat.h>
@@ -132,6 +135,9 @@ struct CachedImage {
 struct ImageCache {
   std::mutex lock;
   std::map<std::pair<std::string, bool>, CachedImage> entries;
+  // This turn's looks, by the path as the app passed it.
+  std::map<std::pair<std::u16string, bool>, std::shared_ptr<Image>> looks;
+  bool forgetsLooksEachTurn = false;
   size_t bytes = 0;
   std::uint64_t uses = 0;
   size_t decodes = 0;
@@ -184,10 +190,38 @@ std::shared_ptr<Image> Image::LoadFile(const std::string& path, bool allFrames) 
   return image;
 }
 
+std::shared_ptr<Image> Image::LoadPath(const std::u16string& path, bool allFrames) {
+  ImageCache& cache = Cache();
+  const auto key = std::make_pair(path, allFrames);
+  {
+    std::lock_guard<std::mutex> hold(cache.lock);
+    if (!cache.forgetsLooksEachTurn) {
+      cache.forgetsLooksEachTurn = true;
+      Loop::Get().AtEveryTurnEnd(&Image::ForgetLooks);
+    }
+    auto seen = cache.looks.find(key);
+    if (seen != cache.looks.end()) return seen->second;
+  }
+  const std::string native = ResolvePath(path);
+  std::shared_ptr<Image> image = native.empty() ? nullptr : LoadFile(native, allFrames);
+  if (image) {
+    std::lock_guard<std::mutex> hold(cache.lock);
+    cache.looks[key] = image;
+  }
+  return image;
+}
+
+void Image::ForgetLooks() {
+  ImageCache& cache = Cache();
+  std::lock_guard<std::mutex> hold(cache.lock);
+  cache.looks.clear();
+}
+
 void Image::ClearCache() {
   ImageCache& cache = Cache();
   std::lock_guard<std::mutex> hold(cache.lock);
   cache.entries.clear();
+  cache.looks.clear();
   cache.bytes = 0;
 }
 

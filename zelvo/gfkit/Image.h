@@ -28,8 +28,15 @@ class Image {
   // pictures up to kCacheBytes of pixels.
   static std::shared_ptr<Image> LoadFile(const std::string& path, bool allFrames);
   static constexpr size_t kCacheBytes = 32u << 20;
+  // The picture a path the app passes names (see Paths.h). A path is resolved
+  // and its file looked at once per turn of the run loop and per paint: the
+  // rows one turn makes share that look, and a file changed on disk shows
+  // from the next turn.
+  static std::shared_ptr<Image> LoadPath(const std::u16string& path, bool allFrames);
   // Forgets every cached picture (elements keep theirs); a new decode follows.
   static void ClearCache();
+  // Ends the turn's looks: the next LoadPath looks at its file again.
+  static void ForgetLooks();
   // How many times a file was decoded, for the tests and the benchmarks.
   static size_t FileDecodes();
   static std::shared_ptr<Image> LoadBytes(const void* data, size_t length, bool allFrames);

@@ -2,6 +2,8 @@
 
 #include <zelvo/groundwork/KVRunLoop.h>
 
+#include <vector>
+
 namespace gf {
 
 Loop& Loop::Get() {
@@ -23,6 +25,23 @@ void Loop::Cancel(std::uint64_t id) {
 
 std::int64_t Loop::NowMs() const {
   return KVRunLoop::Instance().NowMs();
+}
+
+namespace {
+
+// The hooks go with the framework: the loop outlives an unloaded library.
+struct TurnEndHooks {
+  std::vector<KVRunLoop::HookId> ids;
+  ~TurnEndHooks() {
+    for (KVRunLoop::HookId id : ids) KVRunLoop::Instance().RemoveBeforeWaitHook(id);
+  }
+};
+TurnEndHooks g_turnEndHooks;
+
+}  // namespace
+
+void Loop::AtEveryTurnEnd(Task hook) {
+  g_turnEndHooks.ids.push_back(KVRunLoop::Instance().AddBeforeWaitHook(std::move(hook)));
 }
 
 void Loop::RunPending() {

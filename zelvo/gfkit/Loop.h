@@ -21,6 +21,9 @@ class Loop {
 
   // Runs posted tasks and due timers until none is left to run now.
   void RunPending();
+  // Runs hook at the end of every turn, before the loop waits, for as long as
+  // the framework is loaded.
+  void AtEveryTurnEnd(Task hook);
   // Tests: the clock stops and moves only by Advance, which runs what falls due.
   void UseManualClock(bool manual);
   void Advance(std::int64_t ms);

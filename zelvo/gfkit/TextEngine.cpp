@@ -167,7 +167,10 @@ PangoContext* SharedContext() {
   return context;
 }
 
+size_t g_layoutsMade = 0;
+
 PangoLayout* MakeLayout(const std::u16string& raw, const TextStyle& style, LONG maxWidth, LONG maxHeight) {
+  ++g_layoutsMade;
   long underlined = -1;
   std::u16string text = Prepare(raw, style.format, &underlined);
   std::string utf8 = ToUtf8(text);
@@ -260,39 +263,58 @@ struct SameLayoutKey {
   bool operator()(const LayoutKey* a, const LayoutKey* b) const { return *a == *b; }
 };
 
+// A text's layouts in one style and height limit, whatever their widths.
+struct FamilyHash {
+  size_t operator()(const LayoutKey* k) const {
+    LayoutKey widthless = *k;
+    widthless.maxWidth = 0;
+    return LayoutKeyHash()(widthless);
+  }
+};
+struct SameFamily {
+  bool operator()(const LayoutKey* a, const LayoutKey* b) const {
+    return a->text == b->text && a->face == b->face && a->size == b->size && a->weight == b->weight &&
+           a->italic == b->italic && a->underline == b->underline && a->format == b->format &&
+           a->maxHeight == b->maxHeight;
+  }
+};
+
+// True when a text laid out at keptWidth (-1: none) has the same lines at
+// width: only left-aligned left-to-right lines (a set width moves others), none
+// cut with an ellipsis, every line fitting; lines broken at keptWidth stay so
+// at any narrower width they still fit in, since a word that did not fit
+// there does not fit either.
+bool SameLinesAt(PangoLayout* layout, LONG keptWidth, LONG width) {
+  if (pango_layout_is_ellipsized(layout)) return false;
+  const bool wrapped = pango_layout_is_wrapped(layout);
+  if (width < 0) return !wrapped;
+  PangoRectangle logical;
+  pango_layout_get_extents(layout, nullptr, &logical);
+  if (logical.x < 0 || logical.x + logical.width > width * PANGO_SCALE) return false;
+  if (wrapped && (keptWidth < 0 || width > keptWidth)) return false;
+  for (GSList* l = pango_layout_get_lines_readonly(layout); l; l = l->next)
+    if (static_cast<PangoLayoutLine*>(l->data)->resolved_dir != PANGO_DIRECTION_LTR) return false;
+  return true;
+}
+
 // Layouts are kept for reuse: a layout pass measures a text and the next paint
-// draws it at the same width, so the drawing finds the measured layout.
+// draws it, so the drawing finds the measured layout. A text measured within
+// the room it has and drawn in the rectangle its size gave is laid out once:
+// a layout kept for another width serves where its lines stay the same.
 class LayoutCache {
  public:
   // A counted reference; the caller unrefs it.
   PangoLayout* Get(const std::u16string& text, const TextStyle& style, LONG maxWidth, LONG maxHeight) {
     LayoutKey key(text, style, maxWidth, maxHeight);
     if (PangoLayout* kept = Find(key)) return kept;
+    if (!(style.format & (GF_DT_CENTER | GF_DT_RIGHT)))
+      if (PangoLayout* kept = FindSameLines(key)) return kept;
     PangoLayout* layout = MakeLayout(text, style, maxWidth, maxHeight);
     order_.emplace_front(std::move(key), layout);
     index_[&order_.front().first] = order_.begin();
-    if (order_.size() > kEntries) {
-      index_.erase(&order_.back().first);
-      g_object_unref(order_.back().second);
-      order_.pop_back();
-    }
+    families_[&order_.front().first].push_back(order_.begin());
+    if (order_.size() > kEntries) Remove(std::prev(order_.end()));
     return PANGO_LAYOUT(g_object_ref(layout));
-  }
-
-  // The layout kept for these limits, counted, or null.
-  PangoLayout* Find(const std::u16string& text, const TextStyle& style, LONG maxWidth, LONG maxHeight) {
-    return Find(LayoutKey(text, style, maxWidth, maxHeight));
-  }
-
-  // Forgets one kept layout.
-  void Drop(const std::u16string& text, const TextStyle& style, LONG maxWidth, LONG maxHeight) {
-    const LayoutKey key(text, style, maxWidth, maxHeight);
-    auto it = index_.find(&key);
-    if (it == index_.end()) return;
-    const Entries::iterator entry = it->second;
-    index_.erase(it);
-    g_object_unref(entry->second);
-    order_.erase(entry);
   }
 
   // The pixel size of a text laid out without limits, kept after its layout
@@ -310,11 +332,13 @@ class LayoutCache {
     for (auto& entry : order_) g_object_unref(entry.second);
     order_.clear();
     index_.clear();
+    families_.clear();
     naturalSizes_.clear();
   }
 
  private:
   using Entries = std::list<std::pair<LayoutKey, PangoLayout*>>;
+  using Family = std::vector<Entries::iterator>;
 
   PangoLayout* Find(const LayoutKey& key) {
     auto it = index_.find(&key);
@@ -323,10 +347,34 @@ class LayoutCache {
     return PANGO_LAYOUT(g_object_ref(it->second->second));
   }
 
+  PangoLayout* FindSameLines(const LayoutKey& key) {
+    auto family = families_.find(&key);
+    if (family == families_.end()) return nullptr;
+    for (Entries::iterator entry : family->second) {
+      if (!SameLinesAt(entry->second, entry->first.maxWidth, key.maxWidth)) continue;
+      order_.splice(order_.begin(), order_, entry);
+      return PANGO_LAYOUT(g_object_ref(entry->second));
+    }
+    return nullptr;
+  }
+
+  void Remove(Entries::iterator entry) {
+    index_.erase(&entry->first);
+    auto family = families_.find(&entry->first);
+    Family members = std::move(family->second);
+    families_.erase(family);
+    std::erase(members, entry);
+    // The family is found through one member's key: another member's from now on.
+    if (!members.empty()) families_[&members.front()->first] = std::move(members);
+    g_object_unref(entry->second);
+    order_.erase(entry);
+  }
+
   static constexpr size_t kEntries = 512;
   static constexpr size_t kSizes = 4096;
   Entries order_;
   std::unordered_map<const LayoutKey*, Entries::iterator, LayoutKeyHash, SameLayoutKey> index_;
+  std::unordered_map<const LayoutKey*, Family, FamilyHash, SameFamily> families_;
   std::unordered_map<LayoutKey, SIZE, LayoutKeyHash> naturalSizes_;
 };
 
@@ -335,32 +383,8 @@ LayoutCache& Layouts() {
   return *cache;
 }
 
-// True when the layout made without a width has the same lines at maxWidth:
-// every line fits unbroken and runs left to right (a right-to-left line would
-// move to the right edge of a set width).
-bool SameLinesAt(PangoLayout* natural, LONG maxWidth) {
-  PangoRectangle logical;
-  pango_layout_get_extents(natural, nullptr, &logical);
-  if (logical.x < 0 || logical.x + logical.width > maxWidth * PANGO_SCALE) return false;
-  for (GSList* l = pango_layout_get_lines_readonly(natural); l; l = l->next)
-    if (static_cast<PangoLayoutLine*>(l->data)->resolved_dir != PANGO_DIRECTION_LTR) return false;
-  return true;
-}
-
-// A text is usually measured without a width first and then drawn at the width
-// it asked for: a left-aligned text that fits keeps the measured layout rather
-// than being laid out again at its own width.
 PangoLayout* BuildLayout(const std::u16string& text, const TextStyle& style, LONG maxWidth, LONG maxHeight) {
-  LayoutCache& cache = Layouts();
-  if (maxWidth >= 0 && maxHeight < 0 && !(style.format & (GF_DT_CENTER | GF_DT_RIGHT))) {
-    if (PangoLayout* natural = cache.Find(text, style, -1, -1)) {
-      if (SameLinesAt(natural, maxWidth)) return natural;
-      // Drawn at this width from now on: only its size is kept.
-      g_object_unref(natural);
-      cache.Drop(text, style, -1, -1);
-    }
-  }
-  return cache.Get(text, style, maxWidth, maxHeight);
+  return Layouts().Get(text, style, maxWidth, maxHeight);
 }
 
 }  // namespace
@@ -384,14 +408,21 @@ void TextEngine::ClearLayouts() {
   Layouts().Clear();
 }
 
+size_t TextEngine::LayoutsMade() {
+  return g_layoutsMade;
+}
+
 SIZE TextEngine::Measure(const std::u16string& text, const TextStyle& style, LONG maxWidth, LONG maxHeight) {
   // Empty text is one empty line high, as Pango measures it.
   if (text.empty() && FixedMetrics()) return SIZE{0, g_lineHeight};
   if (FixedMetrics()) {
     long underlined = -1;
-    auto lines =
-        FixedLines(ToUtf32(Prepare(text, style.format, &underlined)), style.format, maxWidth, maxHeight);
-    return FixedExtent(lines, maxWidth);
+    const std::u32string prepared = ToUtf32(Prepare(text, style.format, &underlined));
+    SIZE s = FixedExtent(FixedLines(prepared, style.format, maxWidth, maxHeight), maxWidth);
+    if (maxWidth >= 0 && (style.format & GF_DT_FILL_WHEN_BROKEN) &&
+        FixedExtent(FixedLines(prepared, style.format, -1, -1), -1).cx > maxWidth)
+      s.cx = maxWidth;
+    return s;
   }
   const bool natural = maxWidth < 0 && maxHeight < 0;
   if (natural)
@@ -399,10 +430,13 @@ SIZE TextEngine::Measure(const std::u16string& text, const TextStyle& style, LON
   PangoLayout* layout = BuildLayout(text, style, maxWidth, maxHeight);
   PangoRectangle logical;
   pango_layout_get_pixel_extents(layout, nullptr, &logical);
+  const bool broken = pango_layout_is_wrapped(layout) || pango_layout_is_ellipsized(layout) ||
+                      (maxWidth >= 0 && logical.width > maxWidth);
   g_object_unref(layout);
   SIZE s{logical.width, logical.height};
-  if (maxWidth >= 0) s.cx = std::min(s.cx, maxWidth);
-  if (natural) Layouts().KeepNaturalSize(text, style, s);
+  if (maxWidth >= 0) s.cx = (broken && (style.format & GF_DT_FILL_WHEN_BROKEN)) ? maxWidth : std::min(s.cx, maxWidth);
+  // A text that fits unbroken has its natural size: asked for later, it needs no layout.
+  if (natural || (!broken && maxHeight < 0 && logical.x == 0)) Layouts().KeepNaturalSize(text, style, SIZE{logical.width, logical.height});
   return s;
 }
 

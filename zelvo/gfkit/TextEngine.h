@@ -37,6 +37,8 @@ class TextEngine {
   static bool FixedMetrics();
   // Forgets the layouts kept for reuse, as at the start of a session.
   static void ClearLayouts();
+  // How many Pango layouts have been made (each shapes its text) so far.
+  static size_t LayoutsMade();
 };
 
 // ARGB word to a Cairo source.

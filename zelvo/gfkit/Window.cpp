@@ -1,5 +1,7 @@
 #include "Window.h"
 
+#include "Image.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <memory>
@@ -84,6 +86,8 @@ Element* WindowState::FindByNative(GFNativeWindow native) {
 }
 
 void WindowState::PaintAllPending() {
+  // A paint shows what the files are now.
+  Image::ForgetLooks();
   for (auto& w : All()) {
     WindowState* s = w->window();
     if (w->destroyed() || !s->visible) continue;

@@ -139,6 +139,10 @@ constexpr DWORD GF_DT_SINGLELINE = 0x20;
 constexpr DWORD GF_DT_NOPREFIX = 0x800;
 constexpr DWORD GF_DT_EDITCONTROL = 0x2000;
 constexpr DWORD GF_DT_END_ELLIPSIS = 0x8000;
+// Not a classic one: measured within a width, a text that does not fit there
+// unbroken (it is wrapped, cut or runs over) reports that whole width, so that
+// one measure tells both the text's size and whether it had to be broken.
+constexpr DWORD GF_DT_FILL_WHEN_BROKEN = 0x01000000;
 
 // Button states.
 constexpr DWORD GF_BTN_NORMAL = 0;
