@@ -36,7 +36,8 @@ constexpr DWORD kAppId = 1001;
 std::vector<char*> HeadlessEnvironment() {
   std::vector<char*> env;
   for (char** e = environ; *e; ++e)
-    if (std::strncmp(*e, "DISPLAY=", 8) != 0 && std::strncmp(*e, "WAYLAND_DISPLAY=", 16) != 0) env.push_back(*e);
+    if (std::strncmp(*e, "DISPLAY=", 8) != 0 && std::strncmp(*e, "WAYLAND_DISPLAY=", 16) != 0)
+      env.push_back(*e);
   env.push_back(nullptr);
   return env;
 }
@@ -132,8 +133,15 @@ struct Stage {
                           << "run " << kAppId << " \"mode=app&msgType=3\"\n"
                           << "shot " << shot.string() << "\n"
                           << "exit\ncleanup\n";
-    host.argv = {std::string(ZELVO_TEST_BIN) + "/zelvo-host", "--root", root.Path().string(), "--app",
-                 ZELVO_TEST_APP_LIBRARY, "--app-id", std::to_string(kAppId), "--script", script.string()};
+    host.argv = {std::string(ZELVO_TEST_BIN) + "/zelvo-host",
+                 "--root",
+                 root.Path().string(),
+                 "--app",
+                 ZELVO_TEST_APP_LIBRARY,
+                 "--app-id",
+                 std::to_string(kAppId),
+                 "--script",
+                 script.string()};
     floor.argv = {STARTUP_FLOOR_PROGRAM, (root.Path() / "floor.png").string()};
     if (!SeedSystemMessages(root.Path() / "Data", 50, 1800000000, "System notice number ")) return;
     // The first run makes the world's files and marks the tab read; every
@@ -181,10 +189,9 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.Print({{"start to first frame, headless, vs its floor", "BM_HostFirstFrame",
-                   "BM_FloorFirstFrame", ""},
-                  {"shared libraries mapped, host vs floor", "BM_HostFirstFrame", "BM_FloorFirstFrame",
-                   "libraries"}});
+  reporter.Print(
+      {{"start to first frame, headless, vs its floor", "BM_HostFirstFrame", "BM_FloorFirstFrame", ""},
+       {"shared libraries mapped, host vs floor", "BM_HostFirstFrame", "BM_FloorFirstFrame", "libraries"}});
   benchmark::Shutdown();
   return 0;
 }

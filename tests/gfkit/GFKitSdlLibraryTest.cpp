@@ -50,10 +50,11 @@ TEST_P(GFKitSdlLibrary, WindowsStayHeadlessAndTheReasonIsSaid) {
 
 INSTANTIATE_TEST_SUITE_P(
     , GFKitSdlLibrary,
-    ::testing::Values(MissingLibraryCase{"NoSdl", "libSDL2-not-here.so.0", "libX11.so.6", "libSDL2-not-here.so.0"},
-                      MissingLibraryCase{"NoXlib", "libSDL2-2.0.so.0", "libX11-not-here.so.6", "libX11-not-here.so.6"},
-                      // A library that is there but is not SDL2.
-                      MissingLibraryCase{"NotSdl", "libX11.so.6", "libX11.so.6", "libX11.so.6 has no SDL_SetHint"}),
+    ::testing::Values(
+        MissingLibraryCase{"NoSdl", "libSDL2-not-here.so.0", "libX11.so.6", "libSDL2-not-here.so.0"},
+        MissingLibraryCase{"NoXlib", "libSDL2-2.0.so.0", "libX11-not-here.so.6", "libX11-not-here.so.6"},
+        // A library that is there but is not SDL2.
+        MissingLibraryCase{"NotSdl", "libX11.so.6", "libX11.so.6", "libX11.so.6 has no SDL_SetHint"}),
     [](const testing::TestParamInfo<MissingLibraryCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

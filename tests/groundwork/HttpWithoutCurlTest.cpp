@@ -11,7 +11,6 @@
 #include <zelvo/groundwork/CKVHttpDownload.h>
 #include <zelvo/groundwork/KVRunLoop.h>
 
-
 namespace {
 
 class Sink : public CKVHttpDownloadSink {

@@ -76,7 +76,7 @@ class SdlBackend : public Backend, public IKVLoopWaiter {
     if (popup) flags |= SDL_WINDOW_BORDERLESS;
     if (popup || (w.exStyle & GF_WS_EX_TOOLWINDOW)) flags |= SDL_WINDOW_SKIP_TASKBAR | SDL_WINDOW_UTILITY;
     SDL_Window* win = sdl->CreateWindow(w.title.c_str(), r.left, r.top, std::max<LONG>(1, r.Width()),
-                                       std::max<LONG>(1, r.Height()), flags);
+                                        std::max<LONG>(1, r.Height()), flags);
     if (!win) return 0;
     sdl->SetWindowData(win, "gf", &w);
     w.backendData = win;
@@ -364,7 +364,8 @@ class SdlBackend : public Backend, public IKVLoopWaiter {
     Window root = 0;
     int x = 0, y = 0;
     unsigned width = 0, height = 0, border = 0, depth = 0;
-    if (!xlib->GetGeometry(display_, DefaultRootWindow(display_), &root, &x, &y, &width, &height, &border, &depth))
+    if (!xlib->GetGeometry(display_, DefaultRootWindow(display_), &root, &x, &y, &width, &height, &border,
+                           &depth))
       return screenSize_;
     return SIZE{static_cast<LONG>(width), static_cast<LONG>(height)};
   }
@@ -396,7 +397,7 @@ class SdlBackend : public Backend, public IKVLoopWaiter {
     cairo_surface_t* s = image->FrameAt(0).surface;
     SDL_Surface* icon =
         sdl->CreateRGBSurfaceWithFormatFrom(cairo_image_surface_get_data(s), image->Width(), image->Height(),
-                                           32, cairo_image_surface_get_stride(s), SDL_PIXELFORMAT_ARGB8888);
+                                            32, cairo_image_surface_get_stride(s), SDL_PIXELFORMAT_ARGB8888);
     sdl->SetWindowIcon(win, icon);
     sdl->FreeSurface(icon);
   }

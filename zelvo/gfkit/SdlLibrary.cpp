@@ -53,10 +53,12 @@ const SdlLibrary* SdlLibrary::Load(std::string* error) {
   }
   SdlLibrary found;
   bool complete = true;
-#define GF_FIND_SDL(name) complete = complete && Find(sdlHandle, files.sdl, "SDL_" #name, found.sdl.name, error);
+#define GF_FIND_SDL(name) \
+  complete = complete && Find(sdlHandle, files.sdl, "SDL_" #name, found.sdl.name, error);
   GF_SDL_FUNCTIONS(GF_FIND_SDL)
 #undef GF_FIND_SDL
-#define GF_FIND_XLIB(name) complete = complete && Find(xlibHandle, files.xlib, "X" #name, found.xlib.name, error);
+#define GF_FIND_XLIB(name) \
+  complete = complete && Find(xlibHandle, files.xlib, "X" #name, found.xlib.name, error);
   GF_XLIB_FUNCTIONS(GF_FIND_XLIB)
 #undef GF_FIND_XLIB
   if (!complete) {

@@ -13,6 +13,7 @@
 
 namespace gf {
 
+// clang-format off
 #define GF_SDL_FUNCTIONS(F)                                                                                        \
   F(SetHint) F(Init) F(Quit) F(CreateWindow) F(DestroyWindow) F(SetWindowData) F(GetWindowData)                    \
   F(GetWindowFromID) F(GetWindowWMInfo) F(ShowWindow) F(HideWindow) F(RaiseWindow) F(SetWindowTitle)              \
@@ -25,6 +26,7 @@ namespace gf {
   F(OpenDisplay) F(CloseDisplay) F(SetErrorHandler) F(CreateSimpleWindow) F(DestroyWindow) F(SetTransientForHint)  \
   F(SetClassHint) F(Flush) F(GetInputFocus) F(SetInputFocus) F(GetWindowAttributes) F(SelectInput) F(GetGeometry) \
   F(Pending) F(NextEvent)
+// clang-format on
 
 class SdlLibrary {
  public:

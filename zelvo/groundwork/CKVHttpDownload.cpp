@@ -32,9 +32,11 @@ std::atomic<int> gActiveWorkers{0};
 // transfer rather than with this library: most processes of the platform never
 // download. The headers give the functions' types; curl_easy_init is called
 // as easy_init.
+// clang-format off
 #define GW_CURL_FUNCTIONS(F)                                                                                    \
   F(global_init) F(share_init) F(share_setopt) F(easy_init) F(easy_setopt) F(easy_perform) F(easy_getinfo)   \
   F(easy_cleanup) F(slist_append) F(slist_free_all)
+// clang-format on
 
 struct CurlFunctions {
 #define GW_CURL_MEMBER(name) decltype(&curl_##name) name = nullptr;
@@ -75,10 +77,10 @@ const CurlFunctions* Curl() {
   }
   CurlFunctions found;
   const char* missing = nullptr;
-#define GW_CURL_FIND(name)                                                                    \
-  if (!missing) {                                                                             \
-    found.name = reinterpret_cast<decltype(found.name)>(dlsym(library, "curl_" #name));       \
-    if (!found.name) missing = "curl_" #name;                                                 \
+#define GW_CURL_FIND(name)                                                              \
+  if (!missing) {                                                                       \
+    found.name = reinterpret_cast<decltype(found.name)>(dlsym(library, "curl_" #name)); \
+    if (!found.name) missing = "curl_" #name;                                           \
   }
   GW_CURL_FUNCTIONS(GW_CURL_FIND)
 #undef GW_CURL_FIND
