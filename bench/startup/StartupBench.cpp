@@ -71,7 +71,7 @@ bool RunToEnd(Program& program) {
 
 // The shared objects mapped in a process: distinct mapped files whose names
 // carry ".so" (the program itself and the kernel's vdso are not files of that name).
-int SharedObjectsOf(pid_t pid) {
+std::set<std::string> SharedObjectsOf(pid_t pid) {
   std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
   std::set<std::string> objects;
   for (std::string line; std::getline(maps, line);) {
@@ -79,18 +79,18 @@ int SharedObjectsOf(pid_t pid) {
     if (slash == std::string::npos) continue;
     const std::string path = line.substr(slash);
     const std::string name = path.substr(path.rfind('/') + 1);
-    if (name.find(".so") != std::string::npos) objects.insert(path);
+    if (name.find(".so") != std::string::npos) objects.insert(name);
   }
-  return static_cast<int>(objects.size());
+  return objects;
 }
 
 // Runs the program once, stopped by the tracer as it exits (its memory still
-// there), and counts what it mapped; -1 when it could not be watched.
-int SharedObjectsAtExit(Program& program) {
+// there), for what it mapped; false when it could not be watched.
+bool SharedObjectsAtExit(Program& program, std::set<std::string>* objects) {
   std::vector<char*> argv = program.Argv();
   std::vector<char*> env = HeadlessEnvironment();
   const pid_t pid = fork();
-  if (pid < 0) return -1;
+  if (pid < 0) return false;
   if (pid == 0) {
     const int null = open("/dev/null", O_WRONLY);
     if (null >= 0) dup2(null, 1);
@@ -98,7 +98,7 @@ int SharedObjectsAtExit(Program& program) {
     execve(argv[0], argv.data(), env.data());
     _exit(127);
   }
-  int count = -1;
+  bool seen = false;
   int status = 0;
   bool started = false;
   while (waitpid(pid, &status, 0) == pid && WIFSTOPPED(status)) {
@@ -107,13 +107,14 @@ int SharedObjectsAtExit(Program& program) {
       started = true;  // at the exec
       ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACEEXIT | PTRACE_O_EXITKILL);
     } else if (status >> 8 == (SIGTRAP | (PTRACE_EVENT_EXIT << 8))) {
-      count = SharedObjectsOf(pid);
+      *objects = SharedObjectsOf(pid);
+      seen = true;
     } else {
       forward = WSTOPSIG(status);
     }
     ptrace(PTRACE_CONT, pid, nullptr, reinterpret_cast<void*>(static_cast<long>(forward)));
   }
-  return count;
+  return seen;
 }
 
 // A platform root with 50 read system messages and a scenario that draws the
@@ -170,7 +171,15 @@ void TimeStarts(benchmark::State& state, Program& program) {
     std::nth_element(seconds.begin(), seconds.begin() + kStarts / 2, seconds.end());
     state.SetIterationTime(seconds[kStarts / 2]);
   }
-  state.counters["libraries"] = SharedObjectsAtExit(program);
+  std::set<std::string> objects;
+  if (!SharedObjectsAtExit(program, &objects))
+    return state.SkipWithError("the program's mappings could not be read");
+  state.counters["libraries"] = static_cast<double>(objects.size());
+  // Neither is needed before a window shows or a picture is fetched.
+  state.counters["sdl2_curl"] =
+      static_cast<double>(std::count_if(objects.begin(), objects.end(), [](const std::string& name) {
+        return name.rfind("libSDL2", 0) == 0 || name.rfind("libcurl", 0) == 0;
+      }));
 }
 
 void BM_HostFirstFrame(benchmark::State& state) {
@@ -192,6 +201,7 @@ int main(int argc, char** argv) {
   reporter.Print(
       {{"start to first frame, headless, vs its floor", "BM_HostFirstFrame", "BM_FloorFirstFrame", ""},
        {"shared libraries mapped, host vs floor", "BM_HostFirstFrame", "BM_FloorFirstFrame", "libraries"}});
+  reporter.PrintValue("SDL2 and libcurl objects the host mapped", "BM_HostFirstFrame", "sdl2_curl", 0);
   benchmark::Shutdown();
   return 0;
 }
