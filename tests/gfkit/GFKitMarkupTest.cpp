@@ -77,6 +77,22 @@ TEST_F(GFKitMarkup, BadReferencesAndBadMarkupFailAndBuildNothing) {
   }
 }
 
+// A markup file is parsed once and then read by every build, until it is
+// rewritten: the next build takes what it says now.
+TEST_F(GFKitMarkup, ARewrittenFileBuildsWhatItSaysNow) {
+  const std::string path = dir.File("Live.xml", "<xtml><frame name=\"F\" rect=\"0,0,10,10\"/></xtml>");
+  const std::u16string ref = U16(path + "|F");
+  for (const char* markup : {"", "<xtml><frame name=\"F\" rect=\"0,0,30,20\"/></xtml>"}) {
+    if (*markup) ASSERT_EQ(dir.File("Live.xml", markup), path);
+    for (int build = 0; build < 2; ++build) {
+      ComPtr<IGFElement> root;
+      ASSERT_EQ(RawCreateGFElementByXtml(ref.c_str(), nullptr, root.Put()), S_OK);
+      EXPECT_EQ(RectOf(root.Get()), *markup ? R(0, 0, 30, 20) : R(0, 0, 10, 10));
+      root->Destroy();
+    }
+  }
+}
+
 TEST_F(GFKitMarkup, InitRebuildsAnExistingElementInPlaceUnderItsParent) {
   auto parent = Make<IGFElement>(CLSID_GFFrame);
   auto custom = MakeComObject<TestCustom>();

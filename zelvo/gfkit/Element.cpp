@@ -10,6 +10,7 @@
 #include "ElementKinds.h"
 #include "ElementLayout.h"
 #include "Font.h"
+#include "ListShift.h"
 #include "Loop.h"
 #include "Paths.h"
 #include "UiConfig.h"
@@ -364,7 +365,6 @@ HRESULT Element::SetChildIndex(IGFElement* child, LONG index) {
   index = std::clamp<LONG>(index, 0, static_cast<LONG>(children_.size()));
   children_.insert(children_.begin() + index, std::move(moved));
   ChildrenChanged();
-  InvalidateSelf();
   return S_OK;
 }
 
@@ -378,8 +378,7 @@ HRESULT Element::EndUpdate() {
   if (destroyed_ || updateDepth_ == 0) return E_FAIL;
   if (--updateDepth_ == 0 && layoutPending_) {
     layoutPending_ = false;
-    LayoutChildren();
-    InvalidateSelf();
+    RelayoutAndRepaint();
   }
   return S_OK;
 }
@@ -397,8 +396,13 @@ void Element::ChildrenChanged() {
     layoutPending_ = true;
     return;
   }
+  RelayoutAndRepaint();
+}
+
+void Element::RelayoutAndRepaint() {
+  ListShift shift(*this);
   LayoutChildren();
-  InvalidateSelf();
+  if (!shift.Apply()) InvalidateSelf();
 }
 
 HRESULT Element::SetElementName(LPCWSTR name) {

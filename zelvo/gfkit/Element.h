@@ -240,6 +240,8 @@ class Element final : public IGFPopupWin,
   bool Alive() const { return !destroyed_; }
   void Detach();
   void ChildrenChanged();
+  // Lays the children out again and repaints what that changed.
+  void RelayoutAndRepaint();
   void ParentResized(LONG dx, LONG dy);
   void SendSizeChanged();
   void PaintSelf(cairo_t* cr, LONG width, LONG height);
@@ -317,6 +319,7 @@ class Element final : public IGFPopupWin,
   friend struct WindowState;
   friend class WindowRouter;
   friend class StackLayout;
+  friend class ListShift;
   friend class LineLayout;
   friend struct ButtonFace;
 };

@@ -1,5 +1,6 @@
 #include "Image.h"
 
+#include "FileStamp.h"
 #include "Loop.h"
 #include "Paths.h"
 
@@ -124,10 +125,7 @@ namespace {
 
 struct CachedImage {
   std::shared_ptr<Image> image;
-  // The file as it was decoded: a replaced or rewritten file differs in one.
-  ino_t inode = 0;
-  off_t size = 0;
-  struct timespec modified {}, changed {};
+  FileStamp file;  // as it was decoded
   size_t bytes = 0;
   std::uint64_t lastUse = 0;
 };
@@ -148,15 +146,11 @@ ImageCache& Cache() {
   return cache;
 }
 
-bool SameTime(const struct timespec& a, const struct timespec& b) {
-  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
 }  // namespace
 
 std::shared_ptr<Image> Image::LoadFile(const std::string& path, bool allFrames) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return nullptr;
+  const std::optional<FileStamp> file = FileStamp::Of(path);
+  if (!file) return nullptr;
   ImageCache& cache = Cache();
   const auto key = std::make_pair(path, allFrames);
   {
@@ -164,8 +158,7 @@ std::shared_ptr<Image> Image::LoadFile(const std::string& path, bool allFrames) 
     auto found = cache.entries.find(key);
     if (found != cache.entries.end()) {
       const CachedImage& was = found->second;
-      if (was.inode == st.st_ino && was.size == st.st_size && SameTime(was.modified, st.st_mtim) &&
-          SameTime(was.changed, st.st_ctim)) {
+      if (was.file == *file) {
         found->second.lastUse = ++cache.uses;
         return found->second.image;
       }
@@ -179,7 +172,7 @@ std::shared_ptr<Image> Image::LoadFile(const std::string& path, bool allFrames) 
   ++cache.decodes;
   const size_t bytes = image->PixelBytes();
   if (bytes > kCacheBytes) return image;
-  cache.entries[key] = CachedImage{image, st.st_ino, st.st_size, st.st_mtim, st.st_ctim, bytes, ++cache.uses};
+  cache.entries[key] = CachedImage{image, *file, bytes, ++cache.uses};
   cache.bytes += bytes;
   while (cache.bytes > kCacheBytes) {
     auto oldest = std::min_element(cache.entries.begin(), cache.entries.end(),

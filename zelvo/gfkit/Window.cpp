@@ -3,6 +3,7 @@
 #include "Image.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -61,11 +62,13 @@ bool Contains(const std::vector<ComPtr<Element>>& chain, Element* e) {
 
 }  // namespace
 
-WindowState::WindowState(Element* s) : self(s), dirty(cairo_region_create()) {}
+WindowState::WindowState(Element* s) : self(s), dirty(cairo_region_create()), lastPainted_(cairo_region_create()) {}
 
 WindowState::~WindowState() {
+  DropCopies();
   if (surface) cairo_surface_destroy(surface);
   cairo_region_destroy(dirty);
+  cairo_region_destroy(lastPainted_);
 }
 
 void WindowState::Register(Element* window) {
@@ -133,6 +136,52 @@ void WindowState::AddDirty(const RECT& rect) {
   if (visible && !cairo_region_is_empty(dirty)) PostPaint();
 }
 
+void WindowState::SetDirty(const cairo_region_t* region) {
+  const RECT& r = self->rect();
+  cairo_rectangle_int_t bounds{0, 0, r.Width(), r.Height()};
+  cairo_region_destroy(dirty);
+  dirty = cairo_region_copy(region);
+  cairo_region_intersect_rectangle(dirty, &bounds);
+  hoverStale_ = true;
+  if (visible && !cairo_region_is_empty(dirty)) PostPaint();
+}
+
+void WindowState::QueueCopy(const cairo_region_t* area, LONG dy) {
+  if (!surface || dy == 0 || cairo_region_is_empty(area)) return;
+  copies_.push_back(Copy{cairo_region_copy(area), dy});
+}
+
+void WindowState::DropCopies() {
+  for (Copy& c : copies_) cairo_region_destroy(c.area);
+  copies_.clear();
+}
+
+void WindowState::RunCopies() {
+  if (copies_.empty()) return;
+  cairo_surface_flush(surface);
+  unsigned char* data = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  const int width = cairo_image_surface_get_width(surface), height = cairo_image_surface_get_height(surface);
+  for (const Copy& c : copies_) {
+    // Rows are copied in the order that reads each before it is written over.
+    const int n = cairo_region_num_rectangles(c.area);
+    for (int k = 0; k < n; ++k) {
+      cairo_rectangle_int_t r;
+      cairo_region_get_rectangle(c.area, c.dy > 0 ? n - 1 - k : k, &r);
+      const int x0 = std::max(0, r.x), x1 = std::min(width, r.x + r.width);
+      if (x1 <= x0) continue;
+      for (int i = 0; i < r.height; ++i) {
+        const int y = c.dy > 0 ? r.y + r.height - 1 - i : r.y + i;
+        const int to = y + static_cast<int>(c.dy);
+        if (y < 0 || y >= height || to < 0 || to >= height) continue;
+        std::memmove(data + to * stride + x0 * 4, data + y * stride + x0 * 4, static_cast<size_t>(x1 - x0) * 4);
+      }
+    }
+  }
+  cairo_surface_mark_dirty(surface);
+  DropCopies();
+}
+
 void WindowState::Forget(Element* element) {
   // An element that goes takes its part of the hover chain and the press along.
   auto gone = [element](const ComPtr<Element>& e) {
@@ -171,6 +220,8 @@ void WindowState::EnsureSurface() {
   if (surface && cairo_image_surface_get_width(surface) == w && cairo_image_surface_get_height(surface) == h)
     return;
   if (surface) cairo_surface_destroy(surface);
+  // A new surface is painted whole: nothing of the old one is there to move.
+  DropCopies();
   surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
   cairo_rectangle_int_t all{0, 0, w, h};
   cairo_region_union_rectangle(dirty, &all);
@@ -180,6 +231,13 @@ void WindowState::PaintNow(bool whole) {
   if (self->destroyed()) return;
   ComPtr<Element> keep(self);
   EnsureSurface();
+  if (whole) {
+    DropCopies();
+    cairo_rectangle_int_t all{0, 0, cairo_image_surface_get_width(surface), cairo_image_surface_get_height(surface)};
+    cairo_region_union_rectangle(dirty, &all);
+  } else {
+    RunCopies();
+  }
   cairo_t* cr = cairo_create(surface);
   if (!whole) {
     int n = cairo_region_num_rectangles(dirty);
@@ -217,7 +275,8 @@ void WindowState::PaintNow(bool whole) {
   }
   cairo_destroy(cr);
   cairo_surface_flush(surface);
-  cairo_region_destroy(dirty);
+  cairo_region_destroy(lastPainted_);
+  lastPainted_ = dirty;
   dirty = cairo_region_create();
   if (native && visible) CurrentBackend().Present(*this);
 }

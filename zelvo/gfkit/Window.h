@@ -25,6 +25,13 @@ struct WindowState {
   void Show(int command);
   void Moved(const RECT& old);
   void AddDirty(const RECT& rect);
+  // Replaces the dirty region (a list that moved its rows says what is left).
+  void SetDirty(const cairo_region_t* region);
+  // Before the next paint, the pixels of area go dy lower (higher when
+  // negative) on the surface; copies run in the order they were asked for.
+  void QueueCopy(const cairo_region_t* area, LONG dy);
+  // What the last paint drew, in window coordinates.
+  const cairo_region_t* LastPainted() const { return lastPainted_; }
   void Forget(Element* element);  // an element of this window goes
   void Teardown();
   void RefreshCursor();
@@ -76,6 +83,8 @@ struct WindowState {
   void UpdateTooltip();
   void HideTooltip();
   void EnsureSurface();
+  void RunCopies();
+  void DropCopies();
   bool KeyDefault(DWORD key, DWORD mods);
   void MoveFocus(bool backwards);
   void MoveBetweenTabs(bool backwards);
@@ -91,6 +100,12 @@ struct WindowState {
   ComPtr<Element> tipFor_;
   std::uint64_t tipTimer_ = 0;
   POINT lastPointer_{};
+  struct Copy {
+    cairo_region_t* area;
+    LONG dy;
+  };
+  std::vector<Copy> copies_;
+  cairo_region_t* lastPainted_ = nullptr;
 };
 
 }  // namespace gf

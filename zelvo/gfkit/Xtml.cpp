@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <optional>
 
+#include "FileStamp.h"
 #include "Paths.h"
 #include "UiConfig.h"
 #include "Utf.h"
@@ -212,9 +214,29 @@ bool BuildChildren(Element* into, const pugi::xml_node& node) {
 }
 
 struct Definition {
-  pugi::xml_document doc;
+  std::shared_ptr<const pugi::xml_document> doc;
   pugi::xml_node node;
 };
+
+// A markup file is parsed once while it stays as it was: every window and row
+// built from it reads the one parsed document, which is never changed.
+std::shared_ptr<const pugi::xml_document> ParsedFile(const std::string& path) {
+  struct Parsed {
+    std::shared_ptr<const pugi::xml_document> doc;
+    FileStamp file;
+  };
+  static std::map<std::string, Parsed> parsed;
+  const std::optional<FileStamp> file = FileStamp::Of(path);
+  if (!file) return nullptr;
+  auto found = parsed.find(path);
+  if (found != parsed.end() && found->second.file == *file) return found->second.doc;
+  auto doc = std::make_shared<pugi::xml_document>();
+  if (!doc->load_file(path.c_str())) return nullptr;
+  constexpr size_t kFiles = 64;
+  if (parsed.size() >= kFiles) parsed.clear();
+  parsed[path] = Parsed{doc, *file};
+  return doc;
+}
 
 HRESULT FindDefinition(const pugi::xml_document& doc, const std::string& name, pugi::xml_node* node) {
   pugi::xml_node root = doc.document_element();
@@ -233,8 +255,9 @@ HRESULT LoadDefinition(const std::u16string& reference, Definition* def) {
   std::string path = ResolvePath(reference.substr(0, bar));
   if (path.empty()) return E_FAIL;
   g_baseDir = path.substr(0, path.find_last_of('/') + 1);
-  if (!def->doc.load_file(path.c_str())) return E_FAIL;
-  return FindDefinition(def->doc, ToUtf8(reference.substr(bar + 1)), &def->node);
+  def->doc = ParsedFile(path);
+  if (!def->doc) return E_FAIL;
+  return FindDefinition(*def->doc, ToUtf8(reference.substr(bar + 1)), &def->node);
 }
 
 HRESULT BuildTop(const pugi::xml_node& node, IGFElement* parent, ComPtr<Element>* root) {

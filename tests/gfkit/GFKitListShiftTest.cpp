@@ -1,0 +1,92 @@
+// A row put into a list moves the rows below it: those are copied on the
+// window's surface, and only the new row and the scroll bar are painted. The
+// picture after such a paint is the one a whole repaint draws.
+#include <cstring>
+
+#include "GFKitTestSupport.h"
+
+using namespace gftest;
+
+namespace {
+
+class GFKitListShift : public GFKitTest {
+ protected:
+  // A 200 x 150 window: a header frame over a scrolling list of text rows.
+  void SetUp() override {
+    GFKitTest::SetUp();
+    win = Window(200, 150);
+    E(win.As<IGFElement>().Get())->SetBackgroundColor(0xFFFFFFFF);
+    header = Child(CLSID_GFFrame, win.As<IGFElement>().Get(), R(0, 0, 200, 30));
+    E(header.Get())->SetBackgroundColor(0xFF3366CC);
+    list = Child(CLSID_GFFrame, win.As<IGFElement>().Get(), R(0, 30, 200, 150));
+    E(list.Get())->SetLayoutMode(GF_LAYOUT_VSTACK);
+    E(list.Get())->SetScrollable(1);
+    for (int i = 0; i < 8; ++i) AddRow(u"row " + std::u16string(1, char16_t(u'a' + i)));
+    GFPaintPending();
+  }
+  ComPtr<IGFElement> AddRow(const std::u16string& text) {
+    auto row = Child(CLSID_GFText, list.Get(), R(0, 0, 180, 20));
+    row->SetText(text.c_str());
+    E(row.Get())->SetBackgroundColor(rows_++ % 2 ? 0xFFEEEEEE : 0x00000000);
+    return row;
+  }
+  static gf::Element* E(IGFElement* e) { return gf::Element::FromInterface(e); }
+  gf::WindowState& State() { return *gf::Element::FromInterface(win.As<IGFElement>().Get())->window(); }
+  std::vector<unsigned char> Pixels() {
+    cairo_surface_t* s = State().surface;
+    cairo_surface_flush(s);
+    const unsigned char* data = cairo_image_surface_get_data(s);
+    return {data, data + cairo_image_surface_get_stride(s) * cairo_image_surface_get_height(s)};
+  }
+  bool Painted(int x, int y) {
+    return cairo_region_contains_point(State().LastPainted(), x, y);
+  }
+
+  ComPtr<IGFWin> win;
+  ComPtr<IGFElement> header, list;
+  int rows_ = 0;
+};
+
+TEST_F(GFKitListShift, ARowOnTopPaintsItselfAndTheBarAndCopiesTheRest) {
+  struct Case {
+    const char* what;
+    LONG index;
+  } cases[] = {{"on top", 0}, {"in the middle", 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto row = AddRow(u"new row");
+    list->SetChildIndex(row.Get(), c.index);
+    GFPaintPending();
+    const int top = 30 + 20 * c.index;
+    EXPECT_TRUE(Painted(10, top + 5));     // the new row
+    EXPECT_TRUE(Painted(195, 100));        // the scroll bar
+    EXPECT_FALSE(Painted(10, 10));         // the header
+    EXPECT_FALSE(Painted(10, top + 45));   // a row that moved
+    const std::vector<unsigned char> shifted = Pixels();
+    ASSERT_EQ(win->SaveSnapshot((std::string(::testing::TempDir()) + "/whole.png").c_str()), S_OK);
+    EXPECT_TRUE(shifted == Pixels()) << "the copied rows differ from a whole repaint";
+  }
+}
+
+TEST_F(GFKitListShift, WhatWasStaleBeforeTheMoveIsPaintedWhereItGoes) {
+  E(list.Get())->childAt(1)->SetText(u"changed");
+  auto row = AddRow(u"new row");
+  list->SetChildIndex(row.Get(), 0);
+  GFPaintPending();
+  EXPECT_TRUE(Painted(10, 75));   // the changed row, now third
+  EXPECT_FALSE(Painted(10, 95));  // the next one only moved
+  const std::vector<unsigned char> shifted = Pixels();
+  ASSERT_EQ(win->SaveSnapshot((std::string(::testing::TempDir()) + "/whole.png").c_str()), S_OK);
+  EXPECT_TRUE(shifted == Pixels());
+}
+
+TEST_F(GFKitListShift, ARowOverAPictureIsPaintedNotCopied) {
+  // Behind the rows, a picture: a copy would move it with them.
+  E(win.As<IGFElement>().Get())->SetSkin(u"anything");
+  auto row = AddRow(u"new row");
+  list->SetChildIndex(row.Get(), 0);
+  GFPaintPending();
+  EXPECT_TRUE(Painted(10, 95));
+}
+
+}  // namespace

@@ -1,0 +1,48 @@
+// A vertical list relaid out so that some of its rows only moved up or down by
+// one distance (a row put on top, a row taken out above others): what those
+// rows showed is copied to their new place on the window's surface rather
+// than painted again, and only what the copy cannot give is left dirty.
+//
+// Taken before the layout and applied after it. The copy is made only where
+// it is sure to give the same pixels as a paint: the list clips its rows, no
+// element painted later overlaps it, and what shows behind the rows is one
+// plain colour.
+#pragma once
+
+#include <cairo.h>
+
+#include <optional>
+#include <vector>
+
+#include <zelvo/groundwork/KVTypes.h>
+
+namespace gf {
+
+class Element;
+struct WindowState;
+
+class ListShift {
+ public:
+  explicit ListShift(Element& list);
+  ~ListShift();
+  ListShift(const ListShift&) = delete;
+  ListShift& operator=(const ListShift&) = delete;
+
+  // After the layout: true when the moved rows go by copy and the window's
+  // dirty region says what is still to paint; false when the list is to be
+  // repainted whole.
+  bool Apply();
+
+ private:
+  static bool CanCopy(Element& list);
+  RECT ShownArea() const;  // the list's part of the window, in window coordinates
+
+  Element& list_;
+  WindowState* window_ = nullptr;  // null: nothing to copy
+  cairo_region_t* dirtyBefore_ = nullptr;
+  std::vector<Element*> childrenBefore_;
+  std::vector<std::optional<RECT>> rectsBefore_;  // none for a child not shown then
+  LONG scrollBefore_ = 0;
+};
+
+}  // namespace gf
