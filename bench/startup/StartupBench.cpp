@@ -4,8 +4,9 @@
 //    as a PNG file and ends; timed from the spawn to the exit;
 //  - StartupFloor spawned the same way: Cairo and Pango loaded, one text laid
 //    out and drawn into a PNG file.
-// The medians of their starts give the ratio. Each program also runs once
-// more, untimed, stopped at its exit to count the shared libraries it mapped.
+// The two are started in turn, and the medians of their starts give the
+// ratio. Each program also runs once more, untimed, stopped at its exit to
+// count the shared libraries it mapped.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -156,20 +157,38 @@ Stage& TheStage() {
   return stage;
 }
 
-// The median of the spawns' wall times, as the one iteration's time: a start
-// now and then slowed by the shared machine moves a median least.
-void TimeStarts(benchmark::State& state, Program& program) {
-  if (!TheStage().ready) return state.SkipWithError("the platform root or the first frame could not be made");
-  constexpr int kStarts = 21;
-  for (auto _ : state) {
-    std::vector<double> seconds;
-    for (int i = 0; i < kStarts; ++i) {
+// Wall times of the starts, the host's and the floor's taken in turn, so that
+// both meet the shared machine in the same state; empty when one failed.
+struct StartTimes {
+  std::vector<double> host, floor;
+};
+
+const StartTimes& TheStartTimes() {
+  static const StartTimes times = [] {
+    constexpr int kPairs = 21;
+    StartTimes t;
+    auto timed = [](Program& program, std::vector<double>& into) {
       const auto begin = std::chrono::steady_clock::now();
-      if (!RunToEnd(program)) return state.SkipWithError("the program failed");
-      seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
+      const bool ended = RunToEnd(program);
+      into.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
+      return ended;
+    };
+    for (int i = 0; i < kPairs; ++i) {
+      if (!timed(TheStage().host, t.host) || !timed(TheStage().floor, t.floor)) return StartTimes{};
     }
-    std::nth_element(seconds.begin(), seconds.begin() + kStarts / 2, seconds.end());
-    state.SetIterationTime(seconds[kStarts / 2]);
+    return t;
+  }();
+  return times;
+}
+
+// The median of the program's starts, as the one iteration's time: a start now
+// and then slowed by the shared machine moves a median least.
+void ReportStarts(benchmark::State& state, Program& program, std::vector<double> seconds) {
+  if (!TheStage().ready) return state.SkipWithError("the platform root or the first frame could not be made");
+  if (seconds.empty()) return state.SkipWithError("a start failed");
+  for (auto _ : state) {
+    std::nth_element(seconds.begin(), seconds.begin() + seconds.size() / 2, seconds.end());
+    state.SetIterationTime(seconds[seconds.size() / 2]);
   }
   std::set<std::string> objects;
   if (!SharedObjectsAtExit(program, &objects))
@@ -183,10 +202,10 @@ void TimeStarts(benchmark::State& state, Program& program) {
 }
 
 void BM_HostFirstFrame(benchmark::State& state) {
-  TimeStarts(state, TheStage().host);
+  ReportStarts(state, TheStage().host, TheStage().ready ? TheStartTimes().host : std::vector<double>{});
 }
 void BM_FloorFirstFrame(benchmark::State& state) {
-  TimeStarts(state, TheStage().floor);
+  ReportStarts(state, TheStage().floor, TheStage().ready ? TheStartTimes().floor : std::vector<double>{});
 }
 
 }  // namespace
