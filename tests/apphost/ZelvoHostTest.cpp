@@ -1,8 +1,9 @@
 // zelvo-host run as a program, each run on a demo root of its own (one host
 // runs an app per root: runs sharing one would meet each other).
-#include <algorithm>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -86,6 +87,33 @@ TEST(ZelvoHost, NoBinPathLeavesTheAppWithoutItsPackageYetRunning) {
                                            &status);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
   }
+}
+
+TEST(ZelvoHost, AHeadlessStartToItsFirstFrameLoadsNeitherSdlNorCurl) {
+  // The window drawn once into a file, without a display, on a root whose store
+  // is empty (no picture to fetch): what the loader opened is in its own words.
+  TestRoot root;
+  root.InstallPlatform();
+  const std::string frame = (root.Path() / "first-frame.png").string();
+  const std::string script = (root.Path() / "first-frame.scn").string();
+  std::ofstream(script) << "startup 1001\nrun 1001 \"mode=app&msgType=3\"\nshot " << frame
+                        << "\nexit\ncleanup\n";
+  const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY LD_DEBUG=files " + root.Bin().string() +
+                              "/zelvo-host --root " + root.Path().string() + " --app " +
+                              ZELVO_TEST_APP_LIBRARY + " --app-id 1001 --script " + script +
+                              " 2>&1 >/dev/null";
+  std::FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string loaded;
+  char buffer[4096];
+  while (std::fgets(buffer, sizeof buffer, pipe)) loaded += buffer;
+  const int status = pclose(pipe);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << loaded.substr(loaded.size() > 2000 ? loaded.size() - 2000 : 0);
+  EXPECT_TRUE(std::ifstream(frame).good()) << "the first frame was written";
+  EXPECT_NE(loaded.find("file=libpangocairo"), std::string::npos) << "the loader said what it opened";
+  for (const char* library : {"file=libSDL2", "file=libX11-xcb", "file=libcurl"})
+    EXPECT_EQ(loaded.find(library), std::string::npos) << library;
 }
 
 }  // namespace

@@ -115,8 +115,8 @@ TEST_F(GFKitMarkup, ConfigurationGivesSkinsAndStyleClasses) {
       "<skin name=\"S\" normal=\"btn_normal.gft\"/></ui>";
   ASSERT_EQ(config->SetConfigXml(U16(sample).c_str(), xml.c_str()), S_OK);
   ASSERT_NE(gf::UiConfig::Get().FindSkin("S"), nullptr);
-  EXPECT_TRUE(gf::UiConfig::Get().FindSkin("S")->normal);
-  EXPECT_TRUE(gf::UiConfig::Get().FindSkin("S")->normal->NineSlice());
+  ASSERT_TRUE(gf::UiConfig::Get().FindSkin("S")->normal.Get());
+  EXPECT_TRUE(gf::UiConfig::Get().FindSkin("S")->normal.Get()->NineSlice());
   EXPECT_NE(gf::UiConfig::Get().FindStyle("tab"), nullptr);
   EXPECT_LT(config->SetConfigXml(U16(sample).c_str(), "<ui"), 0);
 }

@@ -66,7 +66,12 @@ HostAnswer WorldResponder::Answer(const HostCallInfo& call) {
     return HostAnswer::With({PacketField::Bool(world_.RoamBoolean(U32At(fields, 0), U32At(fields, 1)))});
   }
   if (api == u"SetAppRoamBoolean") {
-    world_.SetRoamBoolean(U32At(fields, 0), U32At(fields, 1), BoolAt(fields, 2));
+    // Every start the user makes sets its flag again: a value the world holds
+    // already is not written again, which would cost each start a write
+    // transaction and its flushes to disk (and another at the world's close).
+    const DWORD appId = U32At(fields, 0), flag = U32At(fields, 1);
+    const bool value = BoolAt(fields, 2);
+    if (world_.RoamBoolean(appId, flag) != value) world_.SetRoamBoolean(appId, flag, value);
     return HostAnswer::Empty();
   }
   if (api == u"RunApp") {

@@ -29,14 +29,14 @@ struct ButtonFace {
     std::shared_ptr<Image> look;
     if (skin) {
       if (!b.enabled_)
-        look = skin->disabled;
+        look = skin->disabled.Get();
       else if (selected)
-        look = skin->selected ? skin->selected : skin->pressed;
+        look = skin->selected.Get() ? skin->selected.Get() : skin->pressed.Get();
       else if (b.pressed_)
-        look = skin->pressed;
+        look = skin->pressed.Get();
       else if (b.hover_)
-        look = skin->hover;
-      if (!look) look = skin->normal;
+        look = skin->hover.Get();
+      if (!look) look = skin->normal.Get();
     }
     if (look) {
       look->Draw(cr, r, GF_IMAGE_STRETCH, GF_QUALITY_GOOD);

@@ -2,25 +2,27 @@
 // desktop's foreground window through Xlib where SDL2 has no call. With the
 // foundation library, SDL2 owns the run loop's wait: the waiter polls the
 // loop's descriptors together with the X connection and dispatches SDL events.
-#include <SDL.h>
-#include <SDL_syswm.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <map>
 #include <vector>
 
 #include "Backend.h"
 #include "Paths.h"
+#include "SdlLibrary.h"
 #include "Window.h"
 
 #include <zelvo/groundwork/KVRunLoop.h>
 
 namespace gf {
 namespace {
+
+// The functions of SDL2 and Xlib, set when the backend first starts.
+const SdlLibrary::Sdl* sdl = nullptr;
+const SdlLibrary::Xlib* xlib = nullptr;
 
 SDL_Window* SdlOf(WindowState& w) {
   return static_cast<SDL_Window*>(w.backendData);
@@ -33,23 +35,23 @@ int IgnoreXError(Display*, XErrorEvent*) {
 }
 
 WindowState* StateOf(Uint32 windowId) {
-  SDL_Window* win = SDL_GetWindowFromID(windowId);
-  return win ? static_cast<WindowState*>(SDL_GetWindowData(win, "gf")) : nullptr;
+  SDL_Window* win = sdl->GetWindowFromID(windowId);
+  return win ? static_cast<WindowState*>(sdl->GetWindowData(win, "gf")) : nullptr;
 }
 
 class SdlBackend : public Backend, public IKVLoopWaiter {
  public:
   bool Start() {
-    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    sdl->SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    sdl->SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     // The X11 framebuffer, not a renderer's: a renderer would make the window
     // anew on the first present, and its native handle would change.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
-    display_ = XOpenDisplay(nullptr);
-    XSetErrorHandler(IgnoreXError);
+    sdl->SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (sdl->Init(SDL_INIT_VIDEO) != 0) return false;
+    display_ = xlib->OpenDisplay(nullptr);
+    xlib->SetErrorHandler(IgnoreXError);
     if (!display_) {
-      SDL_Quit();
+      sdl->Quit();
       return false;
     }
     WatchScreenSize();
@@ -59,10 +61,10 @@ class SdlBackend : public Backend, public IKVLoopWaiter {
   }
   ~SdlBackend() override {
     KVRunLoop::Instance().SetWaiter(nullptr);
-    for (auto& [name, c] : cursors_) SDL_FreeCursor(c);
+    for (auto& [name, c] : cursors_) sdl->FreeCursor(c);
     if (wake_ >= 0) close(wake_);
-    if (display_) XCloseDisplay(display_);
-    SDL_Quit();
+    if (display_) xlib->CloseDisplay(display_);
+    sdl->Quit();
   }
 
   const char* Name() const override { return "sdl"; }
@@ -73,27 +75,27 @@ class SdlBackend : public Backend, public IKVLoopWaiter {
     bool popup = w.self->kind() == Kind::PopupWindow;
     if (popup) flags |= SDL_WINDOW_BORDERLESS;
     if (popup || (w.exStyle & GF_WS_EX_TOOLWINDOW)) flags |= SDL_WINDOW_SKIP_TASKBAR | SDL_WINDOW_UTILITY;
-    SDL_Window* win = SDL_CreateWindow(w.title.c_str(), r.left, r.top, std::max<LONG>(1, r.Width()),
-                                       std::max<LONG>(1, r.Height()), flags);
+    SDL_Window* win = sdl->CreateWindow(w.title.c_str(), r.left, r.top, std::max<LONG>(1, r.Width()),
+                                        std::max<LONG>(1, r.Height()), flags);
     if (!win) return 0;
-    SDL_SetWindowData(win, "gf", &w);
+    sdl->SetWindowData(win, "gf", &w);
     w.backendData = win;
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     GFNativeWindow xid = 0;
-    if (SDL_GetWindowWMInfo(win, &info) && info.subsystem == SDL_SYSWM_X11) xid = info.info.x11.window;
+    if (sdl->GetWindowWMInfo(win, &info) && info.subsystem == SDL_SYSWM_X11) xid = info.info.x11.window;
     if (popup && xid) {
       // The hidden window that owns the popup; destroying it closes the popup.
-      Window owner = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 1, 1, 0, 0, 0);
-      XSetTransientForHint(info.info.x11.display, xid, owner);
-      XFlush(display_);
+      Window owner = xlib->CreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 1, 1, 0, 0, 0);
+      xlib->SetTransientForHint(info.info.x11.display, xid, owner);
+      xlib->Flush(display_);
       w.owner = owner;
     }
     if (xid && !w.windowClass.empty()) {
       XClassHint hint;
       hint.res_name = w.windowClass.data();
       hint.res_class = w.windowClass.data();
-      XSetClassHint(info.info.x11.display, xid, &hint);
+      xlib->SetClassHint(info.info.x11.display, xid, &hint);
     }
     w.backendData = win;
     SetIcon(w);
@@ -102,18 +104,18 @@ class SdlBackend : public Backend, public IKVLoopWaiter {
 
   void Destroy(WindowState& w) override {
     if (SDL_Window* win = SdlOf(w)) {
-      SDL_SetWindowData(win, "gf", nullptr);
-      SDL_DestroyWindow(win);
+      sdl->SetWindowData(win, "gf", nullptr);
+      sdl->DestroyWindow(win);
     }
     if (w.owner) {
-      XDestroyWindow(display_, w.owner);
-      XFlush(display_);
+      xlib->DestroyWindow(display_, w.owner);
+      xlib->Flush(display_);
     }
     w.backendData = nullptr;
   }
 
   void SetVisible(WindowState& w, bool visible) override {
-    if (SDL_Window* win = SdlOf(w)) visible ? SDL_ShowWindow(win) : SDL_HideWindow(win);
+    if (SDL_Window* win = SdlOf(w)) visible ? sdl->ShowWindow(win) : sdl->HideWindow(win);
   }
 
   void Present(WindowState& w) override {
@@ -121,16 +123,16 @@ class SdlBackend : public Backend, public IKVLoopWaiter {
     KVRunLoop::Instance().SetWaiter(this);
     SDL_Window* win = SdlOf(w);
     if (!win || !w.surface) return;
-    SDL_Surface* target = SDL_GetWindowSurface(win);
+    SDL_Surface* target = sdl->GetWindowSurface(win);
     if (!target) return;
-    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
+    SDL_Surface* source = sdl->CreateRGBSurfaceWithFormatFrom(
         cairo_image_surface_get_data(w.surface), cairo_image_surface_get_width(w.surface),
         cairo_image_surface_get_height(w.surface), 32, cairo_image_surface_get_stride(w.surface),
         SDL_PIXELFORMAT_ARGB8888);
-    SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
-    SDL_BlitSurface(source, nullptr, target, nullptr);
-    SDL_FreeSurface(source);
-    SDL_UpdateWindowSurface(win);
+    sdl->SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
+    sdl->UpperBlit(source, nullptr, target, nullptr);
+    sdl->FreeSurface(source);
+    sdl->UpdateWindowSurface(win);
   }
 
   void Moved(WindowState& w) override {
@@ -138,32 +140,32 @@ class SdlBackend : public Backend, public IKVLoopWaiter {
     if (!win) return;
     const RECT& r = w.self->rect();
     int x, y, cw, ch;
-    SDL_GetWindowPosition(win, &x, &y);
-    SDL_GetWindowSize(win, &cw, &ch);
-    if (x != r.left || y != r.top) SDL_SetWindowPosition(win, r.left, r.top);
+    sdl->GetWindowPosition(win, &x, &y);
+    sdl->GetWindowSize(win, &cw, &ch);
+    if (x != r.left || y != r.top) sdl->SetWindowPosition(win, r.left, r.top);
     if (cw != r.Width() || ch != r.Height())
-      SDL_SetWindowSize(win, std::max<LONG>(1, r.Width()), std::max<LONG>(1, r.Height()));
+      sdl->SetWindowSize(win, std::max<LONG>(1, r.Width()), std::max<LONG>(1, r.Height()));
   }
 
   void SetCursor(WindowState&, const std::string& name) override {
     SDL_SystemCursor id = name == "hand" ? SDL_SYSTEM_CURSOR_HAND : SDL_SYSTEM_CURSOR_ARROW;
     SDL_Cursor*& c = cursors_[id];
-    if (!c) c = SDL_CreateSystemCursor(id);
-    if (c) SDL_SetCursor(c);
+    if (!c) c = sdl->CreateSystemCursor(id);
+    if (c) sdl->SetCursor(c);
   }
 
   void Raise(WindowState& w) override {
-    if (SDL_Window* win = SdlOf(w)) SDL_RaiseWindow(win);
+    if (SDL_Window* win = SdlOf(w)) sdl->RaiseWindow(win);
   }
 
   void SetTitle(WindowState& w) override {
-    if (SDL_Window* win = SdlOf(w)) SDL_SetWindowTitle(win, w.title.c_str());
+    if (SDL_Window* win = SdlOf(w)) sdl->SetWindowTitle(win, w.title.c_str());
   }
 
   GFNativeWindow Foreground() override {
     Window focus = 0;
     int revert = 0;
-    XGetInputFocus(display_, &focus, &revert);
+    xlib->GetInputFocus(display_, &focus, &revert);
     return focus > PointerRoot ? focus : 0;
   }
 
@@ -171,15 +173,15 @@ class SdlBackend : public Backend, public IKVLoopWaiter {
     if (!window) return;
     XWindowAttributes attrs;
     // Only a mapped window can take the focus; one that is not is left alone.
-    if (XGetWindowAttributes(display_, window, &attrs) && attrs.map_state == IsViewable)
-      XSetInputFocus(display_, window, RevertToParent, CurrentTime);
-    XFlush(display_);
+    if (xlib->GetWindowAttributes(display_, window, &attrs) && attrs.map_state == IsViewable)
+      xlib->SetInputFocus(display_, window, RevertToParent, CurrentTime);
+    xlib->Flush(display_);
   }
 
   POINT CursorPos() override {
     if (pointerInside_) return pointer_;
     int x = 0, y = 0;
-    SDL_GetGlobalMouseState(&x, &y);
+    sdl->GetGlobalMouseState(&x, &y);
     return POINT{x, y};
   }
 
@@ -210,7 +212,7 @@ class SdlBackend : public Backend, public IKVLoopWaiter {
   bool Dispatch() {
     bool any = ReadRootEvents();
     SDL_Event e;
-    while (SDL_PollEvent(&e)) {
+    while (sdl->PollEvent(&e)) {
       any = true;
       Handle(e);
     }
@@ -227,7 +229,7 @@ class SdlBackend : public Backend, public IKVLoopWaiter {
   // SDL gives window points; the framework takes screen points.
   static POINT ScreenPoint(WindowState& w, int x, int y) {
     int wx = 0, wy = 0;
-    SDL_GetWindowPosition(SdlOf(w), &wx, &wy);
+    sdl->GetWindowPosition(SdlOf(w), &wx, &wy);
     return POINT{wx + x, wy + y};
   }
 
@@ -273,7 +275,7 @@ class SdlBackend : public Backend, public IKVLoopWaiter {
     ComPtr<Element> w = Live(wheel.windowID);
     if (!w) return;
     int x = 0, y = 0;
-    SDL_GetMouseState(&x, &y);
+    sdl->GetMouseState(&x, &y);
     int steps = wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -wheel.y : wheel.y;
     w->window()->Wheel(ScreenPoint(*w->window(), x, y), steps);
   }
@@ -330,7 +332,7 @@ class SdlBackend : public Backend, public IKVLoopWaiter {
     switch (e.event) {
       case SDL_WINDOWEVENT_ENTER: {
         int x = 0, y = 0;
-        SDL_GetMouseState(&x, &y);
+        sdl->GetMouseState(&x, &y);
         w->PointerMove(ScreenPoint(*w, x, y));
         break;
       }
@@ -355,22 +357,23 @@ class SdlBackend : public Backend, public IKVLoopWaiter {
   // or turned, but not resized: the root's own size changes are read on this
   // backend's X connection, which nothing else selects events on.
   void WatchScreenSize() {
-    XSelectInput(display_, DefaultRootWindow(display_), StructureNotifyMask);
+    xlib->SelectInput(display_, DefaultRootWindow(display_), StructureNotifyMask);
     screenSize_ = RootSize();
   }
   SIZE RootSize() {
     Window root = 0;
     int x = 0, y = 0;
     unsigned width = 0, height = 0, border = 0, depth = 0;
-    if (!XGetGeometry(display_, DefaultRootWindow(display_), &root, &x, &y, &width, &height, &border, &depth))
+    if (!xlib->GetGeometry(display_, DefaultRootWindow(display_), &root, &x, &y, &width, &height, &border,
+                           &depth))
       return screenSize_;
     return SIZE{static_cast<LONG>(width), static_cast<LONG>(height)};
   }
   bool ReadRootEvents() {
     bool any = false;
-    while (XPending(display_) > 0) {
+    while (xlib->Pending(display_) > 0) {
       XEvent event;
-      XNextEvent(display_, &event);
+      xlib->NextEvent(display_, &event);
       any = true;
       if (event.type == ConfigureNotify && event.xconfigure.window == DefaultRootWindow(display_))
         NoteScreenSize(SIZE{event.xconfigure.width, event.xconfigure.height});
@@ -393,10 +396,10 @@ class SdlBackend : public Backend, public IKVLoopWaiter {
     if (!image) return;
     cairo_surface_t* s = image->FrameAt(0).surface;
     SDL_Surface* icon =
-        SDL_CreateRGBSurfaceWithFormatFrom(cairo_image_surface_get_data(s), image->Width(), image->Height(),
-                                           32, cairo_image_surface_get_stride(s), SDL_PIXELFORMAT_ARGB8888);
-    SDL_SetWindowIcon(win, icon);
-    SDL_FreeSurface(icon);
+        sdl->CreateRGBSurfaceWithFormatFrom(cairo_image_surface_get_data(s), image->Width(), image->Height(),
+                                            32, cairo_image_surface_get_stride(s), SDL_PIXELFORMAT_ARGB8888);
+    sdl->SetWindowIcon(win, icon);
+    sdl->FreeSurface(icon);
   }
 
   Display* display_ = nullptr;
@@ -410,6 +413,14 @@ class SdlBackend : public Backend, public IKVLoopWaiter {
 }  // namespace
 
 std::unique_ptr<Backend> MakeSdlBackend() {
+  std::string error;
+  const SdlLibrary* library = SdlLibrary::Load(&error);
+  if (!library) {
+    std::fprintf(stderr, "gfkit: SDL2 is not available: %s\n", error.c_str());
+    return nullptr;
+  }
+  sdl = &library->sdl;
+  xlib = &library->xlib;
   auto backend = std::make_unique<SdlBackend>();
   if (!backend->Start()) return nullptr;
   return backend;

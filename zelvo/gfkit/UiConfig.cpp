@@ -35,14 +35,19 @@ void UiConfig::Clear() {
   styles_.clear();
 }
 
+std::shared_ptr<Image> SkinPicture::Get() const {
+  if (!decoded_ && !path_.empty()) image_ = Image::LoadFile(path_, false);
+  decoded_ = true;
+  return image_;
+}
+
 bool UiConfig::Load(const std::string& packageFolder, const pugi::xml_node& node) {
   if (!node) return false;
-  auto load = [&](const char* attr) -> std::shared_ptr<Image> {
-    if (!attr || !*attr) return nullptr;
+  auto load = [&](const char* attr) -> SkinPicture {
+    if (!attr || !*attr) return SkinPicture();
     std::string a = attr;
     bool named = a.find(':') != std::string::npos || a[0] == '/';
-    std::string path = ResolvePath(named ? a : packageFolder + "\\" + a);
-    return path.empty() ? nullptr : Image::LoadFile(path, false);
+    return SkinPicture(ResolvePath(named ? a : packageFolder + "\\" + a));
   };
   for (auto skin : node.children("skin")) {
     Skin s;

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "Image.h"
 #include "TextEngine.h"
@@ -15,8 +16,23 @@ class xml_node;
 
 namespace gf {
 
+// A look's picture, decoded when it is first drawn (a package names many more
+// looks than its first window shows) and kept from then on; null when the
+// file is missing or unreadable.
+class SkinPicture {
+ public:
+  SkinPicture() = default;
+  explicit SkinPicture(std::string path) : path_(std::move(path)) {}
+  std::shared_ptr<Image> Get() const;
+
+ private:
+  std::string path_;  // native; empty: no picture
+  mutable std::shared_ptr<Image> image_;
+  mutable bool decoded_ = false;
+};
+
 struct Skin {
-  std::shared_ptr<Image> normal, hover, pressed, disabled, selected;
+  SkinPicture normal, hover, pressed, disabled, selected;
 };
 
 struct StyleClass {

@@ -3,6 +3,7 @@
 #include "Internal.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,11 +12,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include <zelvo/groundwork/KVFileSystem.h>
+#include <zelvo/groundwork/KVLog.h>
 #include <zelvo/groundwork/KVRunLoop.h>
 #include <zelvo/groundwork/UrlBase.h>
 #include <zelvo/groundwork/UtilConvert.h>
@@ -24,9 +28,74 @@ namespace {
 
 std::atomic<int> gActiveWorkers{0};
 
-void GlobalInit() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+// libcurl, with its TLS and name-service stack, is opened at the first
+// transfer rather than with this library: most processes of the platform never
+// download. The headers give the functions' types; curl_easy_init is called
+// as easy_init.
+// clang-format off
+#define GW_CURL_FUNCTIONS(F)                                                                                    \
+  F(global_init) F(share_init) F(share_setopt) F(easy_init) F(easy_setopt) F(easy_perform) F(easy_getinfo)   \
+  F(easy_cleanup) F(slist_append) F(slist_free_all)
+// clang-format on
+
+struct CurlFunctions {
+#define GW_CURL_MEMBER(name) decltype(&curl_##name) name = nullptr;
+  GW_CURL_FUNCTIONS(GW_CURL_MEMBER)
+#undef GW_CURL_MEMBER
+};
+
+// The library's file; GROUNDWORK_CURL_LIBRARY names another (a machine
+// without libcurl is shown by naming one that is not there).
+std::string CurlFile() {
+  const char* file = std::getenv("GROUNDWORK_CURL_LIBRARY");
+  return file && *file ? file : "libcurl.so.4";
+}
+
+std::mutex gCurlMutex;
+CurlFunctions gCurl;  // once loaded, kept (and the library open) for the process
+bool gCurlLoaded = false;
+
+// Said on the first failure only: every picture of a page may try.
+void SayUnavailable(const std::string& reason) {
+  static bool said = false;
+  if (said) return;
+  said = true;
+  KVLogW(1, u"HTTP", u"CKVHttpDownload.cpp", __LINE__, u"Curl", u"HTTP is not available: %s", reason);
+}
+
+// libcurl's functions, opened and initialised by the first transfer that
+// needs them (on its worker); null when the library or one of its functions is
+// missing, and the next transfer tries again.
+const CurlFunctions* Curl() {
+  std::lock_guard<std::mutex> lock(gCurlMutex);
+  if (gCurlLoaded) return &gCurl;
+  const std::string file = CurlFile();
+  void* library = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!library) {
+    SayUnavailable(dlerror());
+    return nullptr;
+  }
+  CurlFunctions found;
+  const char* missing = nullptr;
+#define GW_CURL_FIND(name)                                                              \
+  if (!missing) {                                                                       \
+    found.name = reinterpret_cast<decltype(found.name)>(dlsym(library, "curl_" #name)); \
+    if (!found.name) missing = "curl_" #name;                                           \
+  }
+  GW_CURL_FUNCTIONS(GW_CURL_FIND)
+#undef GW_CURL_FIND
+  if (missing) {
+    SayUnavailable(file + " has no " + missing);
+    dlclose(library);
+    return nullptr;
+  }
+  if (found.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+    SayUnavailable(file + " did not initialise");
+    return nullptr;  // left open: a library that ran its set-up is not unloaded
+  }
+  gCurl = found;
+  gCurlLoaded = true;
+  return &gCurl;
 }
 
 // The process's cookie store, shared by the transfers that ask for cookies.
@@ -37,12 +106,12 @@ void LockCookies(CURL*, curl_lock_data, curl_lock_access, void*) {
 void UnlockCookies(CURL*, curl_lock_data, void*) {
   gCookieMutex.unlock();
 }
-CURLSH* CookieShare() {
-  static CURLSH* share = [] {
-    CURLSH* s = curl_share_init();
-    curl_share_setopt(s, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
-    curl_share_setopt(s, CURLSHOPT_LOCKFUNC, LockCookies);
-    curl_share_setopt(s, CURLSHOPT_UNLOCKFUNC, UnlockCookies);
+CURLSH* CookieShare(const CurlFunctions& curl) {
+  static CURLSH* share = [&curl] {
+    CURLSH* s = curl.share_init();
+    curl.share_setopt(s, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+    curl.share_setopt(s, CURLSHOPT_LOCKFUNC, LockCookies);
+    curl.share_setopt(s, CURLSHOPT_UNLOCKFUNC, UnlockCookies);
     return s;
   }();
   return share;
@@ -111,46 +180,52 @@ int MapResult(CURLcode code, const Transfer& t) {
 }
 
 void Perform(Transfer& t) {
-  CURL* curl = curl_easy_init();
+  const CurlFunctions* api = Curl();
+  if (!api) {
+    t.result = KV_HTTP_E_NO_HTTP;
+    return;
+  }
+  const CurlFunctions& c = *api;
+  CURL* curl = c.easy_init();
   if (!curl) {
     t.result = KV_HTTP_E_NETWORK;
     return;
   }
-  curl_easy_setopt(curl, CURLOPT_URL, t.url.c_str());
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, static_cast<long>(t.limits.maxRedirects));
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(t.limits.connectTimeoutMs));
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(t.limits.totalTimeoutMs));
-  curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t.limits.maxBytes));
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t);
-  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
-  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
-  curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
+  c.easy_setopt(curl, CURLOPT_URL, t.url.c_str());
+  c.easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  c.easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  c.easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  c.easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  c.easy_setopt(curl, CURLOPT_MAXREDIRS, static_cast<long>(t.limits.maxRedirects));
+  c.easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(t.limits.connectTimeoutMs));
+  c.easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(t.limits.totalTimeoutMs));
+  c.easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t.limits.maxBytes));
+  c.easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
+  c.easy_setopt(curl, CURLOPT_WRITEDATA, &t);
+  c.easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  c.easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
+  c.easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
+  c.easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
   curl_slist* headers = nullptr;
-  for (const auto& h : t.headers) headers = curl_slist_append(headers, h.c_str());
-  if (headers) curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-  if (!t.form.empty()) curl_easy_setopt(curl, CURLOPT_COPYPOSTFIELDS, t.form.c_str());
+  for (const auto& h : t.headers) headers = c.slist_append(headers, h.c_str());
+  if (headers) c.easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+  if (!t.form.empty()) c.easy_setopt(curl, CURLOPT_COPYPOSTFIELDS, t.form.c_str());
   if (t.withCookie) {
-    curl_easy_setopt(curl, CURLOPT_SHARE, CookieShare());
-    curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");
+    c.easy_setopt(curl, CURLOPT_SHARE, CookieShare(c));
+    c.easy_setopt(curl, CURLOPT_COOKIEFILE, "");
   }
   if (t.time) {
-    curl_easy_setopt(curl, CURLOPT_TIMECONDITION, static_cast<long>(CURL_TIMECOND_IFMODSINCE));
-    curl_easy_setopt(curl, CURLOPT_TIMEVALUE_LARGE, static_cast<curl_off_t>(t.time));
+    c.easy_setopt(curl, CURLOPT_TIMECONDITION, static_cast<long>(CURL_TIMECOND_IFMODSINCE));
+    c.easy_setopt(curl, CURLOPT_TIMEVALUE_LARGE, static_cast<curl_off_t>(t.time));
   }
-  CURLcode code = curl_easy_perform(curl);
-  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &t.status);
+  CURLcode code = c.easy_perform(curl);
+  c.easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &t.status);
   long unmet = 0;
-  curl_easy_getinfo(curl, CURLINFO_CONDITION_UNMET, &unmet);
+  c.easy_getinfo(curl, CURLINFO_CONDITION_UNMET, &unmet);
   t.result = MapResult(code, t);
   if (t.result == KV_HTTP_OK && unmet) t.result = KV_HTTP_E_STATUS;  // not modified: no new file
-  curl_slist_free_all(headers);
-  curl_easy_cleanup(curl);
+  c.slist_free_all(headers);
+  c.easy_cleanup(curl);
 }
 
 std::string TempFolder() {
@@ -227,9 +302,7 @@ struct KVHttpDelivery {
   }
 };
 
-CKVHttpDownload::CKVHttpDownload() : impl_(std::make_unique<Impl>()) {
-  GlobalInit();
-}
+CKVHttpDownload::CKVHttpDownload() : impl_(std::make_unique<Impl>()) {}
 CKVHttpDownload::CKVHttpDownload(CKVHttpDownloadSink* sink) : CKVHttpDownload() {
   impl_->sink = sink;
 }

@@ -1,6 +1,6 @@
-// HTTP(S) download over libcurl. A transfer runs on a worker thread; its end is
-// told to the sink on the UI run loop. Create, use and destroy a transfer on
-// the UI thread.
+// HTTP(S) download over libcurl, which the first transfer opens. A transfer
+// runs on a worker thread; its end is told to the sink on the UI run loop.
+// Create, use and destroy a transfer on the UI thread.
 //
 // Bounded: connect and total time-outs, a size cap, a redirect limit, and only
 // the http and https schemes (also for redirects). With no target file the
@@ -28,6 +28,7 @@ enum KVHttpResult : int {
   KV_HTTP_E_CANCELLED = 4,  // CancelDownload; never delivered to a sink
   KV_HTTP_E_FILE = 5,       // the target or temporary file could not be written
   KV_HTTP_E_REDIRECTS = 6,  // more redirects than allowed, or to another scheme
+  KV_HTTP_E_NO_HTTP = 7,    // libcurl, opened at the first transfer, is not there (or not usable)
 };
 
 // Slot order is fixed: destructor, four hooks not called by this library,
