@@ -8,21 +8,29 @@
 
 #include "PushRelayStore.h"
 
-// `count` read system messages at times first, first + 1, ...; titles "<prefix><n>".
-inline bool SeedSystemMessages(const std::filesystem::path& dataDir, int count, DWORD first,
-                               const std::string& prefix) {
+// Opens the store of a data folder and posts `count` messages in one
+// transaction, message i by post(store, i); false when any post fails.
+template <class Post>
+bool SeedInOneBatch(const std::filesystem::path& dataDir, int count, Post post) {
   PushRelay::PushRelayStore::OpenResult opened = PushRelay::PushRelayStore::Open(dataDir);
   if (!opened.store) return false;
   return opened.store->InBatch([&] {
-    for (int i = 0; i < count; ++i) {
-      PushRelay::SystemPost post{.time = first + static_cast<DWORD>(i),
-                                 .title = prefix + std::to_string(i),
-                                 .body = "The platform restarts for updates tonight; message " + std::to_string(i) +
-                                         " says what changes and when the service is back.",
-                                 .unread = false};
-      if (!opened.store->PostSystem(post)) return false;
-    }
+    for (int i = 0; i < count; ++i)
+      if (!post(*opened.store, i)) return false;
     return true;
+  });
+}
+
+// `count` read system messages at times first, first + 1, ...; titles "<prefix><n>".
+inline bool SeedSystemMessages(const std::filesystem::path& dataDir, int count, DWORD first,
+                               const std::string& prefix) {
+  return SeedInOneBatch(dataDir, count, [&](PushRelay::PushRelayStore& store, int i) {
+    PushRelay::SystemPost post{.time = first + static_cast<DWORD>(i),
+                               .title = prefix + std::to_string(i),
+                               .body = "The platform restarts for updates tonight; message " + std::to_string(i) +
+                                       " says what changes and when the service is back.",
+                               .unread = false};
+    return store.PostSystem(post).has_value();
   });
 }
 
@@ -42,19 +50,14 @@ struct SeedSpread {
 // `count` read dynamic messages; texts "<prefix><n> ...".
 inline bool SeedDynamicMessages(const std::filesystem::path& dataDir, int count, const SeedSpread& spread,
                                 const std::string& prefix) {
-  PushRelay::PushRelayStore::OpenResult opened = PushRelay::PushRelayStore::Open(dataDir);
-  if (!opened.store) return false;
-  return opened.store->InBatch([&] {
-    for (int i = 0; i < count; ++i) {
-      const std::string n = std::to_string(i);
-      PushRelay::DynamicPost post{.appId = spread.AppOf(i),
-                                  .time = spread.TimeOf(i),
-                                  .text = prefix + n + ": your harvest is ready, come back to collect it.",
-                                  .pushParam = "from=seed&item=" + n,
-                                  .unread = false};
-      if (opened.store->PostDynamic(post) != PushRelay::PostOutcome::Posted) return false;
-    }
-    return true;
+  return SeedInOneBatch(dataDir, count, [&](PushRelay::PushRelayStore& store, int i) {
+    const std::string n = std::to_string(i);
+    PushRelay::DynamicPost post{.appId = spread.AppOf(i),
+                                .time = spread.TimeOf(i),
+                                .text = prefix + n + ": your harvest is ready, come back to collect it.",
+                                .pushParam = "from=seed&item=" + n,
+                                .unread = false};
+    return store.PostDynamic(post) == PushRelay::PostOutcome::Posted;
   });
 }
 
@@ -62,21 +65,16 @@ inline bool SeedDynamicMessages(const std::filesystem::path& dataDir, int count,
 // words "<prefix><n> ...".
 inline bool SeedShares(const std::filesystem::path& dataDir, bool mine, int count, const SeedSpread& spread,
                        const std::string& prefix) {
-  PushRelay::PushRelayStore::OpenResult opened = PushRelay::PushRelayStore::Open(dataDir);
-  if (!opened.store) return false;
-  return opened.store->InBatch([&] {
-    for (int i = 0; i < count; ++i) {
-      const std::string n = std::to_string(i);
-      PushRelay::SharePost post{.mine = mine,
-                                .appId = spread.AppOf(i),
-                                .shareKind = 1,
-                                .friendId = spread.FriendOf(i),
-                                .time = spread.TimeOf(i),
-                                .words = prefix + n + ": come and play this with me, it is great fun.",
-                                .shareParam = "from=seed&item=" + n,
-                                .unread = false};
-      if (opened.store->PostShare(post) != PushRelay::PostOutcome::Posted) return false;
-    }
-    return true;
+  return SeedInOneBatch(dataDir, count, [&](PushRelay::PushRelayStore& store, int i) {
+    const std::string n = std::to_string(i);
+    PushRelay::SharePost post{.mine = mine,
+                              .appId = spread.AppOf(i),
+                              .shareKind = 1,
+                              .friendId = spread.FriendOf(i),
+                              .time = spread.TimeOf(i),
+                              .words = prefix + n + ": come and play this with me, it is great fun.",
+                              .shareParam = "from=seed&item=" + n,
+                              .unread = false};
+    return store.PostShare(post) == PushRelay::PostOutcome::Posted;
   });
 }
