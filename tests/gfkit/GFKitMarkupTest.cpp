@@ -83,7 +83,9 @@ TEST_F(GFKitMarkup, ARewrittenFileBuildsWhatItSaysNow) {
   const std::string path = dir.File("Live.xml", "<xtml><frame name=\"F\" rect=\"0,0,10,10\"/></xtml>");
   const std::u16string ref = U16(path + "|F");
   for (const char* markup : {"", "<xtml><frame name=\"F\" rect=\"0,0,30,20\"/></xtml>"}) {
-    if (*markup) ASSERT_EQ(dir.File("Live.xml", markup), path);
+    if (*markup) {
+      ASSERT_EQ(dir.File("Live.xml", markup), path);
+    }
     for (int build = 0; build < 2; ++build) {
       ComPtr<IGFElement> root;
       ASSERT_EQ(RawCreateGFElementByXtml(ref.c_str(), nullptr, root.Put()), S_OK);
