@@ -2,10 +2,20 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 
+#include "DesktopApps.h"
 #include "ZelvoState.h"
 #include "state/WorldTestRoot.h"
 #include "tools/DemoWorld.h"
+
+namespace ZelvoState {
+// Failures name the row rather than its bytes.
+void PrintTo(const AppInfo& app, std::ostream* out) {
+  *out << "app " << app.id << " \"" << app.name << "\" installed=" << app.installed
+       << " succeeds=" << app.installSucceeds << " heldBack=" << app.detailsHeldBack;
+}
+}  // namespace ZelvoState
 
 namespace {
 
@@ -110,6 +120,54 @@ TEST(ZelvoStateWorld, AppFlagsChangeOnlyKnownApps) {
   EXPECT_FALSE(world->IsInstalled(7));
   EXPECT_EQ(world->IconPath("Data/AppIcons/7_16.png"), root.Path() / "Data/AppIcons/7_16.png");
   EXPECT_EQ(world->IconPath(""), std::filesystem::path());
+}
+
+// A World answers its app rows from memory once read; whatever changed the file
+// since, it answers what a World opened afresh reads.
+TEST(ZelvoStateWorld, KeptAppRowsFollowEveryChange) {
+  struct Case {
+    const char* name;
+    std::function<bool(World& own, World& other)> change;
+  };
+  const Case cases[] = {
+      {"own put", [](World& own, World&) { return own.PutApp({.id = 7, .name = "Seven again"}); }},
+      {"own install", [](World& own, World&) { return own.SetInstalled(7, true); }},
+      {"own details released", [](World& own, World&) { return own.SetDetailsHeldBack(7, false); }},
+      {"own install outcome", [](World& own, World&) { return own.SetInstallSucceeds(7, false); }},
+      {"own removal", [](World& own, World&) { return own.RemoveApp(7); }},
+      {"own addition of an unknown app", [](World& own, World&) { return own.PutApp({.id = 8, .name = "Eight"}); }},
+      {"own desktop program", [](World& own, World&) { return own.DesktopAppId("eight.desktop", "Eight").has_value(); }},
+      {"own reseeding", [](World& own, World&) { return own.SeedDemoWorld(); }},
+      {"other's put", [](World&, World& other) { return other.PutApp({.id = 7, .name = "Seven again"}); }},
+      {"other's install", [](World&, World& other) { return other.SetInstalled(7, true); }},
+      {"other's details released", [](World&, World& other) { return other.SetDetailsHeldBack(7, false); }},
+      {"other's removal", [](World&, World& other) { return other.RemoveApp(7); }},
+      {"other's addition of an unknown app", [](World&, World& other) { return other.PutApp({.id = 8, .name = "Eight"}); }},
+      {"other's reseeding", [](World&, World& other) { return other.SeedDemoWorld(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WorldTestRoot root;
+    std::unique_ptr<World> own = World::Open(root.Path());
+    ASSERT_TRUE(own);
+    ASSERT_TRUE(own->PutApp({.id = 7, .name = "Seven", .detailsHeldBack = true}));
+    const std::uint32_t firstDesktopId = ZelvoState::kFirstDesktopAppId;
+    const std::uint32_t ids[] = {7, 8, 2001, firstDesktopId};
+    for (std::uint32_t id : ids) own->App(id);  // kept, present or not
+    std::unique_ptr<World> other = World::Open(root.Path());
+    ASSERT_TRUE(other);
+    for (std::uint32_t id : ids) other->App(id);
+    ASSERT_TRUE(c.change(*own, *other));
+    std::unique_ptr<World> fresh = World::Open(root.Path());
+    ASSERT_TRUE(fresh);
+    for (std::uint32_t id : ids) {
+      SCOPED_TRACE(id);
+      const std::optional<AppInfo> expected = fresh->App(id);
+      EXPECT_EQ(own->App(id), expected);
+      EXPECT_EQ(other->App(id), expected);
+      EXPECT_EQ(own->IsInstalled(id), expected && expected->installed);
+    }
+  }
 }
 
 TEST(ZelvoStateWorld, FriendChangesReachTheObservers) {

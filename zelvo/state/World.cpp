@@ -7,6 +7,7 @@
 #include <zelvo/groundwork/UtilConvert.h>
 
 #include "common/PlatformRoot.h"
+#include "AppRowCache.h"
 #include "common/SqliteDb.h"
 #include "WorldTransaction.h"
 #include "ZelvoState.h"
@@ -197,7 +198,7 @@ std::unique_ptr<World> World::Open(const std::filesystem::path& root) {
 }
 
 World::World(std::filesystem::path root, std::unique_ptr<SqliteDb> db)
-    : root_(std::move(root)), db_(std::move(db)) {}
+    : root_(std::move(root)), db_(std::move(db)), appRows_(std::make_unique<AppRowCache>()) {}
 
 World::~World() = default;
 
@@ -225,11 +226,14 @@ bool World::PutApp(const AppInfo& app) {
 }
 
 std::optional<AppInfo> World::App(std::uint32_t appId) const {
-  SqliteStatement query = db_->Prepare((std::string(kAppColumns) + " WHERE id = ?1").c_str());
-  if (!query) return std::nullopt;
-  query.Bind(1, appId);
-  if (query.Step() != SQLITE_ROW) return std::nullopt;
-  return ReadApp(query);
+  return appRows_->Row(*db_, appId, [&](std::optional<AppInfo>& row) {
+    SqliteStatement query = db_->Prepare((std::string(kAppColumns) + " WHERE id = ?1").c_str());
+    if (!query) return false;
+    query.Bind(1, appId);
+    const int rc = query.Step();
+    if (rc == SQLITE_ROW) row = ReadApp(query);
+    return rc == SQLITE_ROW || rc == SQLITE_DONE;
+  });
 }
 
 std::vector<AppInfo> World::Apps() const {

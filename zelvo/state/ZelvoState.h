@@ -31,6 +31,8 @@ class SqliteDb;
 
 namespace ZelvoState {
 
+class AppRowCache;
+
 // One app of the catalog. Texts are UTF-8. Icons are paths relative to the
 // platform root ("Data/AppIcons/2001_48.png"); IconPath makes them whole.
 struct AppInfo {
@@ -46,6 +48,7 @@ struct AppInfo {
   bool installed = false;
   bool installSucceeds = true;   // what an install of this app ends with
   bool detailsHeldBack = false;  // details answer empty until the platform is asked to update them
+  bool operator==(const AppInfo&) const = default;
 };
 
 struct FriendInfo {
@@ -165,6 +168,7 @@ class ZS_API World {
   std::filesystem::path root_;
   std::filesystem::path setAside_;
   std::unique_ptr<ZelvoCommon::SqliteDb> db_;
+  std::unique_ptr<AppRowCache> appRows_;
 };
 
 // The process's world, the one the platform libraries answer from: opened on

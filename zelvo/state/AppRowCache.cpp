@@ -1,0 +1,46 @@
+#include "AppRowCache.h"
+
+#include <sqlite3.h>
+
+#include "common/SqliteDb.h"
+
+namespace ZelvoState {
+
+bool AppRowCache::Current(ZelvoCommon::SqliteDb& db) {
+  // Inside a transaction a row may yet be rolled back, and a rollback changes
+  // neither count.
+  if (!sqlite3_get_autocommit(db.Handle())) {
+    rows_.clear();
+    return false;
+  }
+  // data_version moves when another connection (pushctl, the demo seeding, a
+  // second host, another World of this process) commits; the change count when
+  // this one writes anything, whichever of World's write paths it was.
+  const std::optional<std::int64_t> version = db.QueryInt("PRAGMA data_version");
+  const std::int64_t changes = sqlite3_total_changes64(db.Handle());
+  if (!version) {
+    rows_.clear();
+    return false;
+  }
+  if (*version != dataVersion_ || changes != ownChanges_) {
+    rows_.clear();
+    dataVersion_ = *version;
+    ownChanges_ = changes;
+  }
+  return true;
+}
+
+std::optional<AppInfo> AppRowCache::Row(ZelvoCommon::SqliteDb& db, std::uint32_t appId, const RowReader& read) {
+  std::lock_guard guard(lock_);
+  const bool current = Current(db);
+  if (current) {
+    if (auto kept = rows_.find(appId); kept != rows_.end()) return kept->second;
+  }
+  std::optional<AppInfo> row;
+  if (!read(row) || !current) return row;
+  if (rows_.size() >= kRowsKept) rows_.erase(rows_.begin());
+  rows_.emplace(appId, row);
+  return row;
+}
+
+}  // namespace ZelvoState
