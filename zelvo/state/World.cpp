@@ -198,7 +198,7 @@ std::unique_ptr<World> World::Open(const std::filesystem::path& root) {
 }
 
 World::World(std::filesystem::path root, std::unique_ptr<SqliteDb> db)
-    : root_(std::move(root)), db_(std::move(db)), appRows_(std::make_unique<AppRowCache>()) {}
+    : root_(std::move(root)), db_(std::move(db)), appRows_(std::make_unique<AppRowCache>(*db_)) {}
 
 World::~World() = default;
 
@@ -226,7 +226,7 @@ bool World::PutApp(const AppInfo& app) {
 }
 
 std::optional<AppInfo> World::App(std::uint32_t appId) const {
-  return appRows_->Row(*db_, appId, [&](std::optional<AppInfo>& row) {
+  return appRows_->Row(appId, [&](std::optional<AppInfo>& row) {
     SqliteStatement query = db_->Prepare((std::string(kAppColumns) + " WHERE id = ?1").c_str());
     if (!query) return false;
     query.Bind(1, appId);
