@@ -241,6 +241,16 @@ class PushRelayStore {
   std::vector<std::pair<DWORD, GroupKeys>> AllGroups(GroupBox box, bool unreadOnly);
 
   static void BindGroupFilter(SqliteStatement& statement, const GroupQuery& query);
+  // A group a list shows: its keys, and under the query's filter its item and
+  // unread counts.
+  struct ListedGroup {
+    std::int64_t appId = 0, shareKind = 0;
+    std::string groupKey;
+    std::int64_t unread = 0, count = 0;
+  };
+  // The groups of a query in the list's order (newest first by their newest item).
+  std::vector<ListedGroup> ListedGroups(const GroupQuery& query);
+  std::vector<ListedGroup> NewestGroups(const GroupQuery& query);
   template <class Item>
   DWORD FillGroups(const GroupQuery& query, MsgGroupRecord** out);
   void* Allocate(size_t bytes, DWORD listKind);
