@@ -374,6 +374,7 @@ bool PushRelayStore::Notify(const PushCommand& command) {
 // change its listeners never hear of, or half a change.
 bool PushRelayStore::Change(const std::function<bool()>& change) {
   changeJournaled_ = false;
+  lastJournaledId_ = 0;
   if (batchDepth_ == 0) ClearFailure();
   if (batchDepth_ > 0) {
     // Inside a batch each change is a savepoint: one that changes nothing, fails or
@@ -403,7 +404,8 @@ bool PushRelayStore::Change(const std::function<bool()>& change) {
     NoteFailure();
     return false;
   }
-  Committed();
+  // Every journal row of a change outside a batch is committed with it.
+  Committed(lastJournaledId_);
   return true;
 }
 
@@ -422,11 +424,12 @@ void PushRelayStore::Journal(PushKindBit kind, DWORD events, DWORD appId, DWORD 
       .Bind(8, Now());
   if (!insert.Run()) return;
   changeJournaled_ = true;
+  lastJournaledId_ = db_->LastInsertId();
   SqliteStatement trim = db_->Prepare("DELETE FROM change_journal WHERE id <= ?1");
-  trim.Bind(1, db_->LastInsertId() - kJournalRows).Run();
+  trim.Bind(1, lastJournaledId_ - kJournalRows).Run();
 }
 
-void PushRelayStore::Committed() {
+void PushRelayStore::Committed(std::int64_t journaledId) {
   // The folder watch of every process hears this file being closed after a write.
   std::filesystem::path signal = dataDir_ / kSignalFileName;
   // The last journal id, always 20 digits and written over the old ones: a file
@@ -435,7 +438,7 @@ void PushRelayStore::Committed() {
   int fd = ::open(signal.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
   if (fd >= 0) {
     char text[32];
-    int length = std::snprintf(text, sizeof text, "%020lld\n", static_cast<long long>(LastJournalId()));
+    int length = std::snprintf(text, sizeof text, "%020lld\n", static_cast<long long>(journaledId ? journaledId : LastJournalId()));
     [[maybe_unused]] ssize_t written = ::pwrite(fd, text, static_cast<size_t>(length), 0);
     ::close(fd);
   }
