@@ -53,17 +53,13 @@ HRESULT SystemMsgItemCtrl::Create(IGFElement* parent, DWORD flags) {
   if (FAILED(created)) return created;
   SpanListWidth();
 
-  systemIcon_ = MakeGFElementOf(CLSID_GFImage);
+  pictures_ = RowPictures::Shared();
+  systemIcon_ = pictures_->Picture(Resource(u"system_msg_icon.png"));
+  separator_ = pictures_->Picture(Resource(u"line_1.png"));
   appImage_ = MakeGFElementOf(CLSID_GFImage);
-  separator_ = MakeGFElementOf(CLSID_GFImage);
   body_ = MakeGFElementOf(CLSID_GFText);
   time_ = MakeGFElementOf(CLSID_GFText);
   title_ = MakeGFElementOf(CLSID_GFText);
-  if (systemIcon_) systemIcon_->SetImageFile(Resource(u"system_msg_icon.png").c_str());
-  if (separator_) {
-    separator_->SetImageFile(Resource(u"line_1.png").c_str());
-    separator_->SetDrawMode(GF_IMAGE_STRETCH);
-  }
   if (appImage_) {
     appImage_->SetDrawMode(GF_IMAGE_STRETCH);
     appImage_->SetDrawQuality(GF_QUALITY_BEST);
@@ -108,6 +104,8 @@ HRESULT SystemMsgItemCtrl::Create(IGFElement* parent, DWORD flags) {
 
 HRESULT SystemMsgItemCtrl::OnDestroy() {
   loading_.Stop();
+  systemIcon_ = separator_ = nullptr;
+  pictures_.reset();
   return MsgItemCtrlBase::OnDestroy();
 }
 
@@ -249,7 +247,7 @@ void SystemMsgItemCtrl::LayoutFor(LONG W) {
 
 void SystemMsgItemCtrl::Paint(GFCanvas* canvas) {
   const PartPainter painter{canvas};
-  painter.Draw(systemIcon_.Get(), parts_.systemIcon);
+  painter.Draw(systemIcon_, parts_.systemIcon);
   painter.DrawText(title_.Get(), record_->Title(), TitleLinks() ? kLinkColor : kDarkColor, parts_.title);
   if (!hovered_) painter.DrawText(time_.Get(), record_->TimeText(), kGreyColor, parts_.time);
   if (record_->SubKind() == 1 && !record_->Body().empty()) {
@@ -261,7 +259,7 @@ void SystemMsgItemCtrl::Paint(GFCanvas* canvas) {
     painter.DrawText(body_.Get(), record_->AppDetailLine(), kGreyColor, parts_.detail);
     if (installing_) loading_.DrawOver(canvas, action_.Get());
   }
-  painter.Draw(separator_.Get(), parts_.separator);
+  painter.Draw(separator_, parts_.separator);
 }
 
 void SystemMsgItemCtrl::OnPointerAt(POINT point) {

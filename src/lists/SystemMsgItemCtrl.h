@@ -8,6 +8,7 @@
 
 #include "lists/InstallLoading.h"
 #include "lists/MsgItemCtrlBase.h"
+#include "lists/RowPictures.h"
 #include "model/SystemMsg.h"
 
 struct ISystemMsgItemCtrl : IGFControl {
@@ -76,7 +77,11 @@ class SystemMsgItemCtrl : public MsgItemCtrlBase<SystemMsgItemCtrl, ISystemMsgIt
   // Where the title has to end for a time text of width tw in a row of width W.
   LONG TitleRight(LONG W, LONG tw) const;
 
-  ComPtr<IGFElement> systemIcon_, appImage_, separator_, body_, time_, title_;
+  ComPtr<IGFElement> appImage_, body_, time_, title_;
+  // The system icon and the separator, shared with the other rows.
+  std::shared_ptr<RowPictures> pictures_;
+  IGFElement* systemIcon_ = nullptr;
+  IGFElement* separator_ = nullptr;
   InstallLoading loading_;
   // The title's own width when it fits unbroken (else the largest width), and
   // where it has to end.

@@ -35,6 +35,8 @@ void SystemMsgPage::AddRow(const SystemMsgRecord* record, LONG position) {
   if (!msg->Build(record)) return;
   ComPtr<SystemMsgItemCtrl> row = MakeComObject<SystemMsgItemCtrl>();
   row->SetMsg(std::move(msg));
+  // The row's arrival, its place and the last row's leaving: one layout.
+  GFUpdateScope oneLayout(container_.Get());
   // Only rows the container took are listed: ClearAll reaches a row through
   // the container's destroy.
   if (FAILED(row->Create(container_.Get(), 0))) return;

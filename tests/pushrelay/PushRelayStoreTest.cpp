@@ -7,6 +7,8 @@
 
 #include <array>
 #include <fstream>
+#include <random>
+#include <tuple>
 
 #include "PushRelayProcess.h"
 #include "PushRelayTestSupport.h"
@@ -302,6 +304,51 @@ TEST_F(PushRelayStoreTest, GroupsComeNewestFirstAndTheirItemsOldestFirst) {
   EXPECT_EQ(DynamicGroupAppId(groups[1].header), 2u);
   EXPECT_EQ(DynamicGroupAppId(groups[2].header), 3u);
   EXPECT_EQ(Groups({.box = GroupBox::Dynamic, .groupLimit = 2}).size(), 2u);
+}
+
+// A list of the first groups reads only what it keeps; it must give exactly
+// the first groups of the whole list, ties of time, items posted out of time
+// order, unread filters and item limits included.
+TEST_F(PushRelayStoreTest, TheFirstGroupsAreTheFirstOfTheWholeList) {
+  std::mt19937 random(7);
+  auto pick = [&random](int n) { return static_cast<DWORD>(random() % static_cast<unsigned>(n)); };
+  for (int i = 0; i < 300; ++i) {
+    const DWORD app = 1 + pick(12), time = 100 + pick(40);
+    const bool unread = pick(2) == 0;
+    switch (pick(3)) {
+      case 0:
+        PostDynamicAt(app, time, unread);
+        break;
+      case 1:
+        PostShareAt(false, app, 1 + pick(2), time, "", unread);
+        break;
+      default:
+        PostShareAt(true, app, 1 + pick(2), time, "d" + std::to_string(pick(3)));
+        break;
+    }
+  }
+  auto words = [](const std::vector<Group>& groups) {
+    std::vector<std::tuple<DWORD, DWORD, DWORD, DWORD, std::vector<DWORD>>> out;
+    for (const Group& g : groups)
+      out.emplace_back(g.header.recordKind, g.header.word1, g.header.word2, g.header.itemCount, g.itemTimes);
+    return out;
+  };
+  for (GroupBox box : {GroupBox::Dynamic, GroupBox::Share, GroupBox::MyShare}) {
+    for (bool unreadOnly : {false, true}) {
+      for (DWORD itemLimit : {0u, 1u, 3u}) {
+        const auto whole = words(Groups({.box = box, .itemLimit = itemLimit, .unreadOnly = unreadOnly}));
+        for (DWORD groupLimit : {1u, 4u, 9u, 100u}) {
+          auto first = whole;
+          if (first.size() > groupLimit) first.resize(groupLimit);
+          EXPECT_EQ(words(Groups({.box = box, .groupLimit = groupLimit, .itemLimit = itemLimit,
+                                  .unreadOnly = unreadOnly})),
+                    first)
+              << "box " << static_cast<int>(box) << " unread only " << unreadOnly << " items " << itemLimit
+              << " groups " << groupLimit;
+        }
+      }
+    }
+  }
 }
 
 TEST_F(PushRelayStoreTest, ItemLimitsKeepTheItemsTheAppsRecordKeeps) {

@@ -43,11 +43,16 @@ TEST(SchemaVersions, VersionOneStoreOpensWithEveryRecordAndIsBroughtUpToDate) {
     ASSERT_TRUE(opened.store) << opened.error;
     EXPECT_FALSE(opened.setAside);
     EXPECT_EQ(Listed(*opened.store), StoreFaults::ReadAll(std::filesystem::path(STOREFAULTS_DATA) / "pushstore-v1.list"));
-    // The migrated store takes changes as a new one does.
+    // The migrated store takes changes as a new one does, its counts in step.
     EXPECT_TRUE(opened.store->MarkKindRead(MsgKind::Share));
     EXPECT_EQ(opened.store->UnreadCount(MsgKind::Share), 0u);
+    const DWORD systems = opened.store->MessageCount(MsgKind::System);
+    ASSERT_TRUE(opened.store->PostSystem({.time = 1900000000, .title = "after"}));
+    EXPECT_EQ(opened.store->MessageCount(MsgKind::System), systems + 1);
+    EXPECT_TRUE(opened.store->Clear(MsgKind::Share));
+    EXPECT_EQ(opened.store->MessageCount(MsgKind::Share), 0u);
   }
-  EXPECT_EQ(UserVersion(file), 2);
+  EXPECT_EQ(UserVersion(file), 3);
   EXPECT_EQ(StoreFaults::IntegrityCheck(file), "ok");
 }
 
@@ -65,7 +70,7 @@ TEST(SchemaVersions, NewerStoreIsRefusedWithAClearErrorAndLeftUntouched) {
   PushRelayStore::OpenResult opened = PushRelayStore::Open(root.Data());
   EXPECT_FALSE(opened.store);
   EXPECT_FALSE(opened.setAside);
-  EXPECT_NE(opened.error.find("newer program (schema 9; this one knows 2)"), std::string::npos) << opened.error;
+  EXPECT_NE(opened.error.find("newer program (schema 9; this one knows 3)"), std::string::npos) << opened.error;
   EXPECT_EQ(StoreFaults::ReadAll(file), bytes) << "the newer store was changed";
   EXPECT_EQ(StoreFaults::SetAsideFiles(root.Data()), 0);
 }

@@ -537,7 +537,11 @@ DWORD Element::EffectiveFormat() const {
 
 HRESULT Element::SetText(LPCWSTR text) {
   if (destroyed_) return E_FAIL;
-  textValue_ = FromPtr(text);
+  // The same text again (a row drawing its parts sets each at every paint)
+  // changes nothing to lay out or repaint.
+  std::u16string value = FromPtr(text);
+  if (value == textValue_) return S_OK;
+  textValue_ = std::move(value);
   if (autoSize_) SetRectInternal(rect_, false);
   if (parent_ && parent_->layoutMode_ == GF_LAYOUT_HLINE) parent_->ChildrenChanged();
   InvalidateSelf();
@@ -553,6 +557,7 @@ HRESULT Element::GetText(LPCWSTR* text) {
 
 HRESULT Element::SetTextColor(DWORD argb) {
   if (destroyed_) return E_FAIL;
+  if (textColorSet_ && text_.color == argb) return S_OK;
   text_.color = argb;
   textColorSet_ = true;
   InvalidateSelf();

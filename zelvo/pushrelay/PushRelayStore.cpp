@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 #include <map>
+#include <set>
 #include <tuple>
 
 #include "RecordText.h"
@@ -20,8 +21,9 @@ namespace PushRelay {
 namespace {
 
 // 1: the tables; 2: indexes of the unread rows, so that counting them reads only
-// them.
-constexpr int kSchemaVersion = 2;
+// them; 3: the items by time, so that a list of the newest groups reads only
+// their items, and each kind's message count kept in step by triggers.
+constexpr int kSchemaVersion = 3;
 // The journal keeps this many rows; a reader further behind skips ahead.
 constexpr int kJournalRows = 10000;
 
@@ -71,7 +73,28 @@ CREATE TABLE IF NOT EXISTS change_journal(
   made_at INTEGER NOT NULL);
 CREATE INDEX IF NOT EXISTS system_msg_unread ON system_msg(id) WHERE unread = 1;
 CREATE INDEX IF NOT EXISTS group_item_unread ON group_item(box, app_id) WHERE unread = 1;
+CREATE INDEX IF NOT EXISTS group_item_by_time ON group_item(box, time);
+CREATE TABLE IF NOT EXISTS kind_total(
+  kind INTEGER PRIMARY KEY,
+  total INTEGER NOT NULL);
+CREATE TRIGGER IF NOT EXISTS system_msg_counted AFTER INSERT ON system_msg BEGIN
+  INSERT INTO kind_total(kind, total) VALUES (4, 1) ON CONFLICT(kind) DO UPDATE SET total = total + 1;
+END;
+CREATE TRIGGER IF NOT EXISTS system_msg_uncounted AFTER DELETE ON system_msg BEGIN
+  UPDATE kind_total SET total = total - 1 WHERE kind = 4;
+END;
+CREATE TRIGGER IF NOT EXISTS group_item_counted AFTER INSERT ON group_item BEGIN
+  INSERT INTO kind_total(kind, total) VALUES (NEW.box, 1) ON CONFLICT(kind) DO UPDATE SET total = total + 1;
+END;
+CREATE TRIGGER IF NOT EXISTS group_item_uncounted AFTER DELETE ON group_item BEGIN
+  UPDATE kind_total SET total = total - 1 WHERE kind = OLD.box;
+END;
+INSERT OR REPLACE INTO kind_total(kind, total) SELECT 4, COUNT(*) FROM system_msg;
+INSERT OR REPLACE INTO kind_total(kind, total) SELECT box, COUNT(*) FROM group_item GROUP BY box;
 )sql";
+
+// The system messages' kind in kind_total is their kind bit.
+static_assert(ToNumber(PushKindBit::System) == 4);
 
 // Both group-list statements take the same filter: ?1 box, ?2 unread only, ?3 app
 // id, ?4 share kind, ?5 group key (each null for any).
@@ -92,6 +115,23 @@ constexpr char kGroupItemsSql[] =
     "ORDER BY app_id, share_kind, group_key, time, id";
 
 #undef PUSHRELAY_GROUP_FILTER
+
+// A list of the newest groups reads the items newest first until it has seen
+// its groups, then asks each group for its counts and its kept items, all
+// through indexes: a store of 10^5 items lists its first groups as fast as a
+// small one. ?1 box, ?2 unread only; for one group also ?3 app id, ?4 share
+// kind, ?5 group key, and for its items ?6 the limit and ?7 the offset.
+constexpr char kNewestItemsSql[] =
+    "SELECT app_id, share_kind, group_key, time, id FROM group_item WHERE box = ?1 AND (?2 = 0 OR unread = 1) "
+    "ORDER BY time DESC, id DESC";
+#define PUSHRELAY_ONE_GROUP \
+  "WHERE box = ?1 AND app_id = ?3 AND share_kind = ?4 AND group_key = ?5 AND (?2 = 0 OR unread = 1) "
+constexpr char kOneGroupSql[] =
+    "SELECT COALESCE(SUM(unread), 0), COUNT(*), MAX(id) FROM group_item " PUSHRELAY_ONE_GROUP;
+constexpr char kOneGroupItemsSql[] =
+    "SELECT id, app_id, share_kind, group_key, time, friend_id, title, text, param, picture_url, app_name, "
+    "description, unread FROM group_item " PUSHRELAY_ONE_GROUP "ORDER BY time, id LIMIT ?6 OFFSET ?7";
+#undef PUSHRELAY_ONE_GROUP
 
 // The columns of kGroupItemsSql.
 enum ItemColumn {
@@ -334,6 +374,7 @@ bool PushRelayStore::Notify(const PushCommand& command) {
 // change its listeners never hear of, or half a change.
 bool PushRelayStore::Change(const std::function<bool()>& change) {
   changeJournaled_ = false;
+  lastJournaledId_ = 0;
   if (batchDepth_ == 0) ClearFailure();
   if (batchDepth_ > 0) {
     // Inside a batch each change is a savepoint: one that changes nothing, fails or
@@ -363,7 +404,8 @@ bool PushRelayStore::Change(const std::function<bool()>& change) {
     NoteFailure();
     return false;
   }
-  Committed();
+  // Every journal row of a change outside a batch is committed with it.
+  Committed(lastJournaledId_);
   return true;
 }
 
@@ -382,11 +424,12 @@ void PushRelayStore::Journal(PushKindBit kind, DWORD events, DWORD appId, DWORD 
       .Bind(8, Now());
   if (!insert.Run()) return;
   changeJournaled_ = true;
+  lastJournaledId_ = db_->LastInsertId();
   SqliteStatement trim = db_->Prepare("DELETE FROM change_journal WHERE id <= ?1");
-  trim.Bind(1, db_->LastInsertId() - kJournalRows).Run();
+  trim.Bind(1, lastJournaledId_ - kJournalRows).Run();
 }
 
-void PushRelayStore::Committed() {
+void PushRelayStore::Committed(std::int64_t journaledId) {
   // The folder watch of every process hears this file being closed after a write.
   std::filesystem::path signal = dataDir_ / kSignalFileName;
   // The last journal id, always 20 digits and written over the old ones: a file
@@ -395,7 +438,7 @@ void PushRelayStore::Committed() {
   int fd = ::open(signal.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
   if (fd >= 0) {
     char text[32];
-    int length = std::snprintf(text, sizeof text, "%020lld\n", static_cast<long long>(LastJournalId()));
+    int length = std::snprintf(text, sizeof text, "%020lld\n", static_cast<long long>(journaledId ? journaledId : LastJournalId()));
     [[maybe_unused]] ssize_t written = ::pwrite(fd, text, static_cast<size_t>(length), 0);
     ::close(fd);
   }
@@ -538,11 +581,13 @@ DWORD PushRelayStore::CountOf(const char* sql, std::optional<std::int64_t> box) 
   return static_cast<DWORD>(count.Int(0));
 }
 
+// The totals the triggers keep: a count that reads one row, whatever the store's size.
 DWORD PushRelayStore::MessageCount(MsgKind kind) {
-  if (kind == MsgKind::System) return CountOf("SELECT COUNT(*) FROM system_msg");
+  constexpr char kTotal[] = "SELECT COALESCE((SELECT total FROM kind_total WHERE kind = ?1), 0)";
+  if (kind == MsgKind::System) return CountOf(kTotal, ToNumber(PushKindBit::System));
   std::optional<GroupBox> box = KindBox(kind);
   if (!box) return 0;
-  return CountOf("SELECT COUNT(*) FROM group_item WHERE box = ?1", BoxNumber(*box));
+  return CountOf(kTotal, BoxNumber(*box));
 }
 
 DWORD PushRelayStore::UnreadCount(MsgKind kind) {
@@ -670,7 +715,7 @@ DWORD PushRelayStore::FillGroups(const GroupQuery& query, MsgGroupRecord** out) 
   std::map<std::tuple<std::int64_t, std::int64_t, std::string>, size_t> positions;
 
   ClearFailure();
-  // Both statements read one snapshot.
+  // Every statement reads one snapshot.
   bool ownTransaction = sqlite3_get_autocommit(db_->Handle()) != 0 && db_->Exec("BEGIN") == SQLITE_OK;
   struct EndRead {
     SqliteDb& db;
@@ -680,36 +725,30 @@ DWORD PushRelayStore::FillGroups(const GroupQuery& query, MsgGroupRecord** out) 
     }
   } endRead{*db_, ownTransaction};
 
-  SqliteStatement select = db_->Prepare(kGroupsSql);
-  BindGroupFilter(select, query);
-  select.Bind(6, query.groupLimit ? std::int64_t{query.groupLimit} : -1);
   size_t slots = 0;
-  int rc;
-  while ((rc = select.Step()) == SQLITE_ROW) {
+  for (const ListedGroup& group : ListedGroups(query)) {
     MsgGroupRecord& header = headers.emplace_back();
     std::memset(&header, 0, sizeof header);
-    auto appId = static_cast<DWORD>(select.Int(0));
+    auto appId = static_cast<DWORD>(group.appId);
     if (query.box == GroupBox::Dynamic) {
       header.recordKind = ToNumber(RecordKind::Dynamic);
       header.word1 = appId;
-      header.word2 = static_cast<DWORD>(select.Int(3));
+      header.word2 = static_cast<DWORD>(group.unread);
     } else {
       header.recordKind = ToNumber(RecordKind::Share);
-      header.word1 = static_cast<DWORD>(select.Int(1));
+      header.word1 = static_cast<DWORD>(group.shareKind);
       header.word2 = appId;
     }
     // The item limit keeps what the app's record keeps: the oldest items of a
     // my-share group, the newest of the others.
-    auto total = static_cast<size_t>(select.Int(4));
+    auto total = static_cast<size_t>(group.count);
     size_t kept = query.itemLimit ? std::min<size_t>(total, query.itemLimit) : total;
     spans.push_back({total, FirstIsOldest(query.box) ? 0 : total - kept, kept, slots});
     slots += kept;
     header.itemCount = static_cast<DWORD>(kept);
-    positions.emplace(std::make_tuple(select.Int(0), select.Int(1), std::string(select.Text(2))),
-                      headers.size() - 1);
+    positions.emplace(std::make_tuple(group.appId, group.shareKind, group.groupKey), headers.size() - 1);
   }
-  if (rc != SQLITE_DONE) NoteFailure();
-  if (rc != SQLITE_DONE || headers.empty()) return 0;
+  if (headers.empty()) return 0;
 
   // One block: the groups, then every item; each group points at its run of items.
   size_t headerBytes = headers.size() * sizeof(MsgGroupRecord);
@@ -725,16 +764,32 @@ DWORD PushRelayStore::FillGroups(const GroupQuery& query, MsgGroupRecord** out) 
   }
 
   // The block is zeroed: a slot no row fills stays zero.
-  SqliteStatement rows = db_->Prepare(kGroupItemsSql);
-  BindGroupFilter(rows, query);
-  while ((rc = rows.Step()) == SQLITE_ROW) {
-    auto it = positions.find(
-        std::make_tuple(rows.Int(kColAppId), rows.Int(kColShareKind), std::string(rows.Text(kColGroupKey))));
-    if (it == positions.end()) continue;  // a group past the group limit
-    Span& span = spans[it->second];
-    size_t ordinal = span.seen++;
-    if (ordinal < span.skip || ordinal >= span.skip + span.kept) continue;
-    FillItem(items[span.firstSlot + ordinal - span.skip], rows);
+  int rc = SQLITE_DONE;
+  if (query.groupLimit) {
+    // A few groups: each reads only the items it keeps.
+    SqliteStatement rows = db_->Prepare(kOneGroupItemsSql);
+    for (const auto& [keys, index] : positions) {
+      const Span& span = spans[index];
+      rows.Bind(1, BoxNumber(query.box)).Bind(2, query.unreadOnly ? 1 : 0);
+      rows.Bind(3, std::get<0>(keys)).Bind(4, std::get<1>(keys)).Bind(5, std::get<2>(keys));
+      rows.Bind(6, static_cast<std::int64_t>(span.kept)).Bind(7, static_cast<std::int64_t>(span.skip));
+      // The limit keeps the rows to the group's slots.
+      for (size_t ordinal = 0; (rc = rows.Step()) == SQLITE_ROW;) FillItem(items[span.firstSlot + ordinal++], rows);
+      if (rc != SQLITE_DONE) break;
+      rows.Reset();
+    }
+  } else {
+    SqliteStatement rows = db_->Prepare(kGroupItemsSql);
+    BindGroupFilter(rows, query);
+    while ((rc = rows.Step()) == SQLITE_ROW) {
+      auto it = positions.find(
+          std::make_tuple(rows.Int(kColAppId), rows.Int(kColShareKind), std::string(rows.Text(kColGroupKey))));
+      if (it == positions.end()) continue;
+      Span& span = spans[it->second];
+      size_t ordinal = span.seen++;
+      if (ordinal < span.skip || ordinal >= span.skip + span.kept) continue;
+      FillItem(items[span.firstSlot + ordinal - span.skip], rows);
+    }
   }
   if (rc != SQLITE_DONE) {
     NoteFailure();
@@ -743,6 +798,70 @@ DWORD PushRelayStore::FillGroups(const GroupQuery& query, MsgGroupRecord** out) 
   }
   *out = list;
   return static_cast<DWORD>(headers.size());
+}
+
+std::vector<PushRelayStore::ListedGroup> PushRelayStore::ListedGroups(const GroupQuery& query) {
+  if (query.groupLimit && !query.appId && !query.shareKind && !query.groupKey) return NewestGroups(query);
+  std::vector<ListedGroup> groups;
+  SqliteStatement select = db_->Prepare(kGroupsSql);
+  BindGroupFilter(select, query);
+  select.Bind(6, query.groupLimit ? std::int64_t{query.groupLimit} : -1);
+  int rc;
+  while ((rc = select.Step()) == SQLITE_ROW)
+    groups.push_back({select.Int(0), select.Int(1), std::string(select.Text(2)), select.Int(3), select.Int(4)});
+  if (rc != SQLITE_DONE) {
+    NoteFailure();
+    groups.clear();
+  }
+  return groups;
+}
+
+std::vector<PushRelayStore::ListedGroup> PushRelayStore::NewestGroups(const GroupQuery& query) {
+  struct Candidate {
+    ListedGroup group;
+    std::int64_t newestTime, newestId;
+  };
+  std::vector<Candidate> candidates;
+  std::set<std::tuple<std::int64_t, std::int64_t, std::string>> seen;
+  // Items newest first: a group's first item is its newest. Past the last
+  // group the list keeps, the items of that same time may still bring groups
+  // that tie with it; an older item cannot.
+  SqliteStatement scan = db_->Prepare(kNewestItemsSql);
+  scan.Bind(1, BoxNumber(query.box)).Bind(2, query.unreadOnly ? 1 : 0);
+  std::optional<std::int64_t> lastTime;
+  int rc;
+  while ((rc = scan.Step()) == SQLITE_ROW) {
+    const std::int64_t time = scan.Int(3);
+    if (lastTime && time < *lastTime) break;
+    if (!seen.emplace(scan.Int(0), scan.Int(1), std::string(scan.Text(2))).second) continue;
+    candidates.push_back({{scan.Int(0), scan.Int(1), std::string(scan.Text(2))}, time, 0});
+    if (!lastTime && candidates.size() == query.groupLimit) lastTime = time;
+  }
+  if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
+    NoteFailure();
+    return {};
+  }
+  SqliteStatement counts = db_->Prepare(kOneGroupSql);
+  for (Candidate& c : candidates) {
+    counts.Bind(1, BoxNumber(query.box)).Bind(2, query.unreadOnly ? 1 : 0);
+    counts.Bind(3, c.group.appId).Bind(4, c.group.shareKind).Bind(5, c.group.groupKey);
+    if (counts.Step() != SQLITE_ROW) {
+      NoteFailure();
+      return {};
+    }
+    c.group.unread = counts.Int(0);
+    c.group.count = counts.Int(1);
+    c.newestId = counts.Int(2);
+    counts.Reset();
+  }
+  // The order of the groups statement: newest item's time, then the newest id.
+  std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+    return a.newestTime != b.newestTime ? a.newestTime > b.newestTime : a.newestId > b.newestId;
+  });
+  if (candidates.size() > query.groupLimit) candidates.resize(query.groupLimit);
+  std::vector<ListedGroup> groups;
+  for (Candidate& c : candidates) groups.push_back(std::move(c.group));
+  return groups;
 }
 
 DWORD PushRelayStore::GroupList(const GroupQuery& query, MsgGroupRecord** out) {
@@ -796,11 +915,17 @@ std::vector<PushRelayStore::GroupKeys> PushRelayStore::GroupsHolding(GroupBox bo
 std::vector<std::pair<DWORD, PushRelayStore::GroupKeys>> PushRelayStore::AllGroups(GroupBox box,
                                                                                    bool unreadOnly) {
   std::vector<std::pair<DWORD, GroupKeys>> groups;
-  SqliteStatement select = db_->Prepare(
-      "SELECT app_id, share_kind, group_key, CASE WHEN ?2 THEN MIN(time) ELSE MAX(time) END FROM group_item "
-      "WHERE box = ?1 AND (?3 = 0 OR unread = 1) GROUP BY app_id, share_kind, group_key "
-      "ORDER BY app_id, share_kind, group_key");
-  select.Bind(1, BoxNumber(box)).Bind(2, FirstIsOldest(box) ? 1 : 0).Bind(3, unreadOnly ? 1 : 0);
+  // Two statements rather than "?3 = 0 OR unread = 1", which no index serves:
+  // marking a big, all-read box read again reads only its unread index (named,
+  // since the planner would rather walk the group index to skip a sort).
+#define PUSHRELAY_ALL_GROUPS(index, filter)                                                                     \
+  "SELECT app_id, share_kind, group_key, CASE WHEN ?2 THEN MIN(time) ELSE MAX(time) END FROM group_item " index \
+  " WHERE box = ?1" filter " GROUP BY app_id, share_kind, group_key ORDER BY app_id, share_kind, group_key"
+  SqliteStatement select = db_->Prepare(unreadOnly
+                                            ? PUSHRELAY_ALL_GROUPS("INDEXED BY group_item_by_unread", " AND unread = 1")
+                                            : PUSHRELAY_ALL_GROUPS("", ""));
+#undef PUSHRELAY_ALL_GROUPS
+  select.Bind(1, BoxNumber(box)).Bind(2, FirstIsOldest(box) ? 1 : 0);
   while (select.Step() == SQLITE_ROW)
     groups.push_back({static_cast<DWORD>(select.Int(0)),
                       {static_cast<DWORD>(select.Int(1)), std::string(select.Text(2)),

@@ -221,7 +221,9 @@ class PushRelayStore {
   bool Change(const std::function<bool()>& change);
   void Journal(PushKindBit kind, DWORD events, DWORD appId = 0, DWORD shareKind = 0, DWORD thirdKey = 0,
                DWORD msgId = 0, std::string_view description = {});
-  void Committed();
+  // After a commit: the signal file says the newest journal id (journaledId, or
+  // read from the journal when 0) and the listener hears of the change.
+  void Committed(std::int64_t journaledId = 0);
   void JournalDynamicRemoval(DWORD appId);
   // Runs systemSql, or groupSql with ?1 the box, over the kind (its unread part
   // when unreadOnly), journaling one row per message or group it touches.
@@ -241,6 +243,16 @@ class PushRelayStore {
   std::vector<std::pair<DWORD, GroupKeys>> AllGroups(GroupBox box, bool unreadOnly);
 
   static void BindGroupFilter(SqliteStatement& statement, const GroupQuery& query);
+  // A group a list shows: its keys, and under the query's filter its item and
+  // unread counts.
+  struct ListedGroup {
+    std::int64_t appId = 0, shareKind = 0;
+    std::string groupKey;
+    std::int64_t unread = 0, count = 0;
+  };
+  // The groups of a query in the list's order (newest first by their newest item).
+  std::vector<ListedGroup> ListedGroups(const GroupQuery& query);
+  std::vector<ListedGroup> NewestGroups(const GroupQuery& query);
   template <class Item>
   DWORD FillGroups(const GroupQuery& query, MsgGroupRecord** out);
   void* Allocate(size_t bytes, DWORD listKind);
@@ -254,6 +266,7 @@ class PushRelayStore {
   int batchDepth_ = 0;
   bool batchChanged_ = false;
   bool changeJournaled_ = false;
+  std::int64_t lastJournaledId_ = 0;  // the newest journal row this change wrote
 
   std::mutex listsMutex_;
   std::unordered_map<void*, DWORD> liveLists_;  // list -> the kind of list it is

@@ -33,3 +33,20 @@ inline ComPtr<IGFElement> AddGFTextLine(IGFElement* parent, const std::u16string
   line->Show(GF_SW_SHOW);
   return line;
 }
+
+// Holds an element's layout for the scope: the children it gains, loses or
+// reorders meanwhile are laid out (and repainted) once, when the scope ends.
+class GFUpdateScope {
+ public:
+  explicit GFUpdateScope(IGFElement* element) : element_(element) {
+    if (element_) element_->BeginUpdate();
+  }
+  ~GFUpdateScope() {
+    if (element_) element_->EndUpdate();
+  }
+  GFUpdateScope(const GFUpdateScope&) = delete;
+  GFUpdateScope& operator=(const GFUpdateScope&) = delete;
+
+ private:
+  IGFElement* element_;
+};
