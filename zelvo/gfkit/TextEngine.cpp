@@ -245,15 +245,17 @@ struct LayoutKey {
 };
 
 struct LayoutKeyHash {
-  size_t operator()(const LayoutKey* k) const { return (*this)(*k); }
-  size_t operator()(const LayoutKey& k) const {
+  size_t operator()(const LayoutKey* k) const { return Of(*k, k->maxWidth); }
+  size_t operator()(const LayoutKey& k) const { return Of(k, k.maxWidth); }
+  // The hash of the key as if made for `width`.
+  static size_t Of(const LayoutKey& k, LONG width) {
     size_t h = std::hash<std::u16string>()(k.text);
     auto mix = [&h](size_t v) { h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
     mix(std::hash<std::string>()(k.face));
     mix(std::hash<float>()(k.size));
     mix(static_cast<size_t>(k.weight) << 3 | k.italic << 1 | k.underline);
     mix(k.format);
-    mix(static_cast<size_t>(static_cast<uint32_t>(k.maxWidth)) << 32 | static_cast<uint32_t>(k.maxHeight));
+    mix(static_cast<size_t>(static_cast<uint32_t>(width)) << 32 | static_cast<uint32_t>(k.maxHeight));
     return h;
   }
 };
@@ -265,11 +267,7 @@ struct SameLayoutKey {
 
 // A text's layouts in one style and height limit, whatever their widths.
 struct FamilyHash {
-  size_t operator()(const LayoutKey* k) const {
-    LayoutKey widthless = *k;
-    widthless.maxWidth = 0;
-    return LayoutKeyHash()(widthless);
-  }
+  size_t operator()(const LayoutKey* k) const { return LayoutKeyHash::Of(*k, 0); }
 };
 struct SameFamily {
   bool operator()(const LayoutKey* a, const LayoutKey* b) const {
