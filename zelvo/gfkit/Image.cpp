@@ -135,7 +135,6 @@ struct ImageCache {
   std::map<std::pair<std::string, bool>, CachedImage> entries;
   // This turn's looks, by the path as the app passed it.
   std::map<std::pair<std::u16string, bool>, std::shared_ptr<Image>> looks;
-  bool forgetsLooksEachTurn = false;
   size_t bytes = 0;
   std::uint64_t uses = 0;
   size_t decodes = 0;
@@ -186,12 +185,10 @@ std::shared_ptr<Image> Image::LoadFile(const std::string& path, bool allFrames) 
 std::shared_ptr<Image> Image::LoadPath(const std::u16string& path, bool allFrames) {
   ImageCache& cache = Cache();
   const auto key = std::make_pair(path, allFrames);
+  // The turn's looks end with the turn; the hook is set once, outside the lock.
+  [[maybe_unused]] static const bool forgetsEachTurn = (Loop::Get().AtEveryTurnEnd(&Image::ForgetLooks), true);
   {
     std::lock_guard<std::mutex> hold(cache.lock);
-    if (!cache.forgetsLooksEachTurn) {
-      cache.forgetsLooksEachTurn = true;
-      Loop::Get().AtEveryTurnEnd(&Image::ForgetLooks);
-    }
     auto seen = cache.looks.find(key);
     if (seen != cache.looks.end()) return seen->second;
   }
