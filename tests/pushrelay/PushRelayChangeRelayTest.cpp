@@ -189,4 +189,38 @@ TEST_F(PushRelayChangeRelayTest, ARelayGoneBeforeItsTurnIsSkipped) {
   EXPECT_TRUE(g_heard[0].empty());
 }
 
+// The folder watch leaves the journal to a drain already posted: another
+// connection's change that arrives meanwhile is handed out by that drain.
+TEST_F(PushRelayChangeRelayTest, AnotherConnectionsChangeWhileADrainIsPostedIsHeardOnce) {
+  relay_->Add(&Record<0>, 0, 0, kAllPushKinds, kAllPushEvents);
+  Post(100);
+  std::unique_ptr<PushRelayStore> other = PushRelayStore::Open(root_.Data()).store;
+  ASSERT_TRUE(other->PostSystem(SystemPost{.time = 200, .title = "other"}));
+  for (int turn = 0; turn < 50 && !loop_.PollOnce(100); ++turn) {
+  }
+  loop_.RunPosted();
+  loop_.PollOnce(0);
+  ASSERT_EQ(g_heard[0].size(), 2u);
+  EXPECT_EQ(g_heard[0][0].thirdKey, 100u);
+  EXPECT_EQ(g_heard[0][1].thirdKey, 200u);
+}
+
+// However many rows wait, each is handed out once and in order, around the
+// relay's read batches.
+TEST_F(PushRelayChangeRelayTest, ManyWaitingChangesAreHeardOnceInOrder) {
+  relay_->Add(&Record<0>, 0, 0, kAllPushKinds, kAllPushEvents);
+  DWORD time = 0;
+  for (const int waiting : {1, 255, 256, 257, 600}) {
+    g_heard[0].clear();
+    const DWORD first = time + 1;
+    ASSERT_TRUE(store_->InBatch([&] {
+      for (int i = 0; i < waiting; ++i) Post(++time);
+      return true;
+    }));
+    loop_.RunPosted();
+    ASSERT_EQ(g_heard[0].size(), static_cast<size_t>(waiting)) << waiting << " waiting";
+    for (int i = 0; i < waiting; ++i) EXPECT_EQ(g_heard[0][i].thirdKey, first + i) << waiting << " waiting";
+  }
+}
+
 }  // namespace

@@ -92,7 +92,9 @@ void ChangeRelay::OnFolderEvent() {
   // A store file deleted or moved away is mended now rather than at the next
   // write, so that no other process meets the store without it meanwhile.
   store_.EnsureFilesInPlace();
-  Drain();
+  // A drain already posted reads the journal on its turn, this change with it
+  // (mostly the folder only echoes this process's own commit).
+  if (!drainPosted_) Drain();
 }
 
 void ChangeRelay::OnStoreChanged() {
@@ -134,16 +136,22 @@ void ChangeRelay::Drain() {
   // a second time; the outer drain goes on with them.
   if (draining_ || registrations_.empty()) return;
   draining_ = true;
-  // Changes that callbacks make while they are called come on a later turn.
-  const std::int64_t until = store_.LastJournalId();
+  // Changes that callbacks make while they are called come on a later turn:
+  // the rows handed out are those there were at the first read, which is the
+  // whole of them unless it filled a batch.
+  std::vector<JournalEntry> entries = store_.JournalAfter(lastHandedOut_, kJournalBatch);
+  const std::int64_t until = entries.empty()                               ? lastHandedOut_
+                             : entries.size() < std::size_t{kJournalBatch} ? entries.back().id
+                                                                          : store_.LastJournalId();
   while (lastHandedOut_ < until && !registrations_.empty()) {
-    std::vector<JournalEntry> entries = store_.JournalAfter(lastHandedOut_, kJournalBatch);
+    if (entries.empty()) entries = store_.JournalAfter(lastHandedOut_, kJournalBatch);
     if (entries.empty()) break;
     for (const JournalEntry& entry : entries) {
       if (entry.id > until || registrations_.empty()) break;
       lastHandedOut_ = entry.id;
       Deliver(entry);
     }
+    entries.clear();
   }
   draining_ = false;
 }
