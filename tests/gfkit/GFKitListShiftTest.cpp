@@ -61,6 +61,7 @@ TEST_F(GFKitListShift, ARowOnTopPaintsItselfAndTheBarAndCopiesTheRest) {
     EXPECT_TRUE(Painted(10, top + 5));     // the new row
     EXPECT_TRUE(Painted(195, 100));        // the scroll bar
     EXPECT_FALSE(Painted(10, 10));         // the header
+    EXPECT_FALSE(Painted(10, top + 25));   // the row it was made over, moved
     EXPECT_FALSE(Painted(10, top + 45));   // a row that moved
     const std::vector<unsigned char> shifted = Pixels();
     ASSERT_EQ(win->SaveSnapshot((std::string(::testing::TempDir()) + "/whole.png").c_str()), S_OK);
@@ -69,10 +70,14 @@ TEST_F(GFKitListShift, ARowOnTopPaintsItselfAndTheBarAndCopiesTheRest) {
 }
 
 TEST_F(GFKitListShift, WhatWasStaleBeforeTheMoveIsPaintedWhereItGoes) {
+  // The new row is made over the first row, which changed too: that the new
+  // row made the place dirty does not make the first row's change go unseen.
+  E(list.Get())->childAt(0)->SetText(u"first changed");
   E(list.Get())->childAt(1)->SetText(u"changed");
   auto row = AddRow(u"new row");
   list->SetChildIndex(row.Get(), 0);
   GFPaintPending();
+  EXPECT_TRUE(Painted(10, 55));   // the changed first row, now second
   EXPECT_TRUE(Painted(10, 75));   // the changed row, now third
   EXPECT_FALSE(Painted(10, 95));  // the next one only moved
   const std::vector<unsigned char> shifted = Pixels();

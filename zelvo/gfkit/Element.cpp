@@ -475,7 +475,7 @@ HRESULT Element::Invalidate(const RECT* rect) {
   }
   POINT o = OriginInWindow();
   RECT r = rect ? *rect : RECT{0, 0, rect_.Width(), rect_.Height()};
-  w->window_->AddDirty(RECT{o.x + r.left, o.y + r.top, o.x + r.right, o.y + r.bottom});
+  w->window_->AddDirty(RECT{o.x + r.left, o.y + r.top, o.x + r.right, o.y + r.bottom}, this);
   return S_OK;
 }
 

@@ -51,6 +51,8 @@ ListShift::ListShift(Element& list) : list_(list) {
   if (!CanCopy(list)) return;
   window_ = list.WindowElement()->window();
   dirtyBefore_ = cairo_region_copy(window_->dirty);
+  // The layout's own changes come after these.
+  sourcesBefore_ = window_->DirtySourcesComplete() ? std::optional(window_->DirtySources().size()) : std::nullopt;
   scrollBefore_ = list.scrollY_;
   rectsBefore_.reserve(list.children_.size());
   for (const Element::Child& c : list.children_)
@@ -173,9 +175,11 @@ bool ListShift::Apply() {
   RECT bar = shown;
   if (list_.scrollable_) bar.left = std::max(bar.left, origin.x + list_.rect_.Width() - kScrollBarWidth);
   const bool hasBar = list_.scrollable_;
+  const Region stale(dy ? StaleAtOldPlaces(*dy, content) : cairo_region_create());
   Region dirty(cairo_region_copy(window_->dirty));
-  cairo_region_union(dirty.r, changed.r);
-  if (hasBar) Add(dirty.r, bar);
+  // What this adds to the dirty region is no one element's.
+  Region added(cairo_region_copy(changed.r));
+  if (hasBar) Add(added.r, bar);
 
   if (dy) {
     Keep(source.r, shown);
@@ -189,25 +193,73 @@ bool ListShift::Apply() {
     Keep(source.r, shown);
     cairo_region_translate(source.r, 0, -*dy);
     // What was stale before the move is stale where it goes.
-    Region staleMoved(cairo_region_copy(dirtyBefore_));
+    Region staleMoved(cairo_region_copy(stale.r));
     cairo_region_intersect(staleMoved.r, source.r);
     cairo_region_translate(staleMoved.r, 0, *dy);
-    cairo_region_union(dirty.r, staleMoved.r);
+    cairo_region_union(added.r, staleMoved.r);
     // The rows' old and new places need painting except where the copy gives them.
     Region moved(cairo_region_copy(source.r));
-    cairo_region_union(dirty.r, moved.r);
+    cairo_region_union(added.r, moved.r);
     cairo_region_translate(moved.r, 0, *dy);
-    cairo_region_union(dirty.r, moved.r);
+    cairo_region_union(added.r, moved.r);
+    cairo_region_union(dirty.r, added.r);
     Region given(cairo_region_copy(source.r));
-    cairo_region_subtract(given.r, dirtyBefore_);
+    cairo_region_subtract(given.r, stale.r);
     cairo_region_translate(given.r, 0, *dy);
     cairo_region_subtract(given.r, changed.r);
     cairo_region_subtract(given.r, staleMoved.r);
     cairo_region_subtract(dirty.r, given.r);
     window_->QueueCopy(source.r, *dy);
+  } else {
+    cairo_region_union(dirty.r, added.r);
   }
-  window_->SetDirty(dirty.r);
+  window_->SetDirty(dirty.r, added.r);
   return true;
+}
+
+// What of the moved rows' old places did not show the row any more: what was
+// dirty there before the layout, less what only the list's other rows made
+// dirty (a row made or moved over another before the layout places it leaves
+// the pixels of the other as they were). Unsure of what made an area dirty,
+// it counts as stale.
+cairo_region_t* ListShift::StaleAtOldPlaces(LONG dy, POINT content) const {
+  cairo_region_t* stale = cairo_region_copy(dirtyBefore_);
+  if (!sourcesBefore_ || !window_->DirtySourcesComplete() || window_->DirtySources().size() < *sourcesBefore_)
+    return stale;
+  const std::vector<WindowState::DirtyBy> sources(window_->DirtySources().begin(),
+                                                  window_->DirtySources().begin() + static_cast<std::ptrdiff_t>(*sourcesBefore_));
+  // The list's row that each dirty area's element is in, if any.
+  std::vector<std::ptrdiff_t> rowOf(sources.size(), -1);
+  for (std::size_t row = 0; row < list_.children_.size(); ++row) {
+    std::vector<const Element*> tree{list_.children_[row].element};
+    while (!tree.empty()) {
+      const Element* e = tree.back();
+      tree.pop_back();
+      for (std::size_t k = 0; k < sources.size(); ++k)
+        if (sources[k].by == e) rowOf[k] = static_cast<std::ptrdiff_t>(row);
+      for (const Element::Child& c : e->children_) tree.push_back(c.element);
+    }
+  }
+  Region kept;
+  for (std::size_t row = 0; row < list_.children_.size(); ++row) {
+    const Element* e = list_.children_[row].element;
+    auto at = std::find(childrenBefore_.begin(), childrenBefore_.end(), e);
+    if (at == childrenBefore_.end()) continue;
+    const std::optional<RECT>& was = rectsBefore_[static_cast<std::size_t>(at - childrenBefore_.begin())];
+    if (!was || e->hidden_ || e->destroyed_ || *was == e->rect_ || e->rect_.top - was->top != dy) continue;
+    const RECT old = Offset(*was, content);
+    // Of this row's old place, what only other rows made dirty.
+    Region others, own;
+    for (std::size_t k = 0; k < sources.size(); ++k) {
+      cairo_region_t* into = rowOf[k] >= 0 && static_cast<std::size_t>(rowOf[k]) != row ? others.r : own.r;
+      cairo_region_union_rectangle(into, &sources[k].area);
+    }
+    cairo_region_subtract(others.r, own.r);
+    Keep(others.r, old);
+    cairo_region_union(kept.r, others.r);
+  }
+  cairo_region_subtract(stale, kept.r);
+  return stale;
 }
 
 }  // namespace gf

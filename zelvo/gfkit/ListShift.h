@@ -36,6 +36,8 @@ class ListShift {
  private:
   static bool CanCopy(Element& list);
   RECT ShownArea() const;  // the list's part of the window, in window coordinates
+  // In window coordinates, the list's content at `content`; the caller owns it.
+  cairo_region_t* StaleAtOldPlaces(LONG dy, POINT content) const;
 
   Element& list_;
   WindowState* window_ = nullptr;  // null: nothing to copy
@@ -43,6 +45,7 @@ class ListShift {
   std::vector<Element*> childrenBefore_;
   std::vector<std::optional<RECT>> rectsBefore_;  // none for a child not shown then
   LONG scrollBefore_ = 0;
+  std::optional<std::size_t> sourcesBefore_;  // how many of the window's dirty sources were there before
 };
 
 }  // namespace gf

@@ -124,10 +124,11 @@ void WindowState::Moved(const RECT& old) {
   if (native) CurrentBackend().Moved(*this);
 }
 
-void WindowState::AddDirty(const RECT& rect) {
+void WindowState::AddDirty(const RECT& rect, const Element* by) {
   const RECT& r = self->rect();
   cairo_rectangle_int_t area{rect.left, rect.top, rect.Width(), rect.Height()};
   cairo_rectangle_int_t bounds{0, 0, r.Width(), r.Height()};
+  if (area.width > 0 && area.height > 0) NoteDirtyBy(by, area);
   cairo_region_t* add = cairo_region_create_rectangle(&area);
   cairo_region_intersect_rectangle(add, &bounds);
   cairo_region_union(dirty, add);
@@ -136,14 +137,40 @@ void WindowState::AddDirty(const RECT& rect) {
   if (visible && !cairo_region_is_empty(dirty)) PostPaint();
 }
 
-void WindowState::SetDirty(const cairo_region_t* region) {
+void WindowState::SetDirty(const cairo_region_t* region, const cairo_region_t* added) {
   const RECT& r = self->rect();
   cairo_rectangle_int_t bounds{0, 0, r.Width(), r.Height()};
   cairo_region_destroy(dirty);
   dirty = cairo_region_copy(region);
   cairo_region_intersect_rectangle(dirty, &bounds);
+  // The areas that stay dirty keep what made them so: where the list's copy
+  // brings other pixels, the list's own areas say so.
+  for (int i = 0, n = cairo_region_num_rectangles(added); i < n; ++i) {
+    cairo_rectangle_int_t area;
+    cairo_region_get_rectangle(added, i, &area);
+    NoteDirtyBy(nullptr, area);
+  }
   hoverStale_ = true;
   if (visible && !cairo_region_is_empty(dirty)) PostPaint();
+}
+
+// Kept for a turn's few changes; past that, none is kept and lists take all
+// that is dirty as changed.
+constexpr std::size_t kDirtySourcesKept = 256;
+
+void WindowState::NoteDirtyBy(const Element* by, const cairo_rectangle_int_t& area) {
+  if (!dirtyByComplete_) return;
+  if (dirtyBy_.size() == kDirtySourcesKept) {
+    dirtyByComplete_ = false;
+    dirtyBy_.clear();
+    return;
+  }
+  dirtyBy_.push_back(DirtyBy{by, area});
+}
+
+void WindowState::ForgetDirtySources() {
+  dirtyBy_.clear();
+  dirtyByComplete_ = true;
 }
 
 void WindowState::QueueCopy(const cairo_region_t* area, LONG dy) {
@@ -190,6 +217,9 @@ void WindowState::Forget(Element* element) {
     return false;
   };
   hover_.erase(std::remove_if(hover_.begin(), hover_.end(), gone), hover_.end());
+  // Its address may be taken by an element made later.
+  for (DirtyBy& d : dirtyBy_)
+    if (d.by == element) d.by = nullptr;
   if (pressed_ && gone(pressed_)) pressed_.Reset();
   if (pressedTarget_ && gone(pressedTarget_)) pressedTarget_.Reset();
   if (tipFor_ && gone(tipFor_)) HideTooltip();
@@ -278,6 +308,7 @@ void WindowState::PaintNow(bool whole) {
   cairo_region_destroy(lastPainted_);
   lastPainted_ = dirty;
   dirty = cairo_region_create();
+  ForgetDirtySources();
   if (native && visible) CurrentBackend().Present(*this);
 }
 

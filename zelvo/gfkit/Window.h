@@ -24,9 +24,20 @@ struct WindowState {
 
   void Show(int command);
   void Moved(const RECT& old);
-  void AddDirty(const RECT& rect);
-  // Replaces the dirty region (a list that moved its rows says what is left).
-  void SetDirty(const cairo_region_t* region);
+  // `by` is the element whose look changed there, when one did.
+  void AddDirty(const RECT& rect, const Element* by = nullptr);
+  // Replaces the dirty region (a list that moved its rows says what is left);
+  // what made the areas of `added` dirty is not known.
+  void SetDirty(const cairo_region_t* region, const cairo_region_t* added);
+  // What was made dirty since the last paint and by which element (null: not
+  // one element, or not known), for a list to tell which of its moved rows
+  // changed; not complete when there were too many to keep.
+  struct DirtyBy {
+    const Element* by;  // compared, never followed: it may be gone
+    cairo_rectangle_int_t area;
+  };
+  const std::vector<DirtyBy>& DirtySources() const { return dirtyBy_; }
+  bool DirtySourcesComplete() const { return dirtyByComplete_; }
   // Before the next paint, the pixels of area go dy lower (higher when
   // negative) on the surface; copies run in the order they were asked for.
   void QueueCopy(const cairo_region_t* area, LONG dy);
@@ -105,6 +116,10 @@ struct WindowState {
     LONG dy;
   };
   std::vector<Copy> copies_;
+  std::vector<DirtyBy> dirtyBy_;
+  bool dirtyByComplete_ = true;
+  void NoteDirtyBy(const Element* by, const cairo_rectangle_int_t& area);
+  void ForgetDirtySources();
   cairo_region_t* lastPainted_ = nullptr;
 };
 
