@@ -94,4 +94,24 @@ TEST_F(GFKitListShift, ARowOverAPictureIsPaintedNotCopied) {
   EXPECT_TRUE(Painted(10, 95));
 }
 
+TEST_F(GFKitListShift, WhatStandsBesideTheMovedRowsKeepsItsPixels) {
+  // Bands of colours left of the list, and the list itself narrower: rows are
+  // moved as whole lines of the surface, and what is beside them is put back.
+  const RECT narrower = R(20, 30, 200, 150);
+  list->SetRect(&narrower);
+  for (int band = 0; band < 12; ++band) {
+    auto frame = Child(CLSID_GFFrame, win.As<IGFElement>().Get(), R(0, 30 + 10 * band, 20, 40 + 10 * band));
+    E(frame.Get())->SetBackgroundColor(0xFF000000 | (0x151515u * static_cast<DWORD>(band + 1)));
+  }
+  GFPaintPending();
+  auto row = AddRow(u"new row");
+  list->SetChildIndex(row.Get(), 0);
+  GFPaintPending();
+  EXPECT_FALSE(Painted(10, 100));  // the bands
+  EXPECT_FALSE(Painted(50, 95));   // a row that moved
+  const std::vector<unsigned char> shifted = Pixels();
+  ASSERT_EQ(win->SaveSnapshot((std::string(::testing::TempDir()) + "/whole.png").c_str()), S_OK);
+  EXPECT_TRUE(shifted == Pixels()) << "the copy changed what is beside the rows";
+}
+
 }  // namespace

@@ -155,6 +155,41 @@ void WindowState::SetDirty(const cairo_region_t* region, const cairo_region_t* a
   if (visible && !cairo_region_is_empty(dirty)) PostPaint();
 }
 
+namespace {
+
+// Moves rows [first, first + count) of the bytes [left, right) of each dy rows
+// down (up when negative). An area that spans most of the row goes as one
+// block of whole rows, the destination's bytes beside it kept and put back:
+// one long move is much faster than a move per row, and the bytes beside are
+// few.
+void MoveRows(unsigned char* data, int stride, int left, int right, int first, int count, int dy,
+              std::vector<unsigned char>& beside) {
+  const std::size_t besideLeft = static_cast<std::size_t>(left), besideRight = static_cast<std::size_t>(stride - right);
+  if (count > 1 && 4 * (besideLeft + besideRight) <= static_cast<std::size_t>(stride)) {
+    beside.resize((besideLeft + besideRight) * static_cast<std::size_t>(count));
+    unsigned char* kept = beside.data();
+    auto row = [&](int i) { return data + static_cast<std::ptrdiff_t>(first + dy + i) * stride; };
+    for (int i = 0; i < count; ++i, kept += besideLeft + besideRight) {
+      std::memcpy(kept, row(i), besideLeft);
+      std::memcpy(kept + besideLeft, row(i) + right, besideRight);
+    }
+    std::memmove(row(0), data + static_cast<std::ptrdiff_t>(first) * stride, static_cast<std::size_t>(count) * stride);
+    kept = beside.data();
+    for (int i = 0; i < count; ++i, kept += besideLeft + besideRight) {
+      std::memcpy(row(i), kept, besideLeft);
+      std::memcpy(row(i) + right, kept + besideLeft, besideRight);
+    }
+    return;
+  }
+  for (int i = 0; i < count; ++i) {
+    const int y = dy > 0 ? first + count - 1 - i : first + i;
+    std::memmove(data + static_cast<std::ptrdiff_t>(y + dy) * stride + left, data + static_cast<std::ptrdiff_t>(y) * stride + left,
+                 static_cast<std::size_t>(right - left));
+  }
+}
+
+}  // namespace
+
 // Kept for a turn's few changes; past that, none is kept and lists take all
 // that is dirty as changed.
 constexpr std::size_t kDirtySourcesKept = 256;
@@ -190,20 +225,17 @@ void WindowState::RunCopies() {
   unsigned char* data = cairo_image_surface_get_data(surface);
   const int stride = cairo_image_surface_get_stride(surface);
   const int width = cairo_image_surface_get_width(surface), height = cairo_image_surface_get_height(surface);
+  std::vector<unsigned char> beside;
   for (const Copy& c : copies_) {
-    // Rows are copied in the order that reads each before it is written over.
+    // Areas are copied in the order that reads each before it is written over.
     const int n = cairo_region_num_rectangles(c.area);
     for (int k = 0; k < n; ++k) {
       cairo_rectangle_int_t r;
       cairo_region_get_rectangle(c.area, c.dy > 0 ? n - 1 - k : k, &r);
       const int x0 = std::max(0, r.x), x1 = std::min(width, r.x + r.width);
-      if (x1 <= x0) continue;
-      for (int i = 0; i < r.height; ++i) {
-        const int y = c.dy > 0 ? r.y + r.height - 1 - i : r.y + i;
-        const int to = y + static_cast<int>(c.dy);
-        if (y < 0 || y >= height || to < 0 || to >= height) continue;
-        std::memmove(data + to * stride + x0 * 4, data + y * stride + x0 * 4, static_cast<size_t>(x1 - x0) * 4);
-      }
+      const int dy = static_cast<int>(c.dy);
+      const int first = std::max({r.y, 0, -dy}), end = std::min({r.y + r.height, height, height - dy});
+      if (x1 > x0 && end > first) MoveRows(data, stride, x0 * 4, x1 * 4, first, end - first, dy, beside);
     }
   }
   cairo_surface_mark_dirty(surface);
