@@ -228,6 +228,7 @@ cairo_region_t* ListShift::StaleAtOldPlaces(LONG dy, POINT content) const {
     return stale;
   const std::vector<WindowState::DirtyBy> sources(window_->DirtySources().begin(),
                                                   window_->DirtySources().begin() + static_cast<std::ptrdiff_t>(*sourcesBefore_));
+  if (std::none_of(sources.begin(), sources.end(), [](const WindowState::DirtyBy& d) { return d.by; })) return stale;
   // The list's row that each dirty area's element is in, if any.
   std::vector<std::ptrdiff_t> rowOf(sources.size(), -1);
   for (std::size_t row = 0; row < list_.children_.size(); ++row) {
@@ -248,9 +249,17 @@ cairo_region_t* ListShift::StaleAtOldPlaces(LONG dy, POINT content) const {
     const std::optional<RECT>& was = rectsBefore_[static_cast<std::size_t>(at - childrenBefore_.begin())];
     if (!was || e->hidden_ || e->destroyed_ || *was == e->rect_ || e->rect_.top - was->top != dy) continue;
     const RECT old = Offset(*was, content);
+    auto reaches = [&old](const cairo_rectangle_int_t& a) {
+      return Overlap(old, RECT{a.x, a.y, a.x + a.width, a.y + a.height});
+    };
+    bool byOthers = false;
+    for (std::size_t k = 0; k < sources.size() && !byOthers; ++k)
+      byOthers = rowOf[k] >= 0 && static_cast<std::size_t>(rowOf[k]) != row && reaches(sources[k].area);
+    if (!byOthers) continue;
     // Of this row's old place, what only other rows made dirty.
     Region others, own;
     for (std::size_t k = 0; k < sources.size(); ++k) {
+      if (!reaches(sources[k].area)) continue;
       cairo_region_t* into = rowOf[k] >= 0 && static_cast<std::size_t>(rowOf[k]) != row ? others.r : own.r;
       cairo_region_union_rectangle(into, &sources[k].area);
     }
