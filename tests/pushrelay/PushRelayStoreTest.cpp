@@ -764,4 +764,37 @@ TEST(PushRelayStoreOpenTest, ADamagedDatabaseIsKeptAsideUntouchedAndTheStoreStar
   }
 }
 
+// Every commit leaves the newest journal id in the signal file at its path,
+// which the other processes' folder watches hear, also once the file was
+// deleted or replaced since the last commit.
+TEST_F(PushRelayStoreTest, TheSignalFileAtItsPathSaysTheNewestChange) {
+  const std::filesystem::path signal = root_.Data() / PushRelayStore::kSignalFileName;
+  auto said = [&] {
+    std::ifstream in(signal);
+    long long id = -1;
+    in >> id;
+    return id;
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> meddle;
+  } cases[] = {
+      {"left alone", [] {}},
+      {"deleted", [&] { std::filesystem::remove(signal); }},
+      {"replaced", [&] {
+         const std::filesystem::path other = root_.Data() / "other";
+         std::ofstream(other) << "00000000000000000000\n";
+         std::filesystem::rename(other, signal);
+       }},
+  };
+  DWORD time = 100;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PostSystemAt(++time);
+    c.meddle();
+    PostSystemAt(++time);
+    EXPECT_EQ(said(), Store().LastJournalId());
+  }
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 #include "PushRelayStore.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -277,6 +278,8 @@ bool PushRelayStore::Reopen(const std::string& why) {
   // holds nothing a new database could take for its own.
   db_->Exec("PRAGMA wal_checkpoint(TRUNCATE)");
   db_.reset();
+  // Files were mended: the signal file is looked up at its path again too.
+  CloseSignalFile();
   SqliteOpenResult opened = OpenCheckedDatabase(files_.Database(), kSchema, kSchemaVersion);
   if (!opened.db) {
     lastFailure_ = "cannot open " + files_.Database().string() + " again: " + opened.error;
@@ -327,6 +330,7 @@ bool PushRelayStore::EnsureFilesInPlace() {
 }
 
 PushRelayStore::~PushRelayStore() {
+  CloseSignalFile();
   std::lock_guard lock(listsMutex_);
   for (auto& [list, kind] : liveLists_) std::free(list);
 }
@@ -429,18 +433,25 @@ void PushRelayStore::Journal(PushKindBit kind, DWORD events, DWORD appId, DWORD 
   trim.Bind(1, lastJournaledId_ - kJournalRows).Run();
 }
 
+void PushRelayStore::CloseSignalFile() {
+  if (signalFd_ >= 0) ::close(signalFd_);
+  signalFd_ = -1;
+}
+
 void PushRelayStore::Committed(std::int64_t journaledId) {
-  // The folder watch of every process hears this file being closed after a write.
-  std::filesystem::path signal = dataDir_ / kSignalFileName;
-  // The last journal id, always 20 digits and written over the old ones: a file
-  // truncated and written again makes some file systems flush it at close, which
-  // cost each commit milliseconds.
-  int fd = ::open(signal.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-  if (fd >= 0) {
+  // The folder watch of every process hears this file being written. It stays
+  // open from one commit to the next (opening and closing it cost each commit
+  // more than the write), and is opened again at its path once it was deleted
+  // or replaced under this store.
+  if (struct stat st{}; signalFd_ >= 0 && (::fstat(signalFd_, &st) != 0 || st.st_nlink == 0)) CloseSignalFile();
+  if (signalFd_ < 0) signalFd_ = ::open((dataDir_ / kSignalFileName).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  if (signalFd_ >= 0) {
+    // The last journal id, always 20 digits and written over the old ones: a
+    // file truncated and written again makes some file systems flush it at
+    // close, which cost each commit milliseconds.
     char text[32];
     int length = std::snprintf(text, sizeof text, "%020lld\n", static_cast<long long>(journaledId ? journaledId : LastJournalId()));
-    [[maybe_unused]] ssize_t written = ::pwrite(fd, text, static_cast<size_t>(length), 0);
-    ::close(fd);
+    [[maybe_unused]] ssize_t written = ::pwrite(signalFd_, text, static_cast<size_t>(length), 0);
   }
   if (changeListener_) changeListener_();
 }

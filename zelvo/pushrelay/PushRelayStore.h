@@ -224,6 +224,7 @@ class PushRelayStore {
   // After a commit: the signal file says the newest journal id (journaledId, or
   // read from the journal when 0) and the listener hears of the change.
   void Committed(std::int64_t journaledId = 0);
+  void CloseSignalFile();
   void JournalDynamicRemoval(DWORD appId);
   // Runs systemSql, or groupSql with ?1 the box, over the kind (its unread part
   // when unreadOnly), journaling one row per message or group it touches.
@@ -267,6 +268,7 @@ class PushRelayStore {
   bool batchChanged_ = false;
   bool changeJournaled_ = false;
   std::int64_t lastJournaledId_ = 0;  // the newest journal row this change wrote
+  int signalFd_ = -1;                 // the signal file, kept open between commits
 
   std::mutex listsMutex_;
   std::unordered_map<void*, DWORD> liveLists_;  // list -> the kind of list it is
