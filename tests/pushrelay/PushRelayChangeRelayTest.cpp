@@ -85,18 +85,30 @@ TEST_F(PushRelayChangeRelayTest, ACallbackThatChangesTheStoreHearsThatChangeOnTh
   EXPECT_EQ(g_heard[0][1].events, ToNumber(PushEventBit::Removed));
 }
 
+// The second change is this connection's, or another's that comes while this
+// one's drain is posted: the folder watch leaves the journal to that drain.
 TEST_F(PushRelayChangeRelayTest, EachChangeIsHeardOnceThroughBothRoutes) {
   relay_->Add(&Record<0>, 0, 0, kAllPushKinds, kAllPushEvents);
-  Post(100);
-  Post(200);
-  // The signal file's write reaches the folder watch too.
-  for (int turn = 0; turn < 50 && !loop_.PollOnce(100); ++turn) {
+  std::unique_ptr<PushRelayStore> other = PushRelayStore::Open(root_.Data()).store;
+  struct Case {
+    const char* what;
+    PushRelayStore* second;
+  } cases[] = {{"this connection", store_.get()}, {"another connection", other.get()}};
+  DWORD time = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_heard[0].clear();
+    Post(++time);
+    ASSERT_TRUE(c.second->PostSystem(SystemPost{.time = ++time, .title = "second"}));
+    // The signal file's write reaches the folder watch too.
+    for (int turn = 0; turn < 50 && !loop_.PollOnce(100); ++turn) {
+    }
+    loop_.RunPosted();
+    loop_.PollOnce(0);
+    ASSERT_EQ(g_heard[0].size(), 2u);
+    EXPECT_EQ(g_heard[0][0].thirdKey, time - 1);
+    EXPECT_EQ(g_heard[0][1].thirdKey, time);
   }
-  loop_.RunPosted();
-  loop_.PollOnce(0);
-  ASSERT_EQ(g_heard[0].size(), 2u);
-  EXPECT_EQ(g_heard[0][0].thirdKey, 100u);
-  EXPECT_EQ(g_heard[0][1].thirdKey, 200u);
 }
 
 TEST_F(PushRelayChangeRelayTest, AnotherConnectionsChangeArrivesThroughTheFolderWatch) {
@@ -187,22 +199,6 @@ TEST_F(PushRelayChangeRelayTest, ARelayGoneBeforeItsTurnIsSkipped) {
   relay_.reset();
   loop_.RunPosted();
   EXPECT_TRUE(g_heard[0].empty());
-}
-
-// The folder watch leaves the journal to a drain already posted: another
-// connection's change that arrives meanwhile is handed out by that drain.
-TEST_F(PushRelayChangeRelayTest, AnotherConnectionsChangeWhileADrainIsPostedIsHeardOnce) {
-  relay_->Add(&Record<0>, 0, 0, kAllPushKinds, kAllPushEvents);
-  Post(100);
-  std::unique_ptr<PushRelayStore> other = PushRelayStore::Open(root_.Data()).store;
-  ASSERT_TRUE(other->PostSystem(SystemPost{.time = 200, .title = "other"}));
-  for (int turn = 0; turn < 50 && !loop_.PollOnce(100); ++turn) {
-  }
-  loop_.RunPosted();
-  loop_.PollOnce(0);
-  ASSERT_EQ(g_heard[0].size(), 2u);
-  EXPECT_EQ(g_heard[0][0].thirdKey, 100u);
-  EXPECT_EQ(g_heard[0][1].thirdKey, 200u);
 }
 
 // However many rows wait, each is handed out once and in order, around the
