@@ -130,10 +130,15 @@ void WindowState::AddDirty(const RECT& rect, const Element* by) {
   cairo_rectangle_int_t area{rect.left, rect.top, rect.Width(), rect.Height()};
   cairo_rectangle_int_t bounds{0, 0, r.Width(), r.Height()};
   if (area.width > 0 && area.height > 0) NoteDirtyBy(by, area);
-  cairo_region_t* add = cairo_region_create_rectangle(&area);
-  cairo_region_intersect_rectangle(add, &bounds);
-  cairo_region_union(dirty, add);
-  cairo_region_destroy(add);
+  // Within the window, without a region of its own: a layout adds two areas
+  // for each row it moves.
+  const int x0 = std::max(area.x, bounds.x), y0 = std::max(area.y, bounds.y);
+  const int x1 = std::min<long long>(static_cast<long long>(area.x) + area.width, bounds.width);
+  const int y1 = std::min<long long>(static_cast<long long>(area.y) + area.height, bounds.height);
+  if (x1 > x0 && y1 > y0) {
+    const cairo_rectangle_int_t inside{x0, y0, x1 - x0, y1 - y0};
+    cairo_region_union_rectangle(dirty, &inside);
+  }
   hoverStale_ = true;
   if (visible && !cairo_region_is_empty(dirty)) PostPaint();
 }
