@@ -338,4 +338,5 @@ void KVRunLoop::ResetForTests() {
   impl_->manualNow.store(0);
   impl_->quit.store(false);
   impl_->waiter.store(&impl_->defaultWaiter);
+  impl_->NextTurn();  // on, never back: the next test starts on a turn of its own
 }

@@ -89,11 +89,10 @@ class GW_API KVRunLoop {
   std::int64_t NowMs() const;
 
   // Any thread. A count that moves when a turn begins, when its wait ends, when
-  // it ends, and around each timer AdvanceClock fires; never back, not even by
-  // ResetForTests. What was learnt at one value (that another process has not
-  // written a file, say) may be taken as still so until it moves: no task,
-  // timer or descriptor callback runs between two moves that another turn's
-  // wait could have let in.
+  // it ends, around each timer AdvanceClock fires, and at ResetForTests; never
+  // back. What was learnt at one value (that another process had not written a
+  // file, say) may be taken as still so while the value holds: no wait of the
+  // loop, and no other turn's work, comes in between.
   std::uint64_t TurnNumber() const;
 
   // Manual clock for tests: from now on the time is startMs and moves only by
