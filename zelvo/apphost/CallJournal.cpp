@@ -146,6 +146,12 @@ std::string CallJournal::DecodeFields(const std::u16string& api, const BYTE* buf
 
 namespace {
 
+// Decoding goes by the name only to find the call's argument types.
+const std::u16string* KnownName(const std::u16string& api) {
+  const auto signature = Signatures().find(api);
+  return signature == Signatures().end() ? nullptr : &signature->first;
+}
+
 std::string WithFields(std::string head, const std::string& fields) {
   if (!fields.empty()) head += " " + fields;
   return head;
@@ -167,15 +173,17 @@ void CallJournal::AddDecoded(std::string head, const std::u16string& api, const 
     Add(WithFields(std::move(head), DecodeFields(api, buffer, size)));
     return;
   }
-  undecoded_.push_back({lines_.size(), api, std::vector<BYTE>(buffer, buffer + size)});
+  undecoded_.push_back({lines_.size(), KnownName(api), std::vector<BYTE>(buffer, buffer + size)});
   lines_.push_back(std::move(head));
   Trim();
 }
 
 const std::vector<std::string>& CallJournal::Lines() const {
+  static const std::u16string unknown;
   for (Undecoded& call : undecoded_) {
     std::string& line = lines_[call.line];
-    line = WithFields(std::move(line), DecodeFields(call.api, call.buffer.data(), static_cast<DWORD>(call.buffer.size())));
+    const DWORD size = static_cast<DWORD>(call.buffer.size());
+    line = WithFields(std::move(line), DecodeFields(call.api ? *call.api : unknown, call.buffer.data(), size));
   }
   undecoded_.clear();
   return lines_;

@@ -39,7 +39,7 @@ class CallJournal {
   // A line whose fields are not decoded yet: lines_[line] holds its head.
   struct Undecoded {
     std::size_t line;
-    std::u16string api;
+    const std::u16string* api;  // the journal's own name of a call it knows; null for any other
     std::vector<BYTE> buffer;
   };
   void Trim();
