@@ -99,7 +99,9 @@ TEST(CallJournal, CallLinesReadAtAnyPointAreTheLinesDecodedAtOnce) {
     std::vector<std::string> expected;
     auto read = [&] {
       const std::size_t kept = c.keepAtMost ? std::min(journal.Lines().size(), expected.size()) : expected.size();
-      if (c.keepAtMost) EXPECT_LE(journal.Lines().size(), c.keepAtMost);
+      if (c.keepAtMost) {
+        EXPECT_LE(journal.Lines().size(), c.keepAtMost);
+      }
       EXPECT_EQ(journal.Lines(), std::vector<std::string>(expected.end() - static_cast<std::ptrdiff_t>(kept), expected.end()));
     };
     for (int i = 0; i < 40; ++i) {
