@@ -502,6 +502,14 @@ TEST_F(PushRelayStoreTest, ReadStatesChangeWhatTheyName) {
   }
   EXPECT_FALSE(Store().MarkKindRead(MsgKind::MyShare));
   EXPECT_EQ(Store().MessageCount(MsgKind::Dynamic), 3u);
+
+  // With nothing left unread a mark changes nothing, journals nothing and is no failure.
+  const std::int64_t journaled = Store().LastJournalId();
+  for (MsgKind kind : {MsgKind::Share, MsgKind::Dynamic, MsgKind::System}) {
+    EXPECT_FALSE(Store().MarkKindRead(kind));
+    EXPECT_EQ(Store().LastFailure(), "");
+  }
+  EXPECT_EQ(Store().LastJournalId(), journaled);
 }
 
 TEST_F(PushRelayStoreTest, DeletionsTakeWhatTheirKeysName) {
