@@ -89,6 +89,11 @@ END;
 CREATE TRIGGER IF NOT EXISTS group_item_uncounted AFTER DELETE ON group_item BEGIN
   UPDATE kind_total SET total = total - 1 WHERE kind = OLD.box;
 END;
+)sql";
+
+// The totals counted once, when a store of an older build (which kept none) is
+// brought up to this one; from then on the triggers keep them.
+constexpr char kCountTotals[] = R"sql(
 INSERT OR REPLACE INTO kind_total(kind, total) SELECT 4, COUNT(*) FROM system_msg;
 INSERT OR REPLACE INTO kind_total(kind, total) SELECT box, COUNT(*) FROM group_item GROUP BY box;
 )sql";
@@ -238,7 +243,7 @@ PushRelayStore::OpenResult PushRelayStore::Open(const std::filesystem::path& dat
     result.error = "cannot make " + dataDir.string() + ": " + ec.message();
     return result;
   }
-  SqliteOpenResult opened = OpenCheckedDatabase(file, kSchema, kSchemaVersion, forWriting);
+  SqliteOpenResult opened = OpenCheckedDatabase(file, kSchema, kSchemaVersion, forWriting, kCountTotals);
   result.damage = opened.damage;
   if (opened.setAside)
     RelayLog("push store: " + file.string() + " is damaged (" + opened.damage + "); kept as " +
@@ -277,7 +282,7 @@ bool PushRelayStore::Reopen(const std::string& why) {
   // holds nothing a new database could take for its own.
   db_->Exec("PRAGMA wal_checkpoint(TRUNCATE)");
   db_.reset();
-  SqliteOpenResult opened = OpenCheckedDatabase(files_.Database(), kSchema, kSchemaVersion);
+  SqliteOpenResult opened = OpenCheckedDatabase(files_.Database(), kSchema, kSchemaVersion, true, kCountTotals);
   if (!opened.db) {
     lastFailure_ = "cannot open " + files_.Database().string() + " again: " + opened.error;
     RelayLog("push store: " + why + "; " + lastFailure_);
