@@ -1,0 +1,17 @@
+// A window's pixels written as a PNG file, quickly: what a scenario's shot or
+// a test's snapshot needs is the same pixels as the usual writer gives (an
+// opaque surface as RGB, one with any transparency as straight RGBA), not its
+// smaller file. Fast deflate and no row filters cost a quarter of the time
+// and, on flat interface pictures, give files no bigger.
+#pragma once
+
+#include <cairo.h>
+
+namespace gf {
+
+// False when the surface could not be read or the file not written (the file
+// is then removed). Surfaces other than ARGB32 and RGB24 images go through
+// Cairo's own writer.
+bool WritePngFile(cairo_surface_t* surface, const char* path);
+
+}  // namespace gf
