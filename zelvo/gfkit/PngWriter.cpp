@@ -105,10 +105,10 @@ bool WritePngFile(cairo_surface_t* surface, const char* path) {
   std::vector<unsigned char> row(static_cast<std::size_t>(image.width) * (withAlpha ? 4 : 3));
   std::FILE* file = std::fopen(path, "wb");
   if (!file) return false;
-  bool written = WriteImage(image, withAlpha, file, row.data());
-  written = std::fclose(file) == 0 && written;
-  if (!written) std::remove(path);
-  return written;
+  // A failed file is left as it is, as Cairo's writer leaves it: the path may
+  // name something that is not this writer's to remove.
+  const bool written = WriteImage(image, withAlpha, file, row.data());
+  return std::fclose(file) == 0 && written;
 }
 
 }  // namespace gf

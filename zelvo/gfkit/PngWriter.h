@@ -9,8 +9,8 @@
 
 namespace gf {
 
-// False when the surface could not be read or the file not written (the file
-// is then removed). Surfaces other than ARGB32 and RGB24 images go through
+// False when the surface could not be read or the file not written whole.
+// Surfaces other than ARGB32 and RGB24 images go through
 // Cairo's own writer.
 bool WritePngFile(cairo_surface_t* surface, const char* path);
 
