@@ -79,20 +79,24 @@ TEST_F(GFKitMarkup, BadReferencesAndBadMarkupFailAndBuildNothing) {
 
 // A markup file is parsed once and then read by every build, until it is
 // rewritten: the next build takes what it says now.
-TEST_F(GFKitMarkup, ARewrittenFileBuildsWhatItSaysNow) {
+// The rows one turn builds from a file share one look at it: a file rewritten
+// during a turn builds what it says from the next turn on.
+TEST_F(GFKitMarkup, ARewrittenFileBuildsWhatItSaysFromTheNextTurn) {
   const std::string path = dir.File("Live.xml", "<xtml><frame name=\"F\" rect=\"0,0,10,10\"/></xtml>");
   const std::u16string ref = U16(path + "|F");
-  for (const char* markup : {"", "<xtml><frame name=\"F\" rect=\"0,0,30,20\"/></xtml>"}) {
-    if (*markup) {
-      ASSERT_EQ(dir.File("Live.xml", markup), path);
-    }
-    for (int build = 0; build < 2; ++build) {
-      ComPtr<IGFElement> root;
-      ASSERT_EQ(RawCreateGFElementByXtml(ref.c_str(), nullptr, root.Put()), S_OK);
-      EXPECT_EQ(RectOf(root.Get()), *markup ? R(0, 0, 30, 20) : R(0, 0, 10, 10));
-      root->Destroy();
-    }
-  }
+  auto built = [&] {
+    ComPtr<IGFElement> root;
+    EXPECT_EQ(RawCreateGFElementByXtml(ref.c_str(), nullptr, root.Put()), S_OK);
+    if (!root) return RECT{};
+    const RECT rect = RectOf(root.Get());
+    root->Destroy();
+    return rect;
+  };
+  EXPECT_EQ(built(), R(0, 0, 10, 10));
+  ASSERT_EQ(dir.File("Live.xml", "<xtml><frame name=\"F\" rect=\"0,0,30,20\"/></xtml>"), path);
+  EXPECT_EQ(built(), R(0, 0, 10, 10)) << "within the turn that looked at it";
+  gf::Loop::Get().RunPending();
+  for (int build = 0; build < 2; ++build) EXPECT_EQ(built(), R(0, 0, 30, 20));
 }
 
 TEST_F(GFKitMarkup, InitRebuildsAnExistingElementInPlaceUnderItsParent) {

@@ -141,6 +141,45 @@ TEST_F(GFKitRender, APicturePathIsLookedAtOncePerTurn) {
   EXPECT_FALSE(gf::Image::LoadPath(U16(dir.path() + "/missing.png"), false));
 }
 
+// A picture told to an element is decoded when the element is first measured
+// or drawn: the rows of a long list that never come into view decode nothing.
+// A missing file still fails at once; a file that does not decode when it is
+// read leaves the picture shown before; a picture set later wins over one
+// told before it and not read yet.
+TEST_F(GFKitRender, APictureToldIsDecodedWhenFirstShown) {
+  gf::Image::ClearCache();
+  gf::Loop::Get().RunPending();
+  const std::string png = dir.Png("told.png", 4, 3, 0, 0, 1);
+  auto img = Make<IGFElement>(CLSID_GFImage);
+  auto* impl = static_cast<gf::Element*>(img.Get());
+  const size_t before = gf::Image::FileDecodes();
+  ASSERT_EQ(img->SetImageFile(U16(png).c_str()), S_OK);
+  EXPECT_EQ(gf::Image::FileDecodes(), before);
+  SIZE size{-1, -1};
+  img.As<IGFCalcSizeSupporter>()->CalcSize(&size);
+  EXPECT_EQ(size.cx, 4);
+  EXPECT_EQ(gf::Image::FileDecodes(), before + 1);
+
+  // Decoded already and unchanged: taken at once, nothing left to read.
+  auto again = Make<IGFElement>(CLSID_GFImage);
+  ASSERT_EQ(again->SetImageFile(U16(png).c_str()), S_OK);
+  EXPECT_EQ(static_cast<gf::Element*>(again.Get())->image().get(), impl->image().get());
+  EXPECT_EQ(gf::Image::FileDecodes(), before + 1);
+
+  EXPECT_LT(img->SetImageFile(U16(dir.path() + "/none.png").c_str()), 0);
+  const std::string broken = dir.File("broken.png", "not a picture");
+  EXPECT_EQ(img->SetImageFile(U16(broken).c_str()), S_OK);
+  ASSERT_TRUE(impl->image());
+  EXPECT_EQ(impl->image()->Width(), 4) << "the picture shown before stays";
+
+  const std::string wide = dir.Png("wide.png", 9, 2, 1, 0, 0);
+  ASSERT_EQ(img->SetImageFile(U16(wide).c_str()), S_OK);
+  std::uint32_t pixels[4] = {0xFF00FF00, 0xFF00FF00, 0xFF00FF00, 0xFF00FF00};
+  GFTexture texture{2, 2, 8, reinterpret_cast<BYTE*>(pixels)};
+  ASSERT_EQ(img->SetTexture(&texture), S_OK);
+  EXPECT_EQ(impl->image()->Width(), 2);
+}
+
 // A row measures a text within the room it has and draws it in the rectangle
 // that size gave: one layout, measured and drawn (and its natural size known
 // when it fitted unbroken). Drawn wider than the room it was broken in, its

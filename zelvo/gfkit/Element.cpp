@@ -640,21 +640,45 @@ HRESULT Element::SetShielded(BOOL shielded) {
 HRESULT Element::SetImageFile(LPCWSTR path) {
   if (destroyed_) return E_FAIL;
   if (!path) return E_POINTER;
-  auto image = Image::LoadPath(path, kind_ == Kind::Animation);
-  if (!image) return E_FAIL;
-  image_ = image;
+  const bool animation = kind_ == Kind::Animation;
+  if (animation) {
+    auto image = Image::LoadPath(path, true);
+    if (!image) return E_FAIL;
+    SetPicture(std::move(image));
+    return S_OK;
+  }
+  bool found = false;
+  auto image = Image::PeekPath(path, false, &found);
+  if (!found) return E_FAIL;
+  if (image) {
+    SetPicture(std::move(image));
+  } else {
+    pictureToRead_ = path;
+    frame_ = 0;
+    InvalidateSelf();
+  }
+  return S_OK;
+}
+
+void Element::ReadToldPicture() {
+  if (pictureToRead_.empty()) return;
+  const std::u16string path = std::move(pictureToRead_);
+  pictureToRead_.clear();
+  if (auto image = Image::LoadPath(path, false)) image_ = std::move(image);
+}
+
+void Element::SetPicture(std::shared_ptr<Image> image) {
+  pictureToRead_.clear();
+  image_ = std::move(image);
   frame_ = 0;
   InvalidateSelf();
-  return S_OK;
 }
 
 HRESULT Element::SetImageData(const void* data, DWORD length) {
   if (destroyed_) return E_FAIL;
   auto image = Image::LoadBytes(data, length, kind_ == Kind::Animation);
   if (!image) return E_FAIL;
-  image_ = image;
-  frame_ = 0;
-  InvalidateSelf();
+  SetPicture(std::move(image));
   return S_OK;
 }
 
@@ -663,9 +687,7 @@ HRESULT Element::SetTexture(const GFTexture* texture) {
   if (!texture) return E_POINTER;
   auto image = Image::FromTexture(*texture);
   if (!image) return E_INVALIDARG;
-  image_ = image;
-  frame_ = 0;
-  InvalidateSelf();
+  SetPicture(std::move(image));
   return S_OK;
 }
 
@@ -691,14 +713,13 @@ HRESULT Element::LoadAnimation(LPCWSTR path) {
   auto image = Image::LoadPath(path, true);
   if (!image) return E_FAIL;
   StopAnimation();
-  image_ = image;
-  frame_ = 0;
-  InvalidateSelf();
+  SetPicture(std::move(image));
   return S_OK;
 }
 
 HRESULT Element::StartAnimation() {
   if (destroyed_) return E_FAIL;
+  ReadToldPicture();
   if (!image_) return E_FAIL;
   if (animating_) return S_OK;
   animating_ = true;

@@ -221,7 +221,12 @@ class Element final : public IGFPopupWin,
   SIZE MeasureContent(LONG maxWidth, LONG maxHeight);
   void LayoutChildren();
   void ApplyStyleClass();
-  std::shared_ptr<Image> image() const { return image_; }
+  std::shared_ptr<Image> image() {
+    ReadToldPicture();
+    return image_;
+  }
+  // An element told a picture file it has not decoded yet.
+  bool HasPicture() const { return image_ || !pictureToRead_.empty(); }
   size_t animationFrame() const { return frame_; }
   DWORD layoutMode() const { return layoutMode_; }
   bool scrollable() const { return scrollable_; }
@@ -286,6 +291,13 @@ class Element final : public IGFPopupWin,
   bool textColorSet_ = false;
   // Image.
   std::shared_ptr<Image> image_;
+  // A file told but not decoded yet: it is read when the element is first
+  // measured or drawn, so that rows never scrolled to decode nothing. Should
+  // it not decode then, the picture shown before stays, as when the file is
+  // told and fails at once.
+  std::u16string pictureToRead_;
+  void ReadToldPicture();
+  void SetPicture(std::shared_ptr<Image> image);
   DWORD drawMode_ = GF_IMAGE_STRETCH;
   DWORD quality_ = GF_QUALITY_GOOD;
   size_t frame_ = 0;

@@ -184,6 +184,7 @@ SIZE Element::MeasureContent(LONG maxWidth, LONG maxHeight) {
     style.format = EffectiveFormat();
     return TextEngine::Measure(textValue_, style, maxWidth, maxHeight);
   }
+  if (IsImageKind(kind_)) ReadToldPicture();
   if (IsImageKind(kind_) && image_) {
     SIZE s{image_->Width(), image_->Height()};
     if (maxWidth >= 0) s.cx = std::min(s.cx, maxWidth);

@@ -169,6 +169,7 @@ void Element::PaintSelf(cairo_t* cr, LONG w, LONG h) {
     }
     cairo_fill(cr);
   }
+  ReadToldPicture();
   if (image_ && (IsImageKind(kind_) || !IsButtonKind(kind_)))
     image_->Draw(cr, r, drawMode_, quality_, frame_);
   if (!textValue_.empty() && (IsTextKind(kind_) || IsButtonKind(kind_))) {

@@ -147,24 +147,31 @@ ImageCache& Cache() {
 
 }  // namespace
 
+namespace {
+
+// The picture decoded from the file as it is now; a picture decoded from what
+// the file was before is dropped.
+std::shared_ptr<Image> Decoded(ImageCache& cache, const std::pair<std::string, bool>& key, const FileStamp& file) {
+  std::lock_guard<std::mutex> hold(cache.lock);
+  auto found = cache.entries.find(key);
+  if (found == cache.entries.end()) return nullptr;
+  if (found->second.file == file) {
+    found->second.lastUse = ++cache.uses;
+    return found->second.image;
+  }
+  cache.bytes -= found->second.bytes;
+  cache.entries.erase(found);
+  return nullptr;
+}
+
+}  // namespace
+
 std::shared_ptr<Image> Image::LoadFile(const std::string& path, bool allFrames) {
   const std::optional<FileStamp> file = FileStamp::Of(path);
   if (!file) return nullptr;
   ImageCache& cache = Cache();
   const auto key = std::make_pair(path, allFrames);
-  {
-    std::lock_guard<std::mutex> hold(cache.lock);
-    auto found = cache.entries.find(key);
-    if (found != cache.entries.end()) {
-      const CachedImage& was = found->second;
-      if (was.file == *file) {
-        found->second.lastUse = ++cache.uses;
-        return found->second.image;
-      }
-      cache.bytes -= found->second.bytes;
-      cache.entries.erase(found);
-    }
-  }
+  if (std::shared_ptr<Image> kept = Decoded(cache, key, *file)) return kept;
   std::shared_ptr<Image> image = DecodeFile(path, allFrames);
   if (!image) return nullptr;
   std::lock_guard<std::mutex> hold(cache.lock);
@@ -194,6 +201,30 @@ std::shared_ptr<Image> Image::LoadPath(const std::u16string& path, bool allFrame
   }
   const std::string native = ResolvePath(path);
   std::shared_ptr<Image> image = native.empty() ? nullptr : LoadFile(native, allFrames);
+  if (image) {
+    std::lock_guard<std::mutex> hold(cache.lock);
+    cache.looks[key] = image;
+  }
+  return image;
+}
+
+std::shared_ptr<Image> Image::PeekPath(const std::u16string& path, bool allFrames, bool* found) {
+  ImageCache& cache = Cache();
+  const auto key = std::make_pair(path, allFrames);
+  *found = false;
+  {
+    std::lock_guard<std::mutex> hold(cache.lock);
+    auto seen = cache.looks.find(key);
+    if (seen != cache.looks.end()) {
+      *found = true;
+      return seen->second;
+    }
+  }
+  const std::string native = ResolvePath(path);
+  const std::optional<FileStamp> file = native.empty() ? std::nullopt : FileStamp::Of(native);
+  if (!file) return nullptr;
+  *found = true;
+  std::shared_ptr<Image> image = Decoded(cache, std::make_pair(native, allFrames), *file);
   if (image) {
     std::lock_guard<std::mutex> hold(cache.lock);
     cache.looks[key] = image;

@@ -33,6 +33,10 @@ class Image {
   // rows one turn makes share that look, and a file changed on disk shows
   // from the next turn.
   static std::shared_ptr<Image> LoadPath(const std::u16string& path, bool allFrames);
+  // LoadPath without decoding: the picture when it is decoded already and its
+  // file unchanged, nothing when it would have to be decoded. *found says
+  // whether the file is there at all.
+  static std::shared_ptr<Image> PeekPath(const std::u16string& path, bool allFrames, bool* found);
   // Forgets every cached picture (elements keep theirs); a new decode follows.
   static void ClearCache();
   // Ends the turn's looks: the next LoadPath looks at its file again.

@@ -82,7 +82,7 @@ bool ListShift::CanCopy(Element& list) {
   // Behind the rows, one plain colour: the first opaque one up the tree, with
   // nothing drawn over it on the way.
   for (Element* e = &list; e; e = e->parent_) {
-    if (e->image_ || !e->skin_.empty() || IsButtonKind(e->kind_) || (e != &list && e->outer_)) return false;
+    if (e->HasPicture() || !e->skin_.empty() || IsButtonKind(e->kind_) || (e != &list && e->outer_)) return false;
     if (!e->textValue_.empty() && IsTextKind(e->kind_)) return false;
     const StyleClass* style = e->styleClass_.empty() ? nullptr : UiConfig::Get().FindStyle(e->styleClass_);
     const DWORD alpha = e->BackgroundColor(style) >> 24;

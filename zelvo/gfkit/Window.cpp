@@ -3,6 +3,7 @@
 #include "Image.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <cstdint>
 #include <memory>
@@ -216,6 +217,28 @@ void WindowState::Teardown() {
   }
 }
 
+namespace {
+
+// A window's pixels, not cleared first: the paint after a new surface covers
+// every pixel (an opaque root's background, or the clear before the rest), and
+// clearing a whole window's worth of memory each time one opens is wasted.
+cairo_surface_t* UnclearedSurface(int w, int h) {
+  const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, w);
+  auto* pixels = stride > 0 ? static_cast<unsigned char*>(std::malloc(static_cast<size_t>(stride) * h)) : nullptr;
+  if (!pixels) return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  cairo_surface_t* surface = cairo_image_surface_create_for_data(pixels, CAIRO_FORMAT_ARGB32, w, h, stride);
+  static cairo_user_data_key_t ownPixels;
+  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS ||
+      cairo_surface_set_user_data(surface, &ownPixels, pixels, std::free) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(surface);
+    std::free(pixels);
+    return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  }
+  return surface;
+}
+
+}  // namespace
+
 void WindowState::EnsureSurface() {
   int w = std::max<LONG>(1, self->rect().Width()), h = std::max<LONG>(1, self->rect().Height());
   if (surface && cairo_image_surface_get_width(surface) == w && cairo_image_surface_get_height(surface) == h)
@@ -223,7 +246,7 @@ void WindowState::EnsureSurface() {
   if (surface) cairo_surface_destroy(surface);
   // A new surface is painted whole: nothing of the old one is there to move.
   DropCopies();
-  surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  surface = UnclearedSurface(w, h);
   cairo_rectangle_int_t all{0, 0, w, h};
   cairo_region_union_rectangle(dirty, &all);
 }

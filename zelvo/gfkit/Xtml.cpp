@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "FileStamp.h"
+#include "Loop.h"
 #include "Paths.h"
 #include "UiConfig.h"
 #include "Utf.h"
@@ -249,14 +250,38 @@ HRESULT FindDefinition(const pugi::xml_document& doc, const std::string& name, p
   return E_FAIL;
 }
 
+// The markup files this turn has looked at, by the path the app passed: the
+// rows one turn builds from a file share one look at it, and a file changed on
+// disk shows from the next turn, as pictures do.
+struct LookedAt {
+  std::string path;
+  std::shared_ptr<const pugi::xml_document> doc;
+};
+std::map<std::u16string, LookedAt>& TurnLooks() {
+  static auto* looks = [] {
+    auto* kept = new std::map<std::u16string, LookedAt>;  // kept past exit, as the loop's hooks are
+    Loop::Get().AtEveryTurnEnd([kept] { kept->clear(); });
+    return kept;
+  }();
+  return *looks;
+}
+
 HRESULT LoadDefinition(const std::u16string& reference, Definition* def) {
   size_t bar = reference.rfind(u'|');
   if (bar == std::u16string::npos || bar == 0 || bar + 1 == reference.size()) return E_INVALIDARG;
-  std::string path = ResolvePath(reference.substr(0, bar));
-  if (path.empty()) return E_FAIL;
+  const std::u16string file = reference.substr(0, bar);
+  auto& looks = TurnLooks();
+  auto seen = looks.find(file);
+  if (seen == looks.end()) {
+    std::string path = ResolvePath(file);
+    if (path.empty()) return E_FAIL;
+    auto doc = ParsedFile(path);
+    if (!doc) return E_FAIL;
+    seen = looks.emplace(file, LookedAt{std::move(path), std::move(doc)}).first;
+  }
+  const std::string& path = seen->second.path;
   g_baseDir = path.substr(0, path.find_last_of('/') + 1);
-  def->doc = ParsedFile(path);
-  if (!def->doc) return E_FAIL;
+  def->doc = seen->second.doc;
   return FindDefinition(*def->doc, ToUtf8(reference.substr(bar + 1)), &def->node);
 }
 

@@ -660,6 +660,8 @@ DWORD PushRelayStore::SystemList(DWORD limit, bool unreadOnly, SystemMsgRecord**
       "FROM system_msg WHERE ?1 = 0 OR unread = 1 ORDER BY time DESC, id DESC LIMIT ?2");
   select.Bind(1, unreadOnly ? 1 : 0).Bind(2, limit ? std::int64_t{limit} : -1);
   std::vector<SystemMsgRecord> records;
+  // A record is a few kilobytes: a page's limit is made room for once.
+  if (limit) records.reserve(std::min<DWORD>(limit, 1000));
   int rc;
   while ((rc = select.Step()) == SQLITE_ROW) {
     SystemMsgRecord& record = records.emplace_back();
