@@ -77,6 +77,8 @@ TEST(GFKitPngWriter, FilesReadBackAsCairosOwnWriterGivesThem) {
       {"RGB24", CAIRO_FORMAT_RGB24, 300, 40, FillOpaque},
       {"A8, through Cairo's writer", CAIRO_FORMAT_A8, 40, 30, FillA8},
       {"one pixel", CAIRO_FORMAT_ARGB32, 1, 1, FillEveryAlpha},
+      {"tall opaque, compressed in bands", CAIRO_FORMAT_ARGB32, 200, 1001, FillOpaque},
+      {"tall translucent, compressed in bands", CAIRO_FORMAT_ARGB32, 256, 517, FillEveryAlpha},
   };
   TempDir dir;
   for (const auto& c : cases) {

@@ -1,11 +1,14 @@
 #include "PngWriter.h"
 
-#include <png.h>
+#include <zlib.h>
 
-#include <csetjmp>
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace gf {
@@ -15,12 +18,16 @@ struct Image {
   const unsigned char* data;
   int width, height, stride;
   bool rgb24;
+
+  const uint32_t* Row(int y) const {
+    return reinterpret_cast<const uint32_t*>(data + static_cast<std::size_t>(y) * stride);
+  }
 };
 
 bool Opaque(const Image& image) {
   if (image.rgb24) return true;
   for (int y = 0; y < image.height; ++y) {
-    const auto* px = reinterpret_cast<const uint32_t*>(image.data + static_cast<std::size_t>(y) * image.stride);
+    const uint32_t* px = image.Row(y);
     for (int x = 0; x < image.width; ++x)
       if ((px[x] >> 24) != 0xFF) return false;
   }
@@ -54,38 +61,106 @@ void ConvertRow(const uint32_t* px, int width, bool withAlpha, unsigned char* ou
   }
 }
 
-// libpng reports errors by a long jump back here, so this frame holds nothing
-// that needs destroying: the row buffer and the file belong to the caller.
-bool WriteImage(const Image& image, bool withAlpha, std::FILE* file, unsigned char* row) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  if (!png) return false;
-  png_infop info = png_create_info_struct(png);
-  if (!info) {
-    png_destroy_write_struct(&png, nullptr);
-    return false;
+// A band of rows compressed on its own: a piece of one deflate stream that
+// ends on a byte boundary (the last piece ends the stream), with the Adler-32
+// of what it holds, so that the pieces are simply put one after another.
+struct Piece {
+  int firstRow = 0, rows = 0;
+  bool last = false;
+  std::string deflated;
+  uLong adler = 0;
+  std::size_t size = 0;  // bytes before compression
+  bool ok = false;
+};
+
+void Compress(const Image& image, bool withAlpha, Piece& piece) {
+  const std::size_t rowBytes = 1 + static_cast<std::size_t>(image.width) * (withAlpha ? 4 : 3);
+  std::vector<unsigned char> raw(rowBytes * piece.rows);
+  for (int i = 0; i < piece.rows; ++i) {
+    unsigned char* out = raw.data() + rowBytes * i;
+    out[0] = 0;  // no filter
+    ConvertRow(image.Row(piece.firstRow + i), image.width, withAlpha, out + 1);
   }
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return false;
+  piece.size = raw.size();
+  piece.adler = adler32(adler32(0, nullptr, 0), raw.data(), static_cast<uInt>(raw.size()));
+  z_stream z{};
+  // The fastest level: flat interface pictures lose little by it.
+  if (deflateInit2(&z, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return;
+  piece.deflated.resize(deflateBound(&z, raw.size()) + 16);
+  z.next_in = raw.data();
+  z.avail_in = static_cast<uInt>(raw.size());
+  z.next_out = reinterpret_cast<Bytef*>(piece.deflated.data());
+  z.avail_out = static_cast<uInt>(piece.deflated.size());
+  const int status = deflate(&z, piece.last ? Z_FINISH : Z_SYNC_FLUSH);
+  piece.ok = (piece.last ? status == Z_STREAM_END : status == Z_OK) && z.avail_in == 0;
+  piece.deflated.resize(piece.deflated.size() - z.avail_out);
+  deflateEnd(&z);
+}
+
+void PutBigEndian(std::string& out, uint32_t v) {
+  const char bytes[4] = {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                         static_cast<char>(v)};
+  out.append(bytes, 4);
+}
+
+void PutChunk(std::string& out, const char type[4], const std::string& data) {
+  PutBigEndian(out, static_cast<uint32_t>(data.size()));
+  const std::size_t typeAt = out.size();
+  out.append(type, 4);
+  out += data;
+  const auto* from = reinterpret_cast<const Bytef*>(out.data() + typeAt);
+  PutBigEndian(out, static_cast<uint32_t>(crc32(crc32(0, nullptr, 0), from, static_cast<uInt>(4 + data.size()))));
+}
+
+// The whole file in memory (a window's picture is a few hundred kilobytes at
+// most); empty when the compression failed.
+std::string Encode(const Image& image, bool withAlpha) {
+  // Bands of at least 64 rows, one a thread, up to four threads: deflate is
+  // most of the time, and the bands compress side by side.
+  const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+  const int bands = std::clamp(image.height / 64, 1, static_cast<int>(threads));
+  std::vector<Piece> pieces(bands);
+  for (int i = 0; i < bands; ++i) {
+    pieces[i].firstRow = image.height * i / bands;
+    pieces[i].rows = image.height * (i + 1) / bands - pieces[i].firstRow;
+    pieces[i].last = i == bands - 1;
   }
-  png_init_io(png, file);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,
-               withAlpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_color_16 white{};
-  white.red = white.green = white.blue = white.gray = 0xFF;
-  png_set_bKGD(png, info, &white);
-  png_set_compression_level(png, 1);
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-  png_write_info(png, info);
-  for (int y = 0; y < image.height; ++y) {
-    ConvertRow(reinterpret_cast<const uint32_t*>(image.data + static_cast<std::size_t>(y) * image.stride),
-               image.width, withAlpha, row);
-    png_write_row(png, row);
+  std::vector<std::thread> helpers;
+  for (int i = 1; i < bands; ++i) {
+    try {
+      helpers.emplace_back(Compress, std::cref(image), withAlpha, std::ref(pieces[i]));
+    } catch (const std::system_error&) {
+      Compress(image, withAlpha, pieces[i]);  // no thread to be had: here, in turn
+    }
   }
-  png_write_end(png, info);
-  png_destroy_write_struct(&png, &info);
-  return true;
+  Compress(image, withAlpha, pieces[0]);
+  for (std::thread& t : helpers) t.join();
+
+  std::string stream = "\x78\x01";  // zlib: deflate, 32 KiB window, fastest level
+  uLong adler = adler32(0, nullptr, 0);
+  for (const Piece& p : pieces) {
+    if (!p.ok) return {};
+    stream += p.deflated;
+    adler = adler32_combine(adler, p.adler, static_cast<z_off_t>(p.size));
+  }
+  PutBigEndian(stream, static_cast<uint32_t>(adler));
+
+  std::string header;
+  PutBigEndian(header, static_cast<uint32_t>(image.width));
+  PutBigEndian(header, static_cast<uint32_t>(image.height));
+  header += '\x08';                        // bits a channel
+  header += withAlpha ? '\x06' : '\x02';   // RGBA, or RGB
+  header.append("\x00\x00\x00", 3);        // deflate, adaptive filters, not interlaced
+  // A white background for viewers that show transparency on one, as the
+  // usual writer gives.
+  const std::string white("\x00\xFF\x00\xFF\x00\xFF", 6);
+
+  std::string file("\x89PNG\r\n\x1A\n", 8);
+  PutChunk(file, "IHDR", header);
+  PutChunk(file, "bKGD", white);
+  PutChunk(file, "IDAT", stream);
+  PutChunk(file, "IEND", std::string());
+  return file;
 }
 
 }  // namespace
@@ -101,13 +176,13 @@ bool WritePngFile(cairo_surface_t* surface, const char* path) {
                     cairo_image_surface_get_height(surface), cairo_image_surface_get_stride(surface),
                     cairo_image_surface_get_format(surface) == CAIRO_FORMAT_RGB24};
   if (!image.data || image.width <= 0 || image.height <= 0) return false;
-  const bool withAlpha = !Opaque(image);
-  std::vector<unsigned char> row(static_cast<std::size_t>(image.width) * (withAlpha ? 4 : 3));
-  std::FILE* file = std::fopen(path, "wb");
-  if (!file) return false;
+  const std::string png = Encode(image, !Opaque(image));
+  if (png.empty()) return false;
   // A failed file is left as it is, as Cairo's writer leaves it: the path may
   // name something that is not this writer's to remove.
-  const bool written = WriteImage(image, withAlpha, file, row.data());
+  std::FILE* file = std::fopen(path, "wb");
+  if (!file) return false;
+  const bool written = std::fwrite(png.data(), 1, png.size(), file) == png.size();
   return std::fclose(file) == 0 && written;
 }
 

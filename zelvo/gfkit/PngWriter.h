@@ -1,8 +1,9 @@
 // A window's pixels written as a PNG file, quickly: what a scenario's shot or
 // a test's snapshot needs is the same pixels as the usual writer gives (an
 // opaque surface as RGB, one with any transparency as straight RGBA), not its
-// smaller file. Fast deflate and no row filters cost a quarter of the time
-// and, on flat interface pictures, give files no bigger.
+// smallest file. The fastest deflate level and no row filters, with bands of
+// rows compressed side by side, take a small part of the usual time and, on
+// flat interface pictures, give files about as big.
 #pragma once
 
 #include <cairo.h>
