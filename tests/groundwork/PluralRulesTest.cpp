@@ -56,8 +56,9 @@ TEST(GroundworkBundle, PluralCategoriesAreIcusForEveryKnownLocale) {
     for (long long count : counts) {
       const std::string got = KVStringBundle::LoadPluralStringW(u"plural:Count", count).ToUtf8();
       const std::string want = IcuCategory(rules, count);
-      if (got != want && ++wrong <= 5) ADD_FAILURE() << name << " (" << lcid << ") " << count << ": " << got
-                                                      << ", ICU says " << want;
+      if (got != want && ++wrong <= 5) {
+        ADD_FAILURE() << name << " (" << lcid << ") " << count << ": " << got << ", ICU says " << want;
+      }
     }
     uplrules_close(rules);
   }
