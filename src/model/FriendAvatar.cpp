@@ -62,14 +62,17 @@ std::u16string HeadPicturePath(WORD number, HeadPictureSize size) {
   return folder + HeadFileName(1, size);
 }
 
-ComPtr<IGFElement> MakeAvatar(DWORD friendId) {
+namespace {
+
+// The avatar of a friend whose details were looked up already (nothing: the
+// data center has none).
+ComPtr<IGFElement> MakeAvatarOf(DWORD friendId, const std::optional<FriendDetails>& details) {
   if (friendId == 0) return nullptr;
   ComPtr<IGFElement> image;
   IKVPlatformCore* core = Util::Core::GetPlatformCore();
   if (!core || FAILED(core->CreateObject(CLSID_GFImage, IGFElement::iid, image.PutVoid())) || !image)
     return nullptr;
 
-  const std::optional<FriendDetails> details = FriendDetails::Lookup(friendId);
   if (!details) {
     image->SetImageFile(HeadPicturePath(0, HeadPictureSize::Normal).c_str());
     return image;
@@ -79,9 +82,17 @@ ComPtr<IGFElement> MakeAvatar(DWORD friendId) {
   return image;
 }
 
+}  // namespace
+
+ComPtr<IGFElement> MakeAvatar(DWORD friendId) {
+  if (friendId == 0) return nullptr;
+  return MakeAvatarOf(friendId, FriendDetails::Lookup(friendId));
+}
+
 void CompleteFriendEntry(FriendEntry& entry, NameFallback fallback) {
   CKVStringW name;
-  if (const std::optional<FriendDetails> details = FriendDetails::Lookup(entry.FriendId())) {
+  const std::optional<FriendDetails> details = FriendDetails::Lookup(entry.FriendId());
+  if (details) {
     entry.SetFriendDetailWord(details->FriendKey());
     name = CKVStringW(details->GivenName()).Trim();
     if (name.IsEmpty()) name = CKVStringW(details->Nickname()).Trim();
@@ -93,7 +104,7 @@ void CompleteFriendEntry(FriendEntry& entry, NameFallback fallback) {
   entry.SetDisplayName(name.Str());
 
   entry.SetAvatar(nullptr);
-  ComPtr<IGFElement> avatar = MakeAvatar(entry.FriendId());
+  ComPtr<IGFElement> avatar = MakeAvatarOf(entry.FriendId(), details);
   if (avatar) {
     avatar->SetDrawMode(GF_IMAGE_STRETCH);
     avatar->SetDrawQuality(GF_QUALITY_BEST);

@@ -1,6 +1,8 @@
 // How the host's journal shows the fields of a call.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <zelvo/groundwork/UrlBase.h>
 
 #include <zelvo/host/PacketLayout.h>
@@ -73,6 +75,53 @@ TEST(CallJournal, ABoundedJournalKeepsTheNewestLinesAndEchoesEveryOne) {
   CallJournal unbounded;
   for (int i = 0; i < 25; ++i) unbounded.Add("line");
   EXPECT_EQ(unbounded.Lines().size(), 25u) << "tests and scenarios see every line";
+}
+
+// Call lines keep their fields undecoded until the lines are read; read at
+// any point, bounded or not, they are the lines decoded at once would have been.
+TEST(CallJournal, CallLinesReadAtAnyPointAreTheLinesDecodedAtOnce) {
+  struct Case {
+    const char* name;
+    std::size_t keepAtMost;
+    std::vector<int> readAfter;  // lines added before each read
+  };
+  const Case cases[] = {
+      {"unbounded, read at the end", 0, {}},
+      {"unbounded, read as it goes", 0, {1, 2, 7, 30}},
+      {"bounded, read at the end", 10, {}},
+      {"bounded, read before and after trims", 10, {3, 11, 12, 19, 26}},
+      {"bounded to one", 1, {2, 5}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CallJournal journal;
+    journal.KeepAtMost(c.keepAtMost);
+    std::vector<std::string> expected;
+    auto read = [&] {
+      const std::size_t kept = c.keepAtMost ? std::min(journal.Lines().size(), expected.size()) : expected.size();
+      if (c.keepAtMost) {
+        EXPECT_LE(journal.Lines().size(), c.keepAtMost);
+      }
+      EXPECT_EQ(journal.Lines(), std::vector<std::string>(expected.end() - static_cast<std::ptrdiff_t>(kept), expected.end()));
+    };
+    for (int i = 0; i < 40; ++i) {
+      if (i % 3 == 2) {
+        const std::string line = "platform FriendDetails friend=" + std::to_string(i);
+        journal.Add(line);
+        expected.push_back(line);
+      } else {
+        const std::u16string api = i % 2 ? u"QueryAppInfo" : u"UnknownCall";
+        const std::vector<BYTE> bytes = packet_layout::Encode({F::U32(static_cast<DWORD>(i)), F::Str(u"na\"me")});
+        const std::string head = "wait " + std::string(i % 2 ? "QueryAppInfo" : "UnknownCall") + " caller=7";
+        journal.AddDecoded(head, api, bytes.data(), static_cast<DWORD>(bytes.size()));
+        expected.push_back(head + " " + Decode(api, bytes));
+      }
+      if (std::count(c.readAfter.begin(), c.readAfter.end(), i + 1)) read();
+    }
+    read();
+    journal.Clear();
+    EXPECT_TRUE(journal.Lines().empty());
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -114,6 +115,54 @@ TEST_F(GroundworkRunLoop, RunPendingDeliversEvenAfterQuit) {
   EXPECT_FALSE(loop.RunOnce(0));  // the request still ends the next Run
   loop.Run();
   EXPECT_TRUE(loop.RunOnce(0));
+}
+
+// What was learnt at one turn number may be taken as still so until it moves:
+// it must move between any two pieces of work that another process's writes
+// could come between, and never come back to a value it had.
+TEST_F(GroundworkRunLoop, TurnNumberMovesBetweenWorkThatAWaitCanSeparate) {
+  std::vector<std::uint64_t> seen;
+  auto note = [&] { seen.push_back(loop.TurnNumber()); };
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  const struct {
+    const char* name;
+    std::function<void()> run;
+  } steps[] = {
+      {"a turn with nothing to do", [&] { loop.RunOnce(0); }},
+      {"pending work", [&] { loop.RunPending(); }},
+      {"the clock advanced without a timer", [&] { loop.AdvanceClock(5); }},
+      {"two timers of one advance", [&] {
+         loop.AddTimer(1, 0, note);
+         loop.AddTimer(2, 0, note);
+         loop.AdvanceClock(2);
+       }},
+      {"a task and a descriptor of one turn", [&] {
+         const KVRunLoop::WatchId watch = loop.AddWatch(fds[0], POLLIN, [&](int fd, short) {
+           char c;
+           EXPECT_EQ(::read(fd, &c, 1), 1);
+           note();
+         });
+         loop.Post(note);
+         ASSERT_EQ(::write(fds[1], "x", 1), 1);
+         loop.RunOnce(0);
+         loop.RemoveWatch(watch);
+       }},
+      {"a reset for the next test", [&] {
+         loop.ResetForTests();
+         loop.UseManualClock(0);
+       }},
+  };
+  note();
+  for (const auto& step : steps) {
+    step.run();
+    note();
+    SCOPED_TRACE(step.name);
+    for (std::size_t i = 1; i < seen.size(); ++i) EXPECT_LT(seen[i - 1], seen[i]) << "at " << i;
+    seen.erase(seen.begin(), seen.end() - 1);
+  }
+  ::close(fds[0]);
+  ::close(fds[1]);
 }
 
 TEST_F(GroundworkRunLoop, WatchReportsReadableDescriptorAndCanBeRemovedInside) {

@@ -135,6 +135,17 @@ TEST_F(WorldResponderTest, InstalledAndRoamingAnswers) {
   EXPECT_FALSE(roam(2001, 7));
 }
 
+TEST_F(WorldResponderTest, AnotherProcesssCatalogChangeIsAnsweredFromTheNextTurn) {
+  EXPECT_EQ(WaitText(u"QueryAppInfo", {F::U32(2001), F::Str(u"name")}), u"Star Farm");
+  ASSERT_TRUE(root_.CommitElsewhere("UPDATE apps SET name = 'Moon Farm' WHERE id = 2001"));
+  KVRunLoop::Instance().AdvanceClock(0);
+  EXPECT_EQ(WaitText(u"QueryAppInfo", {F::U32(2001), F::Str(u"name")}), u"Moon Farm");
+
+  EXPECT_TRUE(world_->LooksForOtherCommitsOncePerTurn());
+  responder_.reset();
+  EXPECT_FALSE(world_->LooksForOtherCommitsOncePerTurn()) << "the world looks as it did before the host answered";
+}
+
 TEST_F(WorldResponderTest, RoamingFlagChangedInTheProcessIsToldToTheAppOnALaterTurn) {
   // Another connection to the same world, as the push store's when it shields an app.
   std::unique_ptr<ZelvoState::World> store = ZelvoState::World::Open(root_.Path());

@@ -170,6 +170,89 @@ TEST(ZelvoStateWorld, KeptAppRowsFollowEveryChange) {
   }
 }
 
+// App and friend rows once read, by id and by key, found or not, whichever
+// way the World looks for other connections' commits: what changed the file,
+// this World, another World of the process or another process, shows as a
+// World opened afresh reads it; another process's commit from the next turn of
+// the loop when the World looks once per turn.
+TEST(ZelvoStateWorld, KeptAppAndFriendRowsFollowEveryChangeEitherWayOfLooking) {
+  enum class By { Own, Other, Elsewhere };
+  struct Case {
+    const char* name;
+    By by;
+    std::function<bool(World& world)> change;  // own or other World
+    const char* sql;                            // elsewhere
+  };
+  const FriendInfo renamed{.id = 5, .key = 50, .nickname = "Bobby", .headPicture = 3};
+  const FriendInfo rekeyed{.id = 5, .key = 51, .nickname = "Bob"};
+  const Case cases[] = {
+      {"own app put", By::Own, [](World& w) { return w.PutApp({.id = 7, .name = "Seven again"}); }, nullptr},
+      {"own app removal", By::Own, [](World& w) { return w.RemoveApp(7); }, nullptr},
+      {"own friend renamed", By::Own, [&](World& w) { return w.PutFriend(renamed); }, nullptr},
+      {"own friend given another key", By::Own, [&](World& w) { return w.PutFriend(rekeyed); }, nullptr},
+      {"own friend picture", By::Own, [](World& w) { return w.SetFriendPicture(5, {1, 2, 3}); }, nullptr},
+      {"own friend removal", By::Own, [](World& w) { return w.RemoveFriend(5); }, nullptr},
+      {"own new friend", By::Own, [](World& w) { return w.PutFriend({.id = 9, .key = 51}); }, nullptr},
+      {"other's app put", By::Other, [](World& w) { return w.PutApp({.id = 8, .name = "Eight"}); }, nullptr},
+      {"other's friend renamed", By::Other, [&](World& w) { return w.PutFriend(renamed); }, nullptr},
+      {"other's friend removal", By::Other, [](World& w) { return w.RemoveFriend(5); }, nullptr},
+      {"other's reseeding", By::Other, [](World& w) { return w.SeedDemoWorld(); }, nullptr},
+      {"elsewhere: app renamed", By::Elsewhere, nullptr, "UPDATE apps SET name = 'Seven again' WHERE id = 7"},
+      {"elsewhere: app removed", By::Elsewhere, nullptr, "DELETE FROM apps WHERE id = 7"},
+      {"elsewhere: friend renamed", By::Elsewhere, nullptr, "UPDATE friends SET nickname = 'Bobby' WHERE id = 5"},
+      {"elsewhere: friend removed", By::Elsewhere, nullptr, "DELETE FROM friends WHERE id = 5"},
+      {"elsewhere: friend given another key", By::Elsewhere, nullptr, "UPDATE friends SET friend_key = 51 WHERE id = 5"},
+  };
+  const std::uint32_t appIds[] = {7, 8};
+  const std::uint32_t friendIds[] = {5, 6, 9};
+  const std::uint32_t keys[] = {50, 51};
+  for (const bool oncePerTurn : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (oncePerTurn ? ", looking once per turn" : ", looking at every answer"));
+      WorldTestRoot root;
+      std::unique_ptr<World> own = World::Open(root.Path());
+      std::unique_ptr<World> other = World::Open(root.Path());
+      ASSERT_TRUE(own && other);
+      own->LookForOtherCommitsOncePerTurn(oncePerTurn);
+      ASSERT_TRUE(own->PutApp({.id = 7, .name = "Seven"}));
+      ASSERT_TRUE(own->PutFriend({.id = 5, .key = 50, .nickname = "Bob"}));
+      ASSERT_TRUE(own->PutFriend({.id = 6, .key = 50, .nickname = "Bob's twin"}));
+      auto readAll = [&] {
+        for (std::uint32_t id : appIds) own->App(id);
+        for (std::uint32_t id : friendIds) own->Friend(id);
+        for (std::uint32_t key : keys) own->FriendByKey(key);
+      };
+      readAll();
+      readAll();  // kept now
+      switch (c.by) {
+        case By::Own: ASSERT_TRUE(c.change(*own)); break;
+        case By::Other: ASSERT_TRUE(c.change(*other)); break;
+        case By::Elsewhere:
+          ASSERT_TRUE(root.CommitElsewhere(c.sql));
+          if (oncePerTurn) KVRunLoop::Instance().RunOnce(0);
+          break;
+      }
+      std::unique_ptr<World> fresh = World::Open(root.Path());
+      ASSERT_TRUE(fresh);
+      for (std::uint32_t id : appIds) EXPECT_EQ(own->App(id), fresh->App(id)) << "app " << id;
+      for (std::uint32_t id : friendIds) {
+        const std::optional<FriendInfo> got = own->Friend(id), want = fresh->Friend(id);
+        ASSERT_EQ(got.has_value(), want.has_value()) << "friend " << id;
+        if (!want) continue;
+        EXPECT_EQ(got->key, want->key) << "friend " << id;
+        EXPECT_EQ(got->nickname, want->nickname) << "friend " << id;
+        EXPECT_EQ(got->headPicture, want->headPicture) << "friend " << id;
+        EXPECT_EQ(got->picture, want->picture) << "friend " << id;
+      }
+      for (std::uint32_t key : keys) {
+        const std::optional<FriendInfo> got = own->FriendByKey(key), want = fresh->FriendByKey(key);
+        EXPECT_EQ(got ? got->id : 0, want ? want->id : 0) << "key " << key;
+        EXPECT_EQ(got ? got->nickname : "", want ? want->nickname : "") << "key " << key;
+      }
+    }
+  }
+}
+
 TEST(ZelvoStateWorld, FriendChangesReachTheObservers) {
   WorldTestRoot root;
   std::unique_ptr<World> world = World::Open(root.Path());

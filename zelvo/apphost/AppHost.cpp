@@ -61,8 +61,7 @@ void AppHost::FailPost(const std::u16string& api, bool fail) {
 
 bool AppHost::SendEvent(const std::u16string& name, std::vector<PacketField> fields) {
   std::vector<BYTE> bytes = packet_layout::Encode(fields);
-  journal_.Add("event " + Util::Convert::Utf16ToUtf8(name) + (fields.empty() ? "" : " ") +
-               CallJournal::DecodeFields(name, bytes.data(), static_cast<DWORD>(bytes.size())));
+  journal_.AddDecoded("event " + Util::Convert::Utf16ToUtf8(name), name, bytes.data(), static_cast<DWORD>(bytes.size()));
   HostPacket packet(PacketKind::Event, 0, name, std::move(bytes), false);
   return deliver_ && deliver_(&packet);
 }
@@ -113,11 +112,8 @@ HostAnswer AppHost::DefaultAnswer(const HostCallInfo& info) {
 }
 
 void AppHost::Record(const char* style, const HostCallObject& call) {
-  std::string line = std::string(style) + " " + Util::Convert::Utf16ToUtf8(call.Api()) + " caller=" + std::to_string(call.Caller());
-  const std::string fields =
-      CallJournal::DecodeFields(call.Api(), call.Buffer().data(), static_cast<DWORD>(call.Buffer().size()));
-  if (!fields.empty()) line += " " + fields;
-  journal_.Add(std::move(line));
+  journal_.AddDecoded(std::string(style) + " " + Util::Convert::Utf16ToUtf8(call.Api()) + " caller=" + std::to_string(call.Caller()),
+                      call.Api(), call.Buffer().data(), static_cast<DWORD>(call.Buffer().size()));
 }
 
 void AppHost::Later(std::function<void()> work) {

@@ -144,14 +144,56 @@ std::string CallJournal::DecodeFields(const std::u16string& api, const BYTE* buf
   return out;
 }
 
+namespace {
+
+// Decoding goes by the name only to find the call's argument types.
+const std::u16string* KnownName(const std::u16string& api) {
+  const auto signature = Signatures().find(api);
+  return signature == Signatures().end() ? nullptr : &signature->first;
+}
+
+std::string WithFields(std::string head, const std::string& fields) {
+  if (!fields.empty()) head += " " + fields;
+  return head;
+}
+
+}  // namespace
+
 void CallJournal::Add(std::string line) {
   if (echo_) {
     std::fprintf(echo_, "%s\n", line.c_str());
     std::fflush(echo_);
   }
   lines_.push_back(std::move(line));
-  // The older half goes at once, so that trimming stays rare.
-  if (keepAtMost_ && lines_.size() > keepAtMost_) {
-    lines_.erase(lines_.begin(), lines_.begin() + static_cast<std::ptrdiff_t>(lines_.size() - keepAtMost_ / 2));
+  Trim();
+}
+
+void CallJournal::AddDecoded(std::string head, const std::u16string& api, const BYTE* buffer, DWORD size) {
+  if (echo_) {
+    Add(WithFields(std::move(head), DecodeFields(api, buffer, size)));
+    return;
   }
+  undecoded_.push_back({lines_.size(), KnownName(api), std::vector<BYTE>(buffer, buffer + size)});
+  lines_.push_back(std::move(head));
+  Trim();
+}
+
+const std::vector<std::string>& CallJournal::Lines() const {
+  static const std::u16string unknown;
+  for (Undecoded& call : undecoded_) {
+    std::string& line = lines_[call.line];
+    const DWORD size = static_cast<DWORD>(call.buffer.size());
+    line = WithFields(std::move(line), DecodeFields(call.api ? *call.api : unknown, call.buffer.data(), size));
+  }
+  undecoded_.clear();
+  return lines_;
+}
+
+void CallJournal::Trim() {
+  // The older half goes at once, so that trimming stays rare.
+  if (!keepAtMost_ || lines_.size() <= keepAtMost_) return;
+  const std::size_t dropped = lines_.size() - keepAtMost_ / 2;
+  lines_.erase(lines_.begin(), lines_.begin() + static_cast<std::ptrdiff_t>(dropped));
+  std::erase_if(undecoded_, [dropped](const Undecoded& call) { return call.line < dropped; });
+  for (Undecoded& call : undecoded_) call.line -= dropped;
 }

@@ -14,8 +14,15 @@
 class CallJournal {
  public:
   void Add(std::string line);
-  const std::vector<std::string>& Lines() const { return lines_; }
-  void Clear() { lines_.clear(); }
+  // The line `head` followed by the fields of `buffer` decoded for `api`. The
+  // fields are decoded when the lines are next read (or echoed at once): the
+  // app makes hundreds of calls an open, and most journals are never read.
+  void AddDecoded(std::string head, const std::u16string& api, const BYTE* buffer, DWORD size);
+  const std::vector<std::string>& Lines() const;
+  void Clear() {
+    lines_.clear();
+    undecoded_.clear();
+  }
 
   // Also prints each line to `out` as it is added (null: not at all).
   void EchoTo(std::FILE* out) { echo_ = out; }
@@ -29,7 +36,16 @@ class CallJournal {
   static std::string DecodeFields(const std::u16string& api, const BYTE* buffer, DWORD size);
 
  private:
-  std::vector<std::string> lines_;
+  // A line whose fields are not decoded yet: lines_[line] holds its head.
+  struct Undecoded {
+    std::size_t line;
+    const std::u16string* api;  // the journal's own name of a call it knows; null for any other
+    std::vector<BYTE> buffer;
+  };
+  void Trim();
+
+  mutable std::vector<std::string> lines_;
+  mutable std::vector<Undecoded> undecoded_;  // in line order
   std::FILE* echo_ = nullptr;
   std::size_t keepAtMost_ = 0;
 };

@@ -158,6 +158,9 @@ class PlatformConnection {
   PlatformConnection(AppHost& host, const std::string& root, bool openUrls)
       : world_(ZelvoState::World::Open(root)) {
     if (world_) responder_ = std::make_unique<WorldResponder>(host, *world_);
+    // The app's own world (its platform libraries' friend and app lookups) is
+    // asked from turns of this loop too.
+    if (ZelvoState::World* shared = ZelvoState::SharedWorld()) shared->LookForOtherCommitsOncePerTurn(true);
     ZelvoState::PlatformJournal::Instance().SetSink([&host](const std::string& line) {
       if (line.rfind("CurrentTime", 0) == 0) return;
       host.Journal().Add("platform " + line);

@@ -36,7 +36,11 @@ HostAnswer Text(const std::string& utf8) {
 
 }  // namespace
 
-WorldResponder::WorldResponder(AppHost& host, ZelvoState::World& world) : host_(host), world_(world) {
+WorldResponder::WorldResponder(AppHost& host, ZelvoState::World& world)
+    : host_(host), world_(world), lookedOncePerTurn_(world.LooksForOtherCommitsOncePerTurn()) {
+  // The app asks about the same apps several times a row, all from turns of the
+  // loop; once a turn is often enough to look for another process's commits.
+  world_.LookForOtherCommitsOncePerTurn(true);
   host_.SetDefaultResponder([this](const HostCallInfo& call) { return Answer(call); });
   worldChanges_ = ZelvoState::AddChangeObserver([this](ZelvoState::Change change, std::uint32_t app, std::uint32_t flag) {
     if (change != ZelvoState::Change::RoamBoolean) return;
@@ -51,6 +55,7 @@ WorldResponder::~WorldResponder() {
   ZelvoState::RemoveChangeObserver(worldChanges_);
   for (KVRunLoop::TimerId id : timers_) KVRunLoop::Instance().CancelTimer(id);
   host_.SetDefaultResponder(nullptr);
+  world_.LookForOtherCommitsOncePerTurn(lookedOncePerTurn_);
 }
 
 HostAnswer WorldResponder::Answer(const HostCallInfo& call) {

@@ -10,6 +10,9 @@
 // changes in the world, by whoever changed it in this process (the push store
 // shielding an app, a scenario), is told to the app with "AppRoamSetting"
 // (app, flag) on a later turn.
+//
+// While it answers, the world looks for other processes' commits once per turn
+// of the loop rather than at every answer (World::LookForOtherCommitsOncePerTurn).
 #pragma once
 
 #include <cstdint>
@@ -28,7 +31,8 @@ class WorldResponder {
 
   // The world must outlive this object; the host too, or this object goes first.
   WorldResponder(AppHost& host, ZelvoState::World& world);
-  // Cancels the timers not yet fired and leaves the host without a default responder.
+  // Cancels the timers not yet fired, leaves the host without a default
+  // responder and the world looking for commits as it did before.
   ~WorldResponder();
   WorldResponder(const WorldResponder&) = delete;
   WorldResponder& operator=(const WorldResponder&) = delete;
@@ -47,4 +51,5 @@ class WorldResponder {
   std::set<KVRunLoop::TimerId> timers_;
   std::set<std::uint32_t> updating_;  // apps with an update on its way
   ZelvoState::ObserverId worldChanges_ = 0;
+  bool lookedOncePerTurn_ = false;  // the world's own choice, given back at the end
 };

@@ -80,6 +80,10 @@ struct KVRunLoop::Impl {
   std::mutex taskMutex;
   std::deque<Task> tasks;
 
+  std::atomic<std::uint64_t> turn{1};
+
+  void NextTurn() { turn.fetch_add(1, std::memory_order_relaxed); }
+
   std::atomic<bool> quit{false};
   std::atomic<bool> manual{false};
   std::atomic<std::int64_t> manualNow{0};
@@ -139,6 +143,7 @@ struct KVRunLoop::Impl {
   }
 
   int Turn(int maxWaitMs) {
+    NextTurn();
     int work = RunTasks();
     if (!manual.load()) {
       std::int64_t now = SteadyMs();
@@ -167,6 +172,7 @@ struct KVRunLoop::Impl {
       ids.push_back(id);
     }
     waiter.load()->Wait(fds.data(), fds.size(), timeout);
+    NextTurn();
     for (std::size_t i = 0; i < fds.size(); ++i) {
       if (!fds[i].revents) continue;
       auto it = watches.find(ids[i]);
@@ -175,6 +181,7 @@ struct KVRunLoop::Impl {
       (*cb)(fds[i].fd, fds[i].revents);
       ++work;
     }
+    NextTurn();
     return work;
   }
 
@@ -280,6 +287,10 @@ std::int64_t KVRunLoop::NowMs() const {
   return impl_->Now();
 }
 
+std::uint64_t KVRunLoop::TurnNumber() const {
+  return impl_->turn.load(std::memory_order_relaxed);
+}
+
 void KVRunLoop::UseManualClock(std::int64_t startMs) {
   std::int64_t now = impl_->Now();
   impl_->ShiftTimers(startMs - now);
@@ -301,8 +312,12 @@ bool KVRunLoop::IsManualClock() const {
 void KVRunLoop::AdvanceClock(std::int64_t ms) {
   if (!impl_->manual.load() || ms < 0) return;
   std::int64_t target = impl_->manualNow.load() + ms;
-  for (int n = 0; n < kMaxFiringsPerAdvance && impl_->manual.load(); ++n)
+  // Each firing stands for a turn of its own, as it would with the system clock.
+  for (int n = 0; n < kMaxFiringsPerAdvance && impl_->manual.load(); ++n) {
+    impl_->NextTurn();
     if (!impl_->FireOne(target, UINT64_MAX)) break;
+  }
+  impl_->NextTurn();
   if (impl_->manual.load()) impl_->manualNow.store(target);
 }
 
@@ -323,4 +338,5 @@ void KVRunLoop::ResetForTests() {
   impl_->manualNow.store(0);
   impl_->quit.store(false);
   impl_->waiter.store(&impl_->defaultWaiter);
+  impl_->NextTurn();  // on, never back: the next test starts on a turn of its own
 }

@@ -7,8 +7,9 @@
 #include <zelvo/groundwork/UtilConvert.h>
 
 #include "common/PlatformRoot.h"
-#include "AppRowCache.h"
+#include "KeptRows.h"
 #include "common/SqliteDb.h"
+#include "WorldFreshness.h"
 #include "WorldTransaction.h"
 #include "ZelvoState.h"
 
@@ -197,10 +198,31 @@ std::unique_ptr<World> World::Open(const std::filesystem::path& root) {
   return world;
 }
 
+// The rows hosted apps ask for again and again, one key at a time, several for
+// every row they show.
+struct World::Kept {
+  explicit Kept(SqliteDb& db) : freshness(db) {}
+  std::mutex lock;
+  WorldFreshness freshness;
+  KeptRows<AppInfo> apps;
+  KeptRows<FriendInfo> friends;
+  KeptRows<FriendInfo> friendsByKey;
+};
+
 World::World(std::filesystem::path root, std::unique_ptr<SqliteDb> db)
-    : root_(std::move(root)), db_(std::move(db)), appRows_(std::make_unique<AppRowCache>(*db_)) {}
+    : root_(std::move(root)), db_(std::move(db)), kept_(std::make_unique<Kept>(*db_)) {}
 
 World::~World() = default;
+
+void World::LookForOtherCommitsOncePerTurn(bool oncePerTurn) {
+  std::lock_guard guard(kept_->lock);
+  kept_->freshness.LookOncePerTurn(oncePerTurn);
+}
+
+bool World::LooksForOtherCommitsOncePerTurn() const {
+  std::lock_guard guard(kept_->lock);
+  return kept_->freshness.LooksOncePerTurn();
+}
 
 // ---- apps ----
 
@@ -226,7 +248,8 @@ bool World::PutApp(const AppInfo& app) {
 }
 
 std::optional<AppInfo> World::App(std::uint32_t appId) const {
-  return appRows_->Row(appId, [&](std::optional<AppInfo>& row) {
+  std::lock_guard guard(kept_->lock);
+  return kept_->apps.Get(kept_->freshness.Generation(), appId, [&](std::optional<AppInfo>& row) {
     SqliteStatement query = db_->Prepare((std::string(kAppColumns) + " WHERE id = ?1").c_str());
     if (!query) return false;
     query.Bind(1, appId);
@@ -297,31 +320,34 @@ bool World::PutFriend(const FriendInfo& person) {
   return true;
 }
 
-std::vector<FriendInfo> World::QueryFriends(const char* sql, std::optional<std::int64_t> key) const {
-  std::vector<FriendInfo> found;
-  SqliteStatement query = db_->Prepare(sql);
-  if (!query) return found;
-  if (key) query.Bind(1, *key);
-  while (query.Step() == SQLITE_ROW) found.push_back(ReadFriend(query));
-  return found;
+std::optional<FriendInfo> World::KeptFriend(bool byKey, const char* sql, std::uint32_t number) const {
+  std::lock_guard guard(kept_->lock);
+  KeptRows<FriendInfo>& kept = byKey ? kept_->friendsByKey : kept_->friends;
+  return kept.Get(kept_->freshness.Generation(), number, [&](std::optional<FriendInfo>& row) {
+    SqliteStatement query = db_->Prepare(sql);
+    if (!query) return false;
+    query.Bind(1, number);
+    const int rc = query.Step();
+    if (rc == SQLITE_ROW) row = ReadFriend(query);
+    return rc == SQLITE_ROW || rc == SQLITE_DONE;
+  });
 }
 
 std::optional<FriendInfo> World::Friend(std::uint32_t friendId) const {
-  std::vector<FriendInfo> found =
-      QueryFriends((std::string(kFriendColumns) + " WHERE id = ?1").c_str(), friendId);
-  if (found.empty()) return std::nullopt;
-  return std::move(found.front());
+  static const std::string sql = std::string(kFriendColumns) + " WHERE id = ?1";
+  return KeptFriend(false, sql.c_str(), friendId);
 }
 
 std::optional<FriendInfo> World::FriendByKey(std::uint32_t key) const {
-  std::vector<FriendInfo> found =
-      QueryFriends((std::string(kFriendColumns) + " WHERE friend_key = ?1 ORDER BY id LIMIT 1").c_str(), key);
-  if (found.empty()) return std::nullopt;
-  return std::move(found.front());
+  static const std::string sql = std::string(kFriendColumns) + " WHERE friend_key = ?1 ORDER BY id LIMIT 1";
+  return KeptFriend(true, sql.c_str(), key);
 }
 
 std::vector<FriendInfo> World::Friends() const {
-  return QueryFriends((std::string(kFriendColumns) + " ORDER BY id").c_str(), std::nullopt);
+  std::vector<FriendInfo> found;
+  SqliteStatement query = db_->Prepare((std::string(kFriendColumns) + " ORDER BY id").c_str());
+  while (query && query.Step() == SQLITE_ROW) found.push_back(ReadFriend(query));
+  return found;
 }
 
 bool World::RemoveFriend(std::uint32_t friendId) {

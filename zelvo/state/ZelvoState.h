@@ -31,8 +31,6 @@ class SqliteDb;
 
 namespace ZelvoState {
 
-class AppRowCache;
-
 // One app of the catalog. Texts are UTF-8. Icons are paths relative to the
 // platform root ("Data/AppIcons/2001_48.png"); IconPath makes them whole.
 struct AppInfo {
@@ -156,6 +154,15 @@ class ZS_API World {
   // True when the world holds no app and no friend.
   bool IsEmpty() const;
 
+  // App and friend rows once read are answered from memory until the database
+  // changes. By default another connection's commits are looked for at every
+  // answer; a World used from the run loop may have them looked for once per
+  // turn of the loop instead (the host answering an app, the app itself): a
+  // commit of another process then shows from the next turn, while this
+  // World's own writes and those of every World of this process show at once.
+  void LookForOtherCommitsOncePerTurn(bool oncePerTurn);
+  bool LooksForOtherCommitsOncePerTurn() const;
+
  private:
   World(std::filesystem::path root, std::unique_ptr<ZelvoCommon::SqliteDb> db);
   bool SetSetting(std::string_view name, std::int64_t value);
@@ -163,12 +170,14 @@ class ZS_API World {
   std::optional<std::int64_t> Setting(std::string_view name) const;
   std::optional<std::string> SettingBytes(std::string_view name) const;
   bool SetAppFlag(const char* sql, std::uint32_t appId, bool value);
-  std::vector<FriendInfo> QueryFriends(const char* sql, std::optional<std::int64_t> key) const;
+  // The friend `sql` finds by `number` (?1), kept by id or by key.
+  std::optional<FriendInfo> KeptFriend(bool byKey, const char* sql, std::uint32_t number) const;
 
   std::filesystem::path root_;
   std::filesystem::path setAside_;
   std::unique_ptr<ZelvoCommon::SqliteDb> db_;
-  std::unique_ptr<AppRowCache> appRows_;
+  struct Kept;
+  std::unique_ptr<Kept> kept_;
 };
 
 // The process's world, the one the platform libraries answer from: opened on

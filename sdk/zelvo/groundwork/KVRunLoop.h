@@ -88,6 +88,13 @@ class GW_API KVRunLoop {
   // The loop's time in milliseconds.
   std::int64_t NowMs() const;
 
+  // Any thread. A count that moves when a turn begins, when its wait ends, when
+  // it ends, around each timer AdvanceClock fires, and at ResetForTests; never
+  // back. What was learnt at one value (that another process had not written a
+  // file, say) may be taken as still so while the value holds: no wait of the
+  // loop, and no other turn's work, comes in between.
+  std::uint64_t TurnNumber() const;
+
   // Manual clock for tests: from now on the time is startMs and moves only by
   // AdvanceClock. Timers already set keep their distance from now.
   void UseManualClock(std::int64_t startMs = 0);
