@@ -202,10 +202,14 @@ TEST(ZelvoStateWorld, KeptAppAndFriendRowsFollowEveryChangeEitherWayOfLooking) {
       {"elsewhere: friend renamed", By::Elsewhere, nullptr, "UPDATE friends SET nickname = 'Bobby' WHERE id = 5"},
       {"elsewhere: friend removed", By::Elsewhere, nullptr, "DELETE FROM friends WHERE id = 5"},
       {"elsewhere: friend given another key", By::Elsewhere, nullptr, "UPDATE friends SET friend_key = 51 WHERE id = 5"},
+      {"own roam number", By::Own, [](World& w) { return w.SetRoamNumber(11, 0); }, nullptr},
+      {"other's roam number", By::Other, [](World& w) { return w.SetRoamNumber(12, 2); }, nullptr},
+      {"elsewhere: roam number", By::Elsewhere, nullptr, "UPDATE roam_numbers SET value = 1 WHERE key = 11"},
   };
   const std::uint32_t appIds[] = {7, 8};
   const std::uint32_t friendIds[] = {5, 6, 9};
   const std::uint32_t keys[] = {50, 51};
+  const std::uint32_t roamKeys[] = {11, 12};
   for (const bool oncePerTurn : {false, true}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.name) + (oncePerTurn ? ", looking once per turn" : ", looking at every answer"));
@@ -217,10 +221,12 @@ TEST(ZelvoStateWorld, KeptAppAndFriendRowsFollowEveryChangeEitherWayOfLooking) {
       ASSERT_TRUE(own->PutApp({.id = 7, .name = "Seven"}));
       ASSERT_TRUE(own->PutFriend({.id = 5, .key = 50, .nickname = "Bob"}));
       ASSERT_TRUE(own->PutFriend({.id = 6, .key = 50, .nickname = "Bob's twin"}));
+      ASSERT_TRUE(own->SetRoamNumber(11, 2));
       auto readAll = [&] {
         for (std::uint32_t id : appIds) own->App(id);
         for (std::uint32_t id : friendIds) own->Friend(id);
         for (std::uint32_t key : keys) own->FriendByKey(key);
+        for (std::uint32_t key : roamKeys) own->RoamNumber(key);
       };
       readAll();
       readAll();  // kept now
@@ -244,6 +250,7 @@ TEST(ZelvoStateWorld, KeptAppAndFriendRowsFollowEveryChangeEitherWayOfLooking) {
         EXPECT_EQ(got->headPicture, want->headPicture) << "friend " << id;
         EXPECT_EQ(got->picture, want->picture) << "friend " << id;
       }
+      for (std::uint32_t key : roamKeys) EXPECT_EQ(own->RoamNumber(key), fresh->RoamNumber(key)) << "roam " << key;
       for (std::uint32_t key : keys) {
         const std::optional<FriendInfo> got = own->FriendByKey(key), want = fresh->FriendByKey(key);
         EXPECT_EQ(got ? got->id : 0, want ? want->id : 0) << "key " << key;

@@ -185,7 +185,8 @@ PangoLayout* MakeLayout(const std::u16string& raw, const TextStyle& style, LONG 
   pango_layout_set_font_description(layout, desc);
   pango_font_description_free(desc);
 
-  PangoAttrList* attrs = pango_attr_list_new();
+  // Most texts have no underline: they carry no attribute list at all.
+  PangoAttrList* attrs = style.font.underline || underlined >= 0 ? pango_attr_list_new() : nullptr;
   if (style.font.underline) pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
   if (underlined >= 0) {
     std::string before = ToUtf8(text.substr(0, underlined));
@@ -195,8 +196,10 @@ PangoLayout* MakeLayout(const std::u16string& raw, const TextStyle& style, LONG 
     a->end_index = static_cast<guint>(before.size() + one.size());
     pango_attr_list_insert(attrs, a);
   }
-  pango_layout_set_attributes(layout, attrs);
-  pango_attr_list_unref(attrs);
+  if (attrs) {
+    pango_layout_set_attributes(layout, attrs);
+    pango_attr_list_unref(attrs);
+  }
 
   DWORD f = style.format;
   bool single = f & GF_DT_SINGLELINE;

@@ -7,6 +7,8 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string_view>
+#include <unordered_map>
 
 #include "FileStamp.h"
 #include "Loop.h"
@@ -18,8 +20,8 @@
 namespace gf {
 namespace {
 
-std::optional<Kind> KindOfTag(const std::string& tag) {
-  static const std::map<std::string, Kind> kinds = {
+std::optional<Kind> KindOfTag(std::string_view tag) {
+  static const std::unordered_map<std::string_view, Kind> kinds = {
       {"window", Kind::Window},       {"popup", Kind::PopupWindow},   {"frame", Kind::Frame},
       {"line", Kind::Frame},          {"stack", Kind::Stack},         {"control", Kind::GenericControl},
       {"text", Kind::Text},           {"textline", Kind::TextLine},   {"button", Kind::Button},
@@ -88,77 +90,127 @@ std::u16string BesideMarkup(const char* value) {
   return ToUtf16(g_baseDir + v);
 }
 
+enum class Attribute {
+  Name, Rect, Size, Pos, Margins, Anchor, Hidden, Enabled, Bg, Skin, Style, Tooltip, Cursor, Text, Color, Format, LineFormat, Fill, Autosize, Shielded, FontFace, FontSize, FontWeight, Italic, Underline, Src, Mode, Quality, Animate, Layout, Scroll, Clip, Spacing, Title, Toolwindow
+};
+
+// Every row a page builds from markup applies the same few attributes.
+std::optional<Attribute> AttributeOf(std::string_view key) {
+  static const std::unordered_map<std::string_view, Attribute> attributes = {
+      {"name", Attribute::Name},
+      {"rect", Attribute::Rect},
+      {"size", Attribute::Size},
+      {"pos", Attribute::Pos},
+      {"margins", Attribute::Margins},
+      {"anchor", Attribute::Anchor},
+      {"hidden", Attribute::Hidden},
+      {"enabled", Attribute::Enabled},
+      {"bg", Attribute::Bg},
+      {"skin", Attribute::Skin},
+      {"style", Attribute::Style},
+      {"tooltip", Attribute::Tooltip},
+      {"cursor", Attribute::Cursor},
+      {"text", Attribute::Text},
+      {"color", Attribute::Color},
+      {"format", Attribute::Format},
+      {"line-format", Attribute::LineFormat},
+      {"fill", Attribute::Fill},
+      {"autosize", Attribute::Autosize},
+      {"shielded", Attribute::Shielded},
+      {"font-face", Attribute::FontFace},
+      {"font-size", Attribute::FontSize},
+      {"font-weight", Attribute::FontWeight},
+      {"italic", Attribute::Italic},
+      {"underline", Attribute::Underline},
+      {"src", Attribute::Src},
+      {"mode", Attribute::Mode},
+      {"quality", Attribute::Quality},
+      {"animate", Attribute::Animate},
+      {"layout", Attribute::Layout},
+      {"scroll", Attribute::Scroll},
+      {"clip", Attribute::Clip},
+      {"spacing", Attribute::Spacing},
+      {"title", Attribute::Title},
+      {"toolwindow", Attribute::Toolwindow},
+  };
+  auto it = attributes.find(key);
+  if (it == attributes.end()) return std::nullopt;
+  return it->second;
+}
+
 // Applies one attribute; false when the attribute is unknown or its value malformed.
 bool Apply(Element* e, const char* key, const char* value, bool* animate) {
-  std::u16string wide = ToUtf16(value);
+  const std::optional<Attribute> attribute = AttributeOf(key);
+  if (!attribute) return false;
+  const Attribute k = *attribute;
+  auto wide = [value] { return ToUtf16(value); };
   LONG v[4];
   BOOL b;
   DWORD n;
-  std::string k = key;
-  if (k == "name") return SUCCEEDED(e->SetElementName(wide.c_str()));
-  if (k == "rect") {
+  if (k == Attribute::Name) return SUCCEEDED(e->SetElementName(wide().c_str()));
+  if (k == Attribute::Rect) {
     if (!ParseInts(value, v, 4)) return false;
     RECT r{v[0], v[1], v[2], v[3]};
     return SUCCEEDED(e->SetRect(&r));
   }
-  if (k == "size") return ParseInts(value, v, 2) && SUCCEEDED(e->SetSize(v[0], v[1]));
-  if (k == "pos") {
+  if (k == Attribute::Size) return ParseInts(value, v, 2) && SUCCEEDED(e->SetSize(v[0], v[1]));
+  if (k == Attribute::Pos) {
     if (!ParseInts(value, v, 2)) return false;
     RECT r{v[0], v[1], v[0] + e->rect().Width(), v[1] + e->rect().Height()};
     return SUCCEEDED(e->SetRect(&r));
   }
-  if (k == "margins") return ParseInts(value, v, 4) && SUCCEEDED(e->SetMargins(v[0], v[1], v[2], v[3]));
-  if (k == "anchor") return SUCCEEDED(e->SetAnchor(wide.c_str()));
-  if (k == "hidden") return ParseBool(value, &b) && SUCCEEDED(e->SetHidden(b));
-  if (k == "enabled") return ParseBool(value, &b) && SUCCEEDED(e->SetEnabled(b));
-  if (k == "bg") {
+  if (k == Attribute::Margins) return ParseInts(value, v, 4) && SUCCEEDED(e->SetMargins(v[0], v[1], v[2], v[3]));
+  if (k == Attribute::Anchor) return SUCCEEDED(e->SetAnchor(wide().c_str()));
+  if (k == Attribute::Hidden) return ParseBool(value, &b) && SUCCEEDED(e->SetHidden(b));
+  if (k == Attribute::Enabled) return ParseBool(value, &b) && SUCCEEDED(e->SetEnabled(b));
+  if (k == Attribute::Bg) {
     DWORD c = ParseColor(value, 1);
     return c != 1 && SUCCEEDED(e->SetBackgroundColor(c));
   }
-  if (k == "skin") return SUCCEEDED(e->SetSkin(wide.c_str()));
-  if (k == "style") return SUCCEEDED(e->SetStyleClass(wide.c_str()));
-  if (k == "tooltip") return SUCCEEDED(e->SetTooltip(wide.c_str()));
-  if (k == "cursor") return SUCCEEDED(e->SetCursor(wide.c_str()));
-  if (k == "text") return SUCCEEDED(e->SetText(wide.c_str()));
-  if (k == "color") {
+  if (k == Attribute::Skin) return SUCCEEDED(e->SetSkin(wide().c_str()));
+  if (k == Attribute::Style) return SUCCEEDED(e->SetStyleClass(wide().c_str()));
+  if (k == Attribute::Tooltip) return SUCCEEDED(e->SetTooltip(wide().c_str()));
+  if (k == Attribute::Cursor) return SUCCEEDED(e->SetCursor(wide().c_str()));
+  if (k == Attribute::Text) return SUCCEEDED(e->SetText(wide().c_str()));
+  if (k == Attribute::Color) {
     DWORD c = ParseColor(value, 1);
     return c != 1 && SUCCEEDED(e->SetTextColor(c));
   }
-  if (k == "format") return ParseNumber(value, &n) && SUCCEEDED(e->SetTextFormat(n));
-  if (k == "line-format") return ParseNumber(value, &n) && SUCCEEDED(e->SetLineFormat(n));
-  if (k == "fill") return ParseBool(value, &b) && SUCCEEDED(e->SetFillLine(b));
-  if (k == "autosize") return ParseBool(value, &b) && SUCCEEDED(e->SetAutoSize(b));
-  if (k == "shielded") return ParseBool(value, &b) && SUCCEEDED(e->SetShielded(b));
-  if (k == "font-face") {
+  if (k == Attribute::Format) return ParseNumber(value, &n) && SUCCEEDED(e->SetTextFormat(n));
+  if (k == Attribute::LineFormat) return ParseNumber(value, &n) && SUCCEEDED(e->SetLineFormat(n));
+  if (k == Attribute::Fill) return ParseBool(value, &b) && SUCCEEDED(e->SetFillLine(b));
+  if (k == Attribute::Autosize) return ParseBool(value, &b) && SUCCEEDED(e->SetAutoSize(b));
+  if (k == Attribute::Shielded) return ParseBool(value, &b) && SUCCEEDED(e->SetShielded(b));
+  if (k == Attribute::FontFace) {
     if (!*value) return false;
     e->textStyle().font.face = value;
     return true;
   }
-  if (k == "font-size") {
+  if (k == Attribute::FontSize) {
     char* end = nullptr;
     float f = std::strtof(value, &end);
     return end != value && !*end && SUCCEEDED(e->SetFontSize(f));
   }
-  if (k == "font-weight") return ParseNumber(value, &n) && SUCCEEDED(e->SetFontWeight(n));
-  if (k == "italic") return ParseBool(value, &b) && ((e->textStyle().font.italic = b), true);
-  if (k == "underline") return ParseBool(value, &b) && ((e->textStyle().font.underline = b), true);
-  if (k == "src") {
+  if (k == Attribute::FontWeight) return ParseNumber(value, &n) && SUCCEEDED(e->SetFontWeight(n));
+  if (k == Attribute::Italic) return ParseBool(value, &b) && ((e->textStyle().font.italic = b), true);
+  if (k == Attribute::Underline) return ParseBool(value, &b) && ((e->textStyle().font.underline = b), true);
+  if (k == Attribute::Src) {
     std::u16string path = BesideMarkup(value);
     return SUCCEEDED(e->kind() == Kind::Animation ? e->LoadAnimation(path.c_str())
                                                   : e->SetImageFile(path.c_str()));
   }
-  if (k == "mode")
+  if (k == Attribute::Mode)
     return ParseEnum(value, {"original", "stretch", "fit", "center"}, &n) && SUCCEEDED(e->SetDrawMode(n));
-  if (k == "quality")
+  if (k == Attribute::Quality)
     return ParseEnum(value, {"fast", "good", "bilinear", "best"}, &n) && SUCCEEDED(e->SetDrawQuality(n));
-  if (k == "animate") return ParseBool(value, &b) && ((*animate = b), true);
-  if (k == "layout")
+  if (k == Attribute::Animate) return ParseBool(value, &b) && ((*animate = b), true);
+  if (k == Attribute::Layout)
     return ParseEnum(value, {"absolute", "hline", "vstack"}, &n) && SUCCEEDED(e->SetLayoutMode(n));
-  if (k == "scroll") return ParseBool(value, &b) && SUCCEEDED(e->SetScrollable(b));
-  if (k == "clip") return ParseBool(value, &b) && SUCCEEDED(e->SetClipChildren(b));
-  if (k == "spacing") return ParseInts(value, v, 1) && SUCCEEDED(e->SetSpacing(v[0]));
-  if (k == "title") return e->IsWindowKind() && SUCCEEDED(e->SetTitle(wide.c_str()));
-  if (k == "toolwindow") {
+  if (k == Attribute::Scroll) return ParseBool(value, &b) && SUCCEEDED(e->SetScrollable(b));
+  if (k == Attribute::Clip) return ParseBool(value, &b) && SUCCEEDED(e->SetClipChildren(b));
+  if (k == Attribute::Spacing) return ParseInts(value, v, 1) && SUCCEEDED(e->SetSpacing(v[0]));
+  if (k == Attribute::Title) return e->IsWindowKind() && SUCCEEDED(e->SetTitle(wide().c_str()));
+  if (k == Attribute::Toolwindow) {
     if (!e->IsWindowKind() || !ParseBool(value, &b)) return false;
     return SUCCEEDED(e->SetExStyle(b ? (e->GetExStyle() | GF_WS_EX_TOOLWINDOW)
                                      : (e->GetExStyle() & ~GF_WS_EX_TOOLWINDOW)));

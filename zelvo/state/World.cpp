@@ -207,6 +207,7 @@ struct World::Kept {
   KeptRows<AppInfo> apps;
   KeptRows<FriendInfo> friends;
   KeptRows<FriendInfo> friendsByKey;
+  KeptRows<std::uint32_t> roamNumbers;  // a row shows whether its app's news is shielded by one
 };
 
 World::World(std::filesystem::path root, std::unique_ptr<SqliteDb> db)
@@ -439,11 +440,15 @@ bool World::SetRoamNumber(std::uint32_t key, std::uint32_t value) {
 }
 
 std::optional<std::uint32_t> World::RoamNumber(std::uint32_t key) const {
-  SqliteStatement query = db_->Prepare("SELECT value FROM roam_numbers WHERE key = ?1");
-  if (!query) return std::nullopt;
-  query.Bind(1, key);
-  if (query.Step() != SQLITE_ROW) return std::nullopt;
-  return static_cast<std::uint32_t>(query.Int(0));
+  std::lock_guard guard(kept_->lock);
+  return kept_->roamNumbers.Get(kept_->freshness.Generation(), key, [&](std::optional<std::uint32_t>& value) {
+    SqliteStatement query = db_->Prepare("SELECT value FROM roam_numbers WHERE key = ?1");
+    if (!query) return false;
+    query.Bind(1, key);
+    const int rc = query.Step();
+    if (rc == SQLITE_ROW) value = static_cast<std::uint32_t>(query.Int(0));
+    return rc == SQLITE_ROW || rc == SQLITE_DONE;
+  });
 }
 
 bool World::SetWidgetRect(const WidgetRect& rect) {
