@@ -7,7 +7,7 @@ PACKAGES=(
   cmake ninja-build g++ pkg-config binutils
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev sqlite3 libcurl4-openssl-dev
-  libcairo2-dev libpango1.0-dev libgdk-pixbuf-2.0-dev
+  libcairo2-dev zlib1g-dev libpango1.0-dev libgdk-pixbuf-2.0-dev
   libsdl2-dev libx11-dev libpugixml-dev libicu-dev
   fonts-noto-cjk
   xvfb xauth xdotool

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <fstream>
 
+#include <zelvo/groundwork/KVRunLoop.h>
+
 #include "ModelTestSupport.h"
 #include "model/FriendAvatar.h"
 #include "model/FriendDetails.h"
@@ -74,9 +76,17 @@ TEST_F(ModelFriendAvatar, HeadPictureFilesAndFallbacks) {
   for (const Case& c : cases)
     EXPECT_EQ(FriendAvatar::HeadPicturePath(c.number, c.size), HeadFile(c.file)) << c.number << " " << c.file;
 
+  // The rows of one turn share one look at each file: a head picture added
+  // counts from the next turn.
+  std::ofstream(Head() / "8.png") << "8.png";
+  EXPECT_EQ(FriendAvatar::HeadPicturePath(7, HeadPictureSize::Normal), HeadFile("1.png"));
+  KVRunLoop::Instance().RunOnce(0);
+  EXPECT_EQ(FriendAvatar::HeadPicturePath(7, HeadPictureSize::Normal), HeadFile("8.png"));
+
   // With the fallback missing too, its name is still given; loading it fails.
   std::filesystem::remove(Head() / "1.png");
-  EXPECT_EQ(FriendAvatar::HeadPicturePath(7, HeadPictureSize::Normal), HeadFile("1.png"));
+  KVRunLoop::Instance().RunOnce(0);
+  EXPECT_EQ(FriendAvatar::HeadPicturePath(8, HeadPictureSize::Normal), HeadFile("1.png"));
 }
 
 TEST_F(ModelFriendAvatar, DisplayNames) {

@@ -58,7 +58,9 @@ TEST(ConcurrentWriters, NoBusyErrorNoLostOrRepeatedChangeAndCountsAgree) {
   {
     PushRelay::ChangeRelay relay(store, &loop);
     relay.Add(&Heard, 0, 0, ~0u, ~0u);
-    firstId = store.LastJournalId();
+    // Where the hearing began: the writers are already at work, so the store's
+    // newest row may have moved on since.
+    firstId = relay.LastHandedOut();
     int running = writers;
     std::vector<int> codes(writers, -3);
     while (running > 0) {

@@ -38,6 +38,10 @@
 #include "apphost/ScenarioRunner.h"
 #include "apphost/WorldResponder.h"
 
+#if ZELVO_HOST_HAS_GF
+#include <pango/pangocairo.h>
+#endif
+
 namespace {
 
 constexpr std::size_t kSessionJournalLines = 1000;
@@ -274,6 +278,17 @@ bool SaidNothingOpened(const std::string& root, const std::string& appFolder) {
   return true;
 }
 
+// The machine's fonts are read on a thread of their own once the text
+// library's font map exists: made now, that reading runs while the app loads,
+// the world opens and the app builds its first window, instead of holding up
+// the first text the window measures. It is the map the framework's texts use
+// (each thread has one), so nothing drawn changes.
+void StartReadingFonts() {
+#if ZELVO_HOST_HAS_GF
+  pango_cairo_font_map_get_default();
+#endif
+}
+
 // Launches handed over by later starts reach the app's Run on the loop.
 void RunHandedLaunches(HostInstance& instance, HostedApp& app, DWORD appId) {
   instance.Listen(KVRunLoop::Instance(), [&app, appId](const std::string& launch) {
@@ -302,6 +317,7 @@ int main(int argc, char** argv) {
     if (const int handed = ClaimTheApp(instance, root, options); handed >= 0) return handed;
   }
 
+  StartReadingFonts();
   HostedApp app;
   if (options.noBinPath) unsetenv("ZelvoBinPath");
   if (!app.Load(options.app, options.noBinPath ? std::string() : root)) {

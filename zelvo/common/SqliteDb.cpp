@@ -30,8 +30,8 @@ int ExecRetrying(SqliteDb& db, const char* sql) {
   return rc;
 }
 
-Prepared PrepareDatabase(SqliteDb& db, const char* schemaSql, int schemaVersion, bool wholeCheck,
-                         std::string* error) {
+Prepared PrepareDatabase(SqliteDb& db, const char* schemaSql, const char* upgradeSql, int schemaVersion,
+                         bool wholeCheck, std::string* error) {
   auto fail = [&](int rc) {
     *error = db.LastError();
     return IsCorruption(rc) ? Prepared::Corrupt : Prepared::Failed;
@@ -76,6 +76,7 @@ Prepared PrepareDatabase(SqliteDb& db, const char* schemaSql, int schemaVersion,
     // A pragma takes no parameters; the version is this program's own number.
     std::string stamp = "PRAGMA user_version = " + std::to_string(schemaVersion);
     int schemaRc = db.Exec(schemaSql);
+    if (schemaRc == SQLITE_OK && upgradeSql) schemaRc = db.Exec(upgradeSql);
     if (schemaRc == SQLITE_OK) schemaRc = db.Exec(stamp.c_str());
     if (schemaRc == SQLITE_OK) schemaRc = db.Exec("COMMIT");
     if (schemaRc != SQLITE_OK) {
@@ -329,13 +330,13 @@ bool SqliteTransaction::Commit() {
 }
 
 SqliteOpenResult OpenCheckedDatabase(const std::filesystem::path& file, const char* schemaSql,
-                                     int schemaVersion, bool setAsideDamage) {
+                                     int schemaVersion, bool setAsideDamage, const char* upgradeSql) {
   SqliteOpenResult result;
   for (int attempt = 0; attempt < 2; ++attempt) {
     result.db = SqliteDb::Open(file, &result.error);
     if (!result.db) return result;
     std::string reason;
-    Prepared prepared = PrepareDatabase(*result.db, schemaSql, schemaVersion, setAsideDamage, &reason);
+    Prepared prepared = PrepareDatabase(*result.db, schemaSql, upgradeSql, schemaVersion, setAsideDamage, &reason);
     if (prepared == Prepared::Ready) return result;
     result.db.reset();
     if (prepared == Prepared::Failed || attempt > 0) {

@@ -140,7 +140,11 @@ struct SqliteOpenResult {
   std::string damage;                             // what was wrong with it, on one line
   std::string error;                              // why db is null
 };
+// `upgradeSql`, when given, runs only while a file older than schemaVersion (or
+// a new one) is brought up to it, in the same transaction as the schema: what
+// must be made once from the rows a file already holds, such as totals.
 SqliteOpenResult OpenCheckedDatabase(const std::filesystem::path& file, const char* schemaSql,
-                                     int schemaVersion, bool setAsideDamage = true);
+                                     int schemaVersion, bool setAsideDamage = true,
+                                     const char* upgradeSql = nullptr);
 
 }  // namespace ZelvoCommon

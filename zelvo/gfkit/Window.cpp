@@ -12,6 +12,7 @@
 #include "Backend.h"
 #include "ElementKinds.h"
 #include "Loop.h"
+#include "PngWriter.h"
 #include "Utf.h"
 
 namespace gf {
@@ -375,7 +376,7 @@ void WindowState::PaintNow(bool whole) {
 HRESULT WindowState::Snapshot(const char* path) {
   if (!path) return E_POINTER;
   PaintNow(true);
-  return cairo_surface_write_to_png(surface, path) == CAIRO_STATUS_SUCCESS ? S_OK : E_FAIL;
+  return WritePngFile(surface, path) ? S_OK : E_FAIL;
 }
 
 void WindowState::RefreshCursor() {

@@ -1,13 +1,9 @@
 // Bundle texts: UTF-8 lines "KEY=text", '#' comments, escapes \n \t \\ \s;
 // plural forms as "KEY.one", "KEY.other", ... chosen by the locale's plural
-// rules (ICU's, which carry CLDR's). The format is in
+// rules (KVStringBundlePlurals). The format is in
 // docs/groundwork/bundle-format.md.
 #include <zelvo/groundwork/KVStringBundle.h>
 
-#include <unicode/upluralrules.h>
-#include <unicode/ustring.h>
-
-#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -20,44 +16,16 @@
 #include <zelvo/groundwork/UtilConvert.h>
 
 #include "Internal.h"
+#include "KVStringBundlePlurals.h"
 
 namespace {
 
 using Texts = std::unordered_map<std::u16string, std::u16string>;
 
-// The plural rules of one locale; without rules (locale 0, or one ICU does not
-// know) every count takes the "other" form.
-class PluralRules {
- public:
-  explicit PluralRules(DWORD lcid) {
-    const std::string name = KVI18N::LocaleNameFromLCID(lcid);
-    if (name.empty()) return;
-    UErrorCode status = U_ZERO_ERROR;
-    rules_.reset(uplrules_open(name.c_str(), &status));
-    if (U_FAILURE(status)) rules_.reset();
-  }
-
-  std::u16string Category(long long count) const {
-    if (!rules_) return u"other";
-    UChar keyword[16];
-    UErrorCode status = U_ZERO_ERROR;
-    const int32_t length =
-        uplrules_select(rules_.get(), static_cast<double>(count), keyword, std::size(keyword), &status);
-    if (U_FAILURE(status) || length <= 0 || length >= static_cast<int32_t>(std::size(keyword))) return u"other";
-    return std::u16string(keyword, keyword + length);
-  }
-
- private:
-  struct Close {
-    void operator()(UPluralRules* rules) const { uplrules_close(rules); }
-  };
-  std::unique_ptr<UPluralRules, Close> rules_;
-};
-
 // One locale's texts and the rules that choose among their plural forms.
 struct TextSet {
   Texts texts;
-  std::shared_ptr<const PluralRules> rules = std::make_shared<PluralRules>(0);
+  std::shared_ptr<const groundwork::PluralRules> rules = std::make_shared<groundwork::PluralRules>(0);
 };
 
 struct Bundle {
@@ -230,8 +198,8 @@ HRESULT LoadBundleTexts(LPCWSTR bundleName, const char* mainText, std::size_t ma
     hr = Parse(fallbackText, fallbackLength, &b.fallback.texts, nullptr);
     if (FAILED(hr)) return hr;
   }
-  b.main.rules = std::make_shared<PluralRules>(mainLocale);
-  b.fallback.rules = std::make_shared<PluralRules>(fallbackLocale);
+  b.main.rules = std::make_shared<groundwork::PluralRules>(mainLocale);
+  b.fallback.rules = std::make_shared<groundwork::PluralRules>(fallbackLocale);
   std::lock_guard lock(gMutex);
   for (auto& existing : Bundles())
     if (existing.name == b.name) {

@@ -34,6 +34,10 @@ class ChangeRelay {
   void Remove(PushCommandCallback callback);
   bool Watching() const { return inotifyFd_ >= 0; }
 
+  // The journal row handed out last; before any, the row the first callback's
+  // hearing began after.
+  std::int64_t LastHandedOut() const { return lastHandedOut_; }
+
   // The description of the my-share change last handed out, "" before any.
   const std::string& CurrentDescription() const { return description_; }
 

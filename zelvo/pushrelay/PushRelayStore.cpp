@@ -90,6 +90,11 @@ END;
 CREATE TRIGGER IF NOT EXISTS group_item_uncounted AFTER DELETE ON group_item BEGIN
   UPDATE kind_total SET total = total - 1 WHERE kind = OLD.box;
 END;
+)sql";
+
+// The totals counted once, when a store of an older build (which kept none) is
+// brought up to this one; from then on the triggers keep them.
+constexpr char kCountTotals[] = R"sql(
 INSERT OR REPLACE INTO kind_total(kind, total) SELECT 4, COUNT(*) FROM system_msg;
 INSERT OR REPLACE INTO kind_total(kind, total) SELECT box, COUNT(*) FROM group_item GROUP BY box;
 )sql";
@@ -239,7 +244,7 @@ PushRelayStore::OpenResult PushRelayStore::Open(const std::filesystem::path& dat
     result.error = "cannot make " + dataDir.string() + ": " + ec.message();
     return result;
   }
-  SqliteOpenResult opened = OpenCheckedDatabase(file, kSchema, kSchemaVersion, forWriting);
+  SqliteOpenResult opened = OpenCheckedDatabase(file, kSchema, kSchemaVersion, forWriting, kCountTotals);
   result.damage = opened.damage;
   if (opened.setAside)
     RelayLog("push store: " + file.string() + " is damaged (" + opened.damage + "); kept as " +
@@ -280,7 +285,7 @@ bool PushRelayStore::Reopen(const std::string& why) {
   db_.reset();
   // Files were mended: the signal file is looked up at its path again too.
   CloseSignalFile();
-  SqliteOpenResult opened = OpenCheckedDatabase(files_.Database(), kSchema, kSchemaVersion);
+  SqliteOpenResult opened = OpenCheckedDatabase(files_.Database(), kSchema, kSchemaVersion, true, kCountTotals);
   if (!opened.db) {
     lastFailure_ = "cannot open " + files_.Database().string() + " again: " + opened.error;
     RelayLog("push store: " + why + "; " + lastFailure_);
