@@ -104,6 +104,7 @@ Element::Element(Kind kind) : kind_(kind) {
 }
 
 Element::~Element() {
+  WindowState::ElementGone(this);
   if (frameTimer_) Loop::Get().Cancel(frameTimer_);
   for (auto& c : children_) c.element->parent_ = nullptr;
   if (outerElement_) OuterMap().erase(outerElement_);

@@ -25,6 +25,13 @@ std::vector<ComPtr<Element>>& Registry() {
   return windows;
 }
 
+// The windows whose dirty areas name elements. Never destroyed: elements are
+// freed until the process ends.
+std::vector<WindowState*>& Naming() {
+  static auto* windows = new std::vector<WindowState*>();
+  return *windows;
+}
+
 // One paint task per turn, whatever the number of invalidations. The task
 // holds a ticket with the generation it was posted for; the ticket clears the
 // pending generation when the task runs or is dropped unrun (tests drop the
@@ -67,6 +74,7 @@ bool Contains(const std::vector<ComPtr<Element>>& chain, Element* e) {
 WindowState::WindowState(Element* s) : self(s), dirty(cairo_region_create()), lastPainted_(cairo_region_create()) {}
 
 WindowState::~WindowState() {
+  ForgetDirtySources();
   DropCopies();
   if (surface) cairo_surface_destroy(surface);
   cairo_region_destroy(dirty);
@@ -81,6 +89,13 @@ void WindowState::Register(Element* window) {
 
 std::vector<ComPtr<Element>> WindowState::All() {
   return Registry();
+}
+
+void WindowState::ElementGone(const Element* element) {
+  // Its address may be taken by an element made later, in another row.
+  for (WindowState* state : Naming())
+    for (DirtyBy& d : state->dirtyBy_)
+      if (d.by == element) d.by = nullptr;
 }
 
 Element* WindowState::FindByNative(GFNativeWindow native) {
@@ -203,14 +218,16 @@ constexpr std::size_t kDirtySourcesKept = 256;
 void WindowState::NoteDirtyBy(const Element* by, const cairo_rectangle_int_t& area) {
   if (!dirtyByComplete_) return;
   if (dirtyBy_.size() == kDirtySourcesKept) {
+    ForgetDirtySources();
     dirtyByComplete_ = false;
-    dirtyBy_.clear();
     return;
   }
+  if (dirtyBy_.empty()) Naming().push_back(this);
   dirtyBy_.push_back(DirtyBy{by, area});
 }
 
 void WindowState::ForgetDirtySources() {
+  if (!dirtyBy_.empty()) std::erase(Naming(), this);
   dirtyBy_.clear();
   dirtyByComplete_ = true;
 }
@@ -256,9 +273,6 @@ void WindowState::Forget(Element* element) {
     return false;
   };
   hover_.erase(std::remove_if(hover_.begin(), hover_.end(), gone), hover_.end());
-  // Its address may be taken by an element made later.
-  for (DirtyBy& d : dirtyBy_)
-    if (d.by == element) d.by = nullptr;
   if (pressed_ && gone(pressed_)) pressed_.Reset();
   if (pressedTarget_ && gone(pressedTarget_)) pressedTarget_.Reset();
   if (tipFor_ && gone(tipFor_)) HideTooltip();

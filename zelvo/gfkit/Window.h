@@ -21,6 +21,8 @@ struct WindowState {
   static std::vector<ComPtr<Element>> All();
   static void PaintAllPending();
   static Element* FindByNative(GFNativeWindow native);
+  // An element is freed: no window names it as what made an area dirty.
+  static void ElementGone(const Element* element);
 
   void Show(int command);
   void Moved(const RECT& old);
