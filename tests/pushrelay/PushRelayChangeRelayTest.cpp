@@ -100,6 +100,7 @@ TEST_F(PushRelayChangeRelayTest, EachChangeIsHeardOnceThroughBothRoutes) {
     g_heard[0].clear();
     Post(++time);
     ASSERT_TRUE(c.second->PostSystem(SystemPost{.time = ++time, .title = "second"}));
+    EXPECT_EQ(loop_.PendingTasks(), 1u);  // one turn for the changes of this one
     // The signal file's write reaches the folder watch too.
     for (int turn = 0; turn < 50 && !loop_.PollOnce(100); ++turn) {
     }
@@ -199,6 +200,20 @@ TEST_F(PushRelayChangeRelayTest, ARelayGoneBeforeItsTurnIsSkipped) {
   relay_.reset();
   loop_.RunPosted();
   EXPECT_TRUE(g_heard[0].empty());
+}
+
+// A posted turn thrown away unrun leaves the folder watch to hand out what
+// comes next.
+TEST_F(PushRelayChangeRelayTest, ADroppedTurnLeavesTheFolderWatchHearing) {
+  relay_->Add(&Record<0>, 0, 0, kAllPushKinds, kAllPushEvents);
+  Post(100);
+  loop_.DropPosted();
+  std::unique_ptr<PushRelayStore> other = PushRelayStore::Open(root_.Data()).store;
+  ASSERT_TRUE(other->PostSystem(SystemPost{.time = 200, .title = "other"}));
+  TurnUntilHeard(0, 2);
+  ASSERT_EQ(g_heard[0].size(), 2u);
+  EXPECT_EQ(g_heard[0][0].thirdKey, 100u);
+  EXPECT_EQ(g_heard[0][1].thirdKey, 200u);
 }
 
 // However many rows wait, each is handed out once and in order, around the

@@ -81,6 +81,8 @@ class ManualLoop final : public PushRelay::RelayLoop {
   void Unwatch(WatchId watch) override { watches_.erase(watch); }
 
   size_t PendingTasks() const { return tasks_.size(); }
+  // Throws the posted tasks away unrun, as a loop being reset does.
+  void DropPosted() { tasks_.clear(); }
   size_t WatchCount() const { return watches_.size(); }
 
   // Runs the tasks posted so far (not those they post).

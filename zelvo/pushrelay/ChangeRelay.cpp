@@ -99,13 +99,26 @@ void ChangeRelay::OnFolderEvent() {
 
 void ChangeRelay::OnStoreChanged() {
   if (!loop_ || registrations_.empty() || drainPosted_) return;
-  drainPosted_ = true;
-  std::weak_ptr<ChangeRelay*> self = self_;
-  loop_->Post([self] {
-    if (auto relay = self.lock()) {
-      (*relay)->drainPosted_ = false;
-      (*relay)->Drain();
+  // The turn holds a ticket that clears the posted mark when the turn runs or
+  // is dropped unrun (a loop's tasks can be thrown away), so that the folder
+  // watch never waits on a turn that will not come; a ticket of an older turn
+  // never clears a newer one's.
+  struct Ticket {
+    Ticket(std::weak_ptr<ChangeRelay*> r, std::uint64_t t) : relay(std::move(r)), turn(t) {}
+    Ticket(const Ticket&) = delete;
+    Ticket& operator=(const Ticket&) = delete;
+    std::weak_ptr<ChangeRelay*> relay;
+    std::uint64_t turn;
+    void Done() const {
+      if (auto r = relay.lock(); r && (*r)->drainPosted_ == turn) (*r)->drainPosted_ = 0;
     }
+    ~Ticket() { Done(); }
+  };
+  drainPosted_ = ++drainTurns_;
+  auto ticket = std::make_shared<Ticket>(self_, drainPosted_);
+  loop_->Post([ticket] {
+    ticket->Done();
+    if (auto relay = ticket->relay.lock()) (*relay)->Drain();
   });
 }
 

@@ -66,7 +66,8 @@ class ChangeRelay {
   std::int64_t lastHandedOut_ = 0;
   int inotifyFd_ = -1;
   RelayLoop::WatchId watch_ = 0;
-  bool drainPosted_ = false;
+  std::uint64_t drainPosted_ = 0;  // the posted drain's turn, 0: none
+  std::uint64_t drainTurns_ = 0;
   bool draining_ = false;
   std::string description_;
   // Posted turns hold a weak reference, so a relay gone before its turn is skipped.
