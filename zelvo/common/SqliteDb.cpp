@@ -217,7 +217,7 @@ std::unique_ptr<SqliteDb> SqliteDb::Open(const std::filesystem::path& file, std:
 }
 
 SqliteDb::~SqliteDb() {
-  for (auto& [sql, statement] : idle_) sqlite3_finalize(statement);
+  for (auto& [sql, statement] : idle_) sqlite3_finalize(statement);  // null ones are no-ops
   sqlite3_close(db_);
 }
 
@@ -225,7 +225,15 @@ void SqliteDb::Keep(sqlite3_stmt* statement) {
   sqlite3_reset(statement);
   sqlite3_clear_bindings(statement);
   std::lock_guard<std::mutex> hold(idleLock_);
-  if (!idle_.emplace(sqlite3_sql(statement), statement).second) sqlite3_finalize(statement);
+  const std::string_view text = sqlite3_sql(statement);
+  auto kept = idle_.find(text);
+  if (kept == idle_.end()) {
+    idle_.emplace(std::string(text), statement);
+  } else if (!kept->second) {
+    kept->second = statement;
+  } else {
+    sqlite3_finalize(statement);  // one of the same text is kept already
+  }
 }
 
 bool SqliteDb::TransactionLost() {
@@ -244,11 +252,8 @@ int SqliteDb::Exec(const char* sql) {
 SqliteStatement SqliteDb::Prepare(const char* sql) {
   {
     std::lock_guard<std::mutex> hold(idleLock_);
-    if (auto kept = idle_.find(sql); kept != idle_.end()) {
-      sqlite3_stmt* statement = kept->second;
-      idle_.erase(kept);
-      return SqliteStatement(statement, this);
-    }
+    if (auto kept = idle_.find(std::string_view(sql)); kept != idle_.end() && kept->second)
+      return SqliteStatement(std::exchange(kept->second, nullptr), this);
   }
   sqlite3_stmt* statement = nullptr;
   if (int rc = sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr);

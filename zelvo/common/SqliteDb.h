@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -101,10 +102,16 @@ class SqliteDb {
   sqlite3* db_;
   std::string failure_;
   bool inTransaction_ = false;
-  // Released statements, one for each text: preparing is most of what the
-  // store's small queries cost.
+  // Released statements, one for each text (null while it is in use): preparing
+  // is most of what the store's small queries cost. Found by the text as the
+  // caller has it, and never removed, so that taking and giving one back
+  // allocates nothing.
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+  };
   std::mutex idleLock_;
-  std::unordered_map<std::string, sqlite3_stmt*> idle_;
+  std::unordered_map<std::string, sqlite3_stmt*, TextHash, std::equal_to<>> idle_;
 };
 
 // BEGIN IMMEDIATE on construction, ROLLBACK unless Commit was called. Beginning
