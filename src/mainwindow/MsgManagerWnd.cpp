@@ -226,8 +226,12 @@ void MsgManagerWnd::UpdateEmptyState() {
   const MsgKind kind = MsgCenterHub::Instance().CurrentKind();
   const KindTexts& texts = TextsOf(kind);
   const bool has = KindHasMessages(kind);
-  staNoMsg_->SetText(LoadText(texts.emptyTitle).c_str());
-  staTeach_->SetText(LoadText(texts.emptyText).c_str());
+  // Every notice of the shown kind comes here; its texts change with the kind only.
+  if (emptyTextsOf_ != kind) {
+    staNoMsg_->SetText(LoadText(texts.emptyTitle).c_str());
+    staTeach_->SetText(LoadText(texts.emptyText).c_str());
+    emptyTextsOf_ = kind;
+  }
   // Each way, so that what one state hid the other shows again.
   staNoMsg_->SetHidden(has ? 1 : 0);
   staTeach_->SetHidden(has ? 1 : 0);
@@ -350,6 +354,7 @@ void MsgManagerWnd::ReleaseElements() {
   tabsPanel_ = nullptr;
   for (ComPtr<IGFElement>& container : containers_) container = nullptr;
   wholePage_ = staNoMsg_ = staTeach_ = frameTop_ = imgLineTop_ = shownContainer_ = nullptr;
+  emptyTextsOf_.reset();
   btnSwitchToWidget_ = btnClear_ = nullptr;
   for (ComPtr<IGFControl>& tab : tabs_) tab = nullptr;
   shownContainers_.clear();

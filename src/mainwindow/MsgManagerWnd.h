@@ -79,6 +79,7 @@ class MsgManagerWnd : public MsgObserver {
   ComPtr<IGFElement> tabsPanel_;
   std::array<ComPtr<IGFElement>, 4> containers_;  // by kind
   ComPtr<IGFElement> wholePage_, staNoMsg_, staTeach_, frameTop_, imgLineTop_;
+  std::optional<MsgKind> emptyTextsOf_;  // the kind whose texts the empty state shows
   ComPtr<IGFControl> btnSwitchToWidget_, btnClear_;
   ComPtr<IGFElement> shownContainer_;
   std::array<ComPtr<IGFControl>, 4> tabs_;
