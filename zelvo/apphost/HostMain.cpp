@@ -282,10 +282,22 @@ bool SaidNothingOpened(const std::string& root, const std::string& appFolder) {
 // library's font map exists: made now, that reading runs while the app loads,
 // the world opens and the app builds its first window, instead of holding up
 // the first text the window measures. It is the map the framework's texts use
-// (each thread has one), so nothing drawn changes.
+// (each thread has one), so nothing drawn changes. A host that ends before
+// its first text waits for that reading at exit: a thread of the text library
+// still at work while the process ends may take the leak checker of a
+// sanitizer build down with it.
 void StartReadingFonts() {
 #if ZELVO_HOST_HAS_GF
-  pango_cairo_font_map_get_default();
+  struct FontReading {
+    PangoFontMap* map = pango_cairo_font_map_get_default();
+    ~FontReading() {
+      PangoFontFamily** families = nullptr;
+      int count = 0;
+      pango_font_map_list_families(map, &families, &count);  // waits for the reading
+      g_free(families);
+    }
+  };
+  static FontReading reading;
 #endif
 }
 
