@@ -40,7 +40,6 @@
 
 #if ZELVO_HOST_HAS_GF
 #include <pango/pangocairo.h>
-#include <pango/pangofc-fontmap.h>
 #endif
 
 namespace {
@@ -291,9 +290,11 @@ void StartReadingFonts() {
 #if ZELVO_HOST_HAS_GF
   struct FontReading {
     PangoFontMap* map = pango_cairo_font_map_get_default();
-    // Asking for the configuration waits for the reading, and costs nothing once it is done.
     ~FontReading() {
-      if (PANGO_IS_FC_FONT_MAP(map)) pango_fc_font_map_get_config(PANGO_FC_FONT_MAP(map));
+      PangoFontFamily** families = nullptr;
+      int count = 0;
+      pango_font_map_list_families(map, &families, &count);  // waits for the reading
+      g_free(families);
     }
   };
   static FontReading reading;
