@@ -1,11 +1,14 @@
 // A benchmark main that, after the usual table, prints each measured value next
-// to its floor and their ratio, so that the ratios come from one run.
+// to its floor and their ratio, so that the ratios come from one run. Run with
+// --benchmark_repetitions=N, a ratio is of the medians of the N runs of each:
+// a shared machine's slow moments then weigh on neither side.
 #pragma once
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,8 +26,13 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (run.error_occurred) continue;
-      std::string name = run.benchmark_name();
+      const bool aggregate = run.run_type == Run::RT_Aggregate;
+      // Of the aggregates of repeated runs, the median stands for the benchmark.
+      if (aggregate && run.aggregate_name != "median") continue;
+      std::string name = run.run_name.str();
       name = name.substr(0, name.find("/iterations:"));
+      if (!aggregate && medians_.count(name)) continue;
+      if (aggregate) medians_.insert(name);
       times_[name] = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e6;
       for (const auto& [key, counter] : run.counters) counters_[name + "/" + key] = counter.value;
       // The CPU time per iteration, in microseconds, as the counter "cpu".
@@ -62,6 +70,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
  private:
   std::map<std::string, double> times_;
   std::map<std::string, double> counters_;
+  std::set<std::string> medians_;  // benchmarks whose figures are medians of repetitions
 };
 
 }  // namespace bench
