@@ -96,10 +96,12 @@ std::vector<DynamicMsgItemCtrl*> DynamicMsgPage::Rows() const {
 void DynamicMsgPage::WillMarkShownRead(bool shownAgain) {
   // The notices of earlier marks have come by the time another tab was shown.
   if (shownAgain) ownReadMarks_.clear();
+  // Mostly nothing of the kind is unread: one count says so for every row.
+  const bool anyUnread = PushStore::PushGetUnreadCountByType(MsgKind::Dynamic) > 0;
   for (const ComPtr<DynamicMsgItemCtrl>& row : rows_) {
     const DynamicMsg* msg = row->Msg();
     if (!msg) continue;
-    const bool unread = PushStore::PushGetUnreadDynamicMsgCountForApp(msg->AppId()) > 0;
+    const bool unread = anyUnread && PushStore::PushGetUnreadDynamicMsgCountForApp(msg->AppId()) > 0;
     if (!shownAgain && unread) {
       ownReadMarks_.insert(msg->AppId());
     } else if (shownAgain && !unread && msg->UnreadCount() != 0) {
