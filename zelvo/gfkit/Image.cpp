@@ -189,46 +189,52 @@ std::shared_ptr<Image> Image::LoadFile(const std::string& path, bool allFrames) 
   return image;
 }
 
-std::shared_ptr<Image> Image::LoadPath(const std::u16string& path, bool allFrames) {
-  ImageCache& cache = Cache();
-  const auto key = std::make_pair(path, allFrames);
+namespace {
+
+using LookKey = std::pair<std::u16string, bool>;
+
+// This turn's look at a path, when it had one: true, and the picture it gave.
+bool LookedAt(ImageCache& cache, const LookKey& key, std::shared_ptr<Image>* image) {
   // The turn's looks end with the turn; the hook is set once, outside the lock.
   [[maybe_unused]] static const bool forgetsEachTurn = (Loop::Get().AtEveryTurnEnd(&Image::ForgetLooks), true);
-  {
-    std::lock_guard<std::mutex> hold(cache.lock);
-    auto seen = cache.looks.find(key);
-    if (seen != cache.looks.end()) return seen->second;
-  }
+  std::lock_guard<std::mutex> hold(cache.lock);
+  auto seen = cache.looks.find(key);
+  if (seen == cache.looks.end()) return false;
+  *image = seen->second;
+  return true;
+}
+
+void RememberLook(ImageCache& cache, const LookKey& key, const std::shared_ptr<Image>& image) {
+  if (!image) return;
+  std::lock_guard<std::mutex> hold(cache.lock);
+  cache.looks[key] = image;
+}
+
+}  // namespace
+
+std::shared_ptr<Image> Image::LoadPath(const std::u16string& path, bool allFrames) {
+  ImageCache& cache = Cache();
+  const LookKey key(path, allFrames);
+  std::shared_ptr<Image> image;
+  if (LookedAt(cache, key, &image)) return image;
   const std::string native = ResolvePath(path);
-  std::shared_ptr<Image> image = native.empty() ? nullptr : LoadFile(native, allFrames);
-  if (image) {
-    std::lock_guard<std::mutex> hold(cache.lock);
-    cache.looks[key] = image;
-  }
+  image = native.empty() ? nullptr : LoadFile(native, allFrames);
+  RememberLook(cache, key, image);
   return image;
 }
 
 std::shared_ptr<Image> Image::PeekPath(const std::u16string& path, bool allFrames, bool* found) {
   ImageCache& cache = Cache();
-  const auto key = std::make_pair(path, allFrames);
-  *found = false;
-  {
-    std::lock_guard<std::mutex> hold(cache.lock);
-    auto seen = cache.looks.find(key);
-    if (seen != cache.looks.end()) {
-      *found = true;
-      return seen->second;
-    }
-  }
+  const LookKey key(path, allFrames);
+  std::shared_ptr<Image> image;
+  *found = LookedAt(cache, key, &image);
+  if (*found) return image;
   const std::string native = ResolvePath(path);
   const std::optional<FileStamp> file = native.empty() ? std::nullopt : FileStamp::Of(native);
   if (!file) return nullptr;
   *found = true;
-  std::shared_ptr<Image> image = Decoded(cache, std::make_pair(native, allFrames), *file);
-  if (image) {
-    std::lock_guard<std::mutex> hold(cache.lock);
-    cache.looks[key] = image;
-  }
+  image = Decoded(cache, std::make_pair(native, allFrames), *file);
+  RememberLook(cache, key, image);
   return image;
 }
 
