@@ -975,10 +975,7 @@ bool PushRelayStore::ChangeKind(MsgKind kind, bool unreadOnly, const char* syste
   // Every showing of a tab marks its kind read, mostly with nothing unread: a
   // read tells so without taking the write lock. A read that fails goes the
   // whole way, which reports the failure.
-  if (unreadOnly && batchDepth_ == 0 && NothingUnread(kind)) {
-    ClearFailure();
-    return false;
-  }
+  if (unreadOnly && batchDepth_ == 0 && UnreadCount(kind) == 0 && lastFailure_.empty()) return false;
   return Change([&] {
     if (kind == MsgKind::System) {
       // Two statements rather than "?1 = 0 OR unread = 1", which no index serves:
@@ -1006,19 +1003,6 @@ bool PushRelayStore::ChangeKind(MsgKind kind, bool unreadOnly, const char* syste
     if (!statement.Bind(1, BoxNumber(*box)).Run()) return false;
     return JournalPerGroup(*box, groups, ToNumber(event));
   });
-}
-
-bool PushRelayStore::NothingUnread(MsgKind kind) {
-  SqliteStatement unread =
-      kind == MsgKind::System
-          ? db_->Prepare("SELECT EXISTS (SELECT 1 FROM system_msg WHERE unread = 1)")
-          : db_->Prepare("SELECT EXISTS (SELECT 1 FROM group_item WHERE box = ?1 AND unread = 1)");
-  if (kind != MsgKind::System) {
-    std::optional<GroupBox> box = KindBox(kind);
-    if (!box) return false;
-    unread.Bind(1, BoxNumber(*box));
-  }
-  return unread.Step() == SQLITE_ROW && unread.Int(0) == 0;
 }
 
 bool PushRelayStore::MarkKindRead(MsgKind kind) {

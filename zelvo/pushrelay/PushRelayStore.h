@@ -226,8 +226,6 @@ class PushRelayStore {
   void Committed(std::int64_t journaledId = 0);
   void CloseSignalFile();
   void JournalDynamicRemoval(DWORD appId);
-  // True when the kind has no unread message; false also when that cannot be read.
-  bool NothingUnread(MsgKind kind);
   // Runs systemSql, or groupSql with ?1 the box, over the kind (its unread part
   // when unreadOnly), journaling one row per message or group it touches.
   bool ChangeKind(MsgKind kind, bool unreadOnly, const char* systemSql, const char* groupSql,
