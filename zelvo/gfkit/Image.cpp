@@ -95,8 +95,24 @@ std::vector<Image::Frame> FramesOf(GdkPixbufAnimation* animation, size_t count) 
   return frames;
 }
 
+// The loader for the format the data's first bytes name; an unnamed format is
+// left to the library to guess, which costs more than many a small decode.
+GdkPixbufLoader* LoaderFor(const unsigned char* d, size_t n) {
+  static constexpr struct {
+    const char* magic;
+    size_t length;
+    const char* type;
+  } kFormats[] = {{"\x89PNG\r\n\x1a\n", 8, "png"}, {"GIF8", 4, "gif"}, {"\xff\xd8\xff", 3, "jpeg"}, {"BM", 2, "bmp"}};
+  for (const auto& f : kFormats) {
+    if (n < f.length || std::memcmp(d, f.magic, f.length) != 0) continue;
+    if (GdkPixbufLoader* typed = gdk_pixbuf_loader_new_with_type(f.type, nullptr)) return typed;
+    break;
+  }
+  return gdk_pixbuf_loader_new();
+}
+
 std::shared_ptr<Image> FromBytes(const unsigned char* data, size_t length, bool allFrames) {
-  GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+  GdkPixbufLoader* loader = LoaderFor(data, length);
   bool ok = gdk_pixbuf_loader_write(loader, data, length, nullptr);
   ok = gdk_pixbuf_loader_close(loader, nullptr) && ok;
   std::vector<Image::Frame> frames;
