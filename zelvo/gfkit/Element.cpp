@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string_view>
 #include <unordered_map>
 
 #include <zelvo/gf/GFClassIds.h>
@@ -325,11 +326,12 @@ HRESULT Element::FindChild(LPCWSTR name, REFIID iid, void** child) {
   if (!child) return E_POINTER;
   *child = nullptr;
   if (destroyed_ || !name) return E_FAIL;
+  const std::u16string_view wanted(name);
   std::vector<Element*> queue{this};
   for (size_t i = 0; i < queue.size(); ++i) {
     for (auto& c : queue[i]->children_) {
       Element* e = c.element;
-      if (e->name_ == name && SUCCEEDED(e->Public()->QueryInterface(iid, child)) && *child) return S_OK;
+      if (e->name_ == wanted && SUCCEEDED(e->Public()->QueryInterface(iid, child)) && *child) return S_OK;
       queue.push_back(e);
     }
   }

@@ -70,7 +70,7 @@ void Element::Paint(cairo_t* cr) {
   ComPtr<Element> self(this);
   LONG w = rect_.Width(), h = rect_.Height();
   cairo_save(cr);
-  PaintSelf(cr, w, h);
+  PaintSelf(cr, w, h, true);
   if (outer_) {
     CanvasImpl canvas{cr, this};
     GFMessage m;
@@ -153,7 +153,35 @@ bool Element::PaintsOpaqueBackground() const {
   return (BackgroundColor(style) >> 24) == 0xFF;
 }
 
-void Element::PaintSelf(cairo_t* cr, LONG w, LONG h) {
+void Element::AddUncoveredArea(cairo_t* cr, LONG w, LONG h) const {
+  // What an opaque child fills is painted over whole: the parent's fill there
+  // would only be painted again.
+  cairo_region_t* area = nullptr;
+  for (const Child& c : children_) {
+    const Element* e = c.element;
+    if (!e->PaintsOpaqueBackground()) continue;
+    if (!area) {
+      const cairo_rectangle_int_t all{0, 0, static_cast<int>(w), static_cast<int>(h)};
+      area = cairo_region_create_rectangle(&all);
+    }
+    const RECT& r = e->rect_;
+    const cairo_rectangle_int_t covered{static_cast<int>(r.left), static_cast<int>(r.top - scrollY_),
+                                        static_cast<int>(r.Width()), static_cast<int>(r.Height())};
+    cairo_region_subtract_rectangle(area, &covered);
+  }
+  if (!area) {
+    cairo_rectangle(cr, 0, 0, w, h);
+    return;
+  }
+  for (int i = 0, n = cairo_region_num_rectangles(area); i < n; ++i) {
+    cairo_rectangle_int_t r;
+    cairo_region_get_rectangle(area, i, &r);
+    cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+  }
+  cairo_region_destroy(area);
+}
+
+void Element::PaintSelf(cairo_t* cr, LONG w, LONG h, bool childrenFollow) {
   RECT r{0, 0, w, h};
   DWORD color = text_.color;
   const StyleClass* style = styleClass_.empty() ? nullptr : UiConfig::Get().FindStyle(styleClass_);
@@ -164,6 +192,8 @@ void Element::PaintSelf(cairo_t* cr, LONG w, LONG h) {
     SetSourceArgb(cr, bg);
     if (IsButtonKind(kind_) && !skin_.size()) {
       ButtonFace::RoundedPath(cr, w, h);
+    } else if (childrenFollow) {
+      AddUncoveredArea(cr, w, h);
     } else {
       cairo_rectangle(cr, 0, 0, w, h);
     }
@@ -189,7 +219,7 @@ HRESULT Element::DrawAt(GFCanvas* canvas, const RECT* rect) {
   drawnBy_ = c->owner;
   cairo_save(c->cr);
   cairo_translate(c->cr, rect->left, rect->top);
-  PaintSelf(c->cr, rect->Width(), rect->Height());
+  PaintSelf(c->cr, rect->Width(), rect->Height(), false);
   cairo_restore(c->cr);
   return S_OK;
 }
