@@ -337,7 +337,9 @@ void Element::LayoutChildren() {
   inLayout_ = true;
   if (layout_) {
     layout_->Arrange(*this);
-  } else {
+  } else if (std::any_of(children_.begin(), children_.end(), [](const Child& c) { return c.element->autoSize_; })) {
+    // Placed children keep their rectangles; only those sized by their
+    // content measure again, and that may change the list.
     std::vector<Child> kids = children_;
     for (auto& c : kids)
       if (c.element->autoSize_) c.element->SetRectInternal(c.element->rect_, true);
