@@ -55,6 +55,15 @@ FloorRow MainWindowChrome(IGFWin* window, const std::string& resources) {
                    {u"BtnSwitchToWidget", "btn_widget_normal.png"},
                    {u"BtnClear", "btn_clear_normal.png"},
                    {u"ImgLineTop", "line_1.png"}};
+  // The shown list's scroll bar, its track and its thumb (the rows of every
+  // benchmark overflow the list).
+  for (LPCWSTR list : {u"DynamicContainer", u"ShareContainer", u"MyShareContainer", u"SystemContainer"}) {
+    ComPtr<IGFElement> container = Named(window, list);
+    if (!container || !container->IsVisible()) continue;
+    const RECT r = RectIn(container.Get(), window);
+    chrome.fills.push_back(RECT{r.right - GF_SCROLLBAR_WIDTH, r.top, r.right, r.bottom});
+    chrome.fills.push_back(RECT{r.right - GF_SCROLLBAR_WIDTH + 1, r.top, r.right - 1, r.top + (r.bottom - r.top) / 4});
+  }
   for (const auto& p : kPictures)
     if (ComPtr<IGFElement> element = Named(window, p.element); element && element->IsVisible())
       chrome.pictures.push_back({resources + p.picture, RectIn(element.Get(), window)});

@@ -1,7 +1,7 @@
 // What a window draws besides its rows, taken from the window as it stands,
 // for the floors: the texts of its visible elements and the main window's
 // chrome (the top frame's fill, the tabs, the title icon, the buttons' skins,
-// the line under the tabs).
+// the line under the tabs, the list's scroll bar).
 #pragma once
 
 #include <string>
