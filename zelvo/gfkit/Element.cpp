@@ -542,9 +542,9 @@ HRESULT Element::SetText(LPCWSTR text) {
   if (destroyed_) return E_FAIL;
   // The same text again (a row drawing its parts sets each at every paint)
   // changes nothing to lay out or repaint.
-  std::u16string value = FromPtr(text);
+  const std::u16string_view value = text ? std::u16string_view(text) : std::u16string_view();
   if (value == textValue_) return S_OK;
-  textValue_ = std::move(value);
+  textValue_.assign(value);
   if (autoSize_) SetRectInternal(rect_, false);
   if (parent_ && parent_->layoutMode_ == GF_LAYOUT_HLINE) parent_->ChildrenChanged();
   InvalidateSelf();

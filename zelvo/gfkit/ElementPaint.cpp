@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <utility>
 #include <unordered_map>
 
 #include <zelvo/gf/GFClassIds.h>
@@ -50,6 +52,40 @@ struct ButtonFace {
       if (!*bg) *bg = face;
     }
     if (!b.enabled_) *color = 0xFFA0A0A0;
+  }
+
+  // The plain face's shape, as coverage: made once for each size, so that
+  // faces of one size (a row of tabs) share it. Masking a colour with it puts
+  // on the canvas what filling the shape's path there does.
+  static cairo_surface_t* RoundedMask(LONG w, LONG h) {
+    static std::map<std::pair<LONG, LONG>, cairo_surface_t*> masks;
+    const auto key = std::make_pair(w, h);
+    if (auto found = masks.find(key); found != masks.end()) return found->second;
+    cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, static_cast<int>(w), static_cast<int>(h));
+    if (cairo_surface_status(mask) != CAIRO_STATUS_SUCCESS) {
+      cairo_surface_destroy(mask);
+      return nullptr;
+    }
+    cairo_t* cr = cairo_create(mask);
+    RoundedPath(cr, w, h);
+    cairo_fill(cr);
+    cairo_destroy(cr);
+    constexpr size_t kSizes = 16;
+    if (masks.size() >= kSizes) {
+      for (auto& [size, kept] : masks) cairo_surface_destroy(kept);
+      masks.clear();
+    }
+    masks.emplace(key, mask);
+    return mask;
+  }
+
+  static void FillRounded(cairo_t* cr, LONG w, LONG h) {
+    if (cairo_surface_t* mask = w > 0 && h > 0 ? RoundedMask(w, h) : nullptr) {
+      cairo_mask_surface(cr, mask, 0, 0);
+      return;
+    }
+    RoundedPath(cr, w, h);
+    cairo_fill(cr);
   }
 
   static void RoundedPath(cairo_t* cr, LONG w, LONG h) {
@@ -191,13 +227,14 @@ void Element::PaintSelf(cairo_t* cr, LONG w, LONG h, bool childrenFollow) {
   if (bg >> 24) {
     SetSourceArgb(cr, bg);
     if (IsButtonKind(kind_) && !skin_.size()) {
-      ButtonFace::RoundedPath(cr, w, h);
-    } else if (childrenFollow) {
-      AddUncoveredArea(cr, w, h);
+      ButtonFace::FillRounded(cr, w, h);
     } else {
-      cairo_rectangle(cr, 0, 0, w, h);
+      if (childrenFollow)
+        AddUncoveredArea(cr, w, h);
+      else
+        cairo_rectangle(cr, 0, 0, w, h);
+      cairo_fill(cr);
     }
-    cairo_fill(cr);
   }
   ReadToldPicture();
   if (image_ && (IsImageKind(kind_) || !IsButtonKind(kind_)))
