@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 #include <zelvo/gf/GFClassIds.h>
 
@@ -327,15 +328,25 @@ HRESULT Element::FindChild(LPCWSTR name, REFIID iid, void** child) {
   *child = nullptr;
   if (destroyed_ || !name) return E_FAIL;
   const std::u16string_view wanted(name);
-  std::vector<Element*> queue{this};
-  for (size_t i = 0; i < queue.size(); ++i) {
+  // Breadth first, so that the shallowest element of the name is found. Rows
+  // look up each of their parts: the queue's room goes on to the next search
+  // (one made meanwhile, from a QueryInterface, makes its own).
+  static std::vector<Element*> spare;
+  std::vector<Element*> queue = std::exchange(spare, {});
+  queue.assign(1, this);
+  HRESULT found = E_FAIL;
+  for (size_t i = 0; i < queue.size() && found != S_OK; ++i) {
     for (auto& c : queue[i]->children_) {
       Element* e = c.element;
-      if (e->name_ == wanted && SUCCEEDED(e->Public()->QueryInterface(iid, child)) && *child) return S_OK;
+      if (e->name_ == wanted && SUCCEEDED(e->Public()->QueryInterface(iid, child)) && *child) {
+        found = S_OK;
+        break;
+      }
       queue.push_back(e);
     }
   }
-  return E_FAIL;
+  spare = std::move(queue);
+  return found;
 }
 
 LONG Element::GetChildCount() {

@@ -283,6 +283,7 @@ class LineLayout final : public ChildLayout {
   void Arrange(Element& p) override {
     LONG W = p.rect_.Width();
     std::vector<Element*> shown;
+    shown.reserve(p.children_.size());
     for (auto& c : p.children_)
       if (!c.element->hidden_ && !c.element->destroyed_) shown.push_back(c.element);
     std::vector<LONG> widths(shown.size());
