@@ -22,6 +22,9 @@ inline bool IsImageKind(Kind k) {
 // list says neither side.
 unsigned ParseAnchor(std::u16string_view text);
 
+// Forgets the shapes of plain button faces kept for reuse.
+void DropButtonFaceMasks();
+
 inline constexpr DWORD kLinePreset = GF_DT_SINGLELINE | GF_DT_VCENTER | GF_DT_END_ELLIPSIS | GF_DT_NOPREFIX;
 inline constexpr LONG kScrollBarWidth = GF_SCROLLBAR_WIDTH;
 inline constexpr LONG kWheelStep = 40;

@@ -57,8 +57,16 @@ struct ButtonFace {
   // The plain face's shape, as coverage: made once for each size, so that
   // faces of one size (a row of tabs) share it. Masking a colour with it puts
   // on the canvas what filling the shape's path there does.
+  static std::map<std::pair<LONG, LONG>, cairo_surface_t*>& Masks() {
+    static auto* masks = new std::map<std::pair<LONG, LONG>, cairo_surface_t*>;  // kept past exit, as the font map is
+    return *masks;
+  }
+  static void DropMasks() {
+    for (auto& [size, kept] : Masks()) cairo_surface_destroy(kept);
+    Masks().clear();
+  }
   static cairo_surface_t* RoundedMask(LONG w, LONG h) {
-    static std::map<std::pair<LONG, LONG>, cairo_surface_t*> masks;
+    auto& masks = Masks();
     const auto key = std::make_pair(w, h);
     if (auto found = masks.find(key); found != masks.end()) return found->second;
     cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, static_cast<int>(w), static_cast<int>(h));
@@ -71,10 +79,7 @@ struct ButtonFace {
     cairo_fill(cr);
     cairo_destroy(cr);
     constexpr size_t kSizes = 16;
-    if (masks.size() >= kSizes) {
-      for (auto& [size, kept] : masks) cairo_surface_destroy(kept);
-      masks.clear();
-    }
+    if (masks.size() >= kSizes) DropMasks();
     masks.emplace(key, mask);
     return mask;
   }
@@ -98,6 +103,10 @@ struct ButtonFace {
     cairo_close_path(cr);
   }
 };
+
+void DropButtonFaceMasks() {
+  ButtonFace::DropMasks();
+}
 
 // Painting
 
