@@ -1,7 +1,8 @@
 // Schema versions: a store of version 1 (checked in, made by the build of that
 // version: data/README.md) opens in this build with every record as it was; a
-// store of a newer version than this build knows is refused, byte for byte
-// untouched.
+// store of version 3 loses the system messages' whole-table unread index and
+// still counts and marks right; a store of a newer version than this build
+// knows is refused, byte for byte untouched.
 #include <gtest/gtest.h>
 
 #include "PushRelayTestSupport.h"
@@ -20,6 +21,19 @@ std::string Listed(PushRelayStore& store) {
   }
   Pushctl::Run(std::get<Pushctl::Command>(Pushctl::Parse({"counts", "--json"})).verb, store, out, err);
   return out.str();
+}
+
+// One integer a statement of its own answers on a connection of its own.
+std::int64_t RawInt(const std::filesystem::path& file, const char* sql) {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3_stmt* statement = nullptr;
+  std::int64_t value = -1;
+  if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW)
+    value = sqlite3_column_int64(statement, 0);
+  sqlite3_finalize(statement);
+  sqlite3_close(db);
+  return value;
 }
 
 std::int64_t UserVersion(const std::filesystem::path& file) {
@@ -52,7 +66,53 @@ TEST(SchemaVersions, VersionOneStoreOpensWithEveryRecordAndIsBroughtUpToDate) {
     EXPECT_TRUE(opened.store->Clear(MsgKind::Share));
     EXPECT_EQ(opened.store->MessageCount(MsgKind::Share), 0u);
   }
-  EXPECT_EQ(UserVersion(file), 3);
+  EXPECT_EQ(UserVersion(file), 4);
+  EXPECT_EQ(StoreFaults::IntegrityCheck(file), "ok");
+}
+
+TEST(SchemaVersions, VersionThreeStoreDropsTheWholeTableUnreadIndexAndCountsUnreadRight) {
+  PushRelayTest::TempRoot root;
+  const std::filesystem::path file = root.Data() / PushRelayStore::kFileName;
+  std::vector<DWORD> ids;
+  {
+    PushRelayStore::OpenResult opened = PushRelayStore::Open(root.Data());
+    ASSERT_TRUE(opened.store) << opened.error;
+    for (DWORD i = 0; i < 4; ++i)
+      ids.push_back(opened.store->PostSystem({.time = 1900000000 + i, .title = "m" + std::to_string(i)}).value_or(0));
+    ASSERT_TRUE(opened.store->MarkSystemRead(ids[0], true));
+  }
+  // What a build of version 3 left: the same tables with the index it kept.
+  {
+    sqlite3* db = nullptr;
+    sqlite3_open(file.c_str(), &db);
+    ASSERT_EQ(sqlite3_exec(db, "CREATE INDEX system_msg_by_unread ON system_msg(unread); PRAGMA user_version = 3",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+  }
+  constexpr char kIndexKept[] = "SELECT COUNT(*) FROM sqlite_master WHERE name = 'system_msg_by_unread'";
+  ASSERT_EQ(RawInt(file, kIndexKept), 1);
+  {
+    PushRelayStore::OpenResult opened = PushRelayStore::Open(root.Data());
+    ASSERT_TRUE(opened.store) << opened.error;
+    PushRelayStore& store = *opened.store;
+    EXPECT_EQ(store.UnreadCount(MsgKind::System), 3u);
+    EXPECT_EQ(store.MessageCount(MsgKind::System), 4u);
+    EXPECT_TRUE(store.MarkSystemRead(ids[1], true));
+    EXPECT_FALSE(store.MarkSystemRead(ids[1], true)) << "a message read already is no change";
+    EXPECT_TRUE(store.MarkSystemRead(ids[0], false));
+    EXPECT_EQ(store.UnreadCount(MsgKind::System), 3u);
+    SystemMsgRecord* unread = nullptr;
+    ASSERT_EQ(store.SystemList(0, true, &unread), 3u);
+    EXPECT_EQ(unread[2].msgId, ids[0]);
+    store.FreeSystemList(unread);
+    EXPECT_TRUE(store.MarkKindRead(MsgKind::System));
+    EXPECT_EQ(store.UnreadCount(MsgKind::System), 0u);
+    EXPECT_EQ(store.AllUnreadCount(), 0u);
+  }
+  EXPECT_EQ(UserVersion(file), 4);
+  EXPECT_EQ(RawInt(file, kIndexKept), 0);
+  EXPECT_EQ(RawInt(file, "SELECT COUNT(*) FROM system_msg WHERE unread = 1"), 0);
   EXPECT_EQ(StoreFaults::IntegrityCheck(file), "ok");
 }
 
@@ -70,7 +130,7 @@ TEST(SchemaVersions, NewerStoreIsRefusedWithAClearErrorAndLeftUntouched) {
   PushRelayStore::OpenResult opened = PushRelayStore::Open(root.Data());
   EXPECT_FALSE(opened.store);
   EXPECT_FALSE(opened.setAside);
-  EXPECT_NE(opened.error.find("newer program (schema 9; this one knows 3)"), std::string::npos) << opened.error;
+  EXPECT_NE(opened.error.find("newer program (schema 9; this one knows 4)"), std::string::npos) << opened.error;
   EXPECT_EQ(StoreFaults::ReadAll(file), bytes) << "the newer store was changed";
   EXPECT_EQ(StoreFaults::SetAsideFiles(root.Data()), 0);
 }

@@ -83,8 +83,14 @@ void ChangeRelay::OnFolderEvent() {
   while ((length = ::read(inotifyFd_, buffer, sizeof buffer)) > 0) {
     for (char* at = buffer; at < buffer + length;) {
       auto* event = reinterpret_cast<inotify_event*>(at);
-      if (event->len > 0 && std::string_view(event->name).starts_with(kStoreFilePrefix)) ours = true;
       if (event->mask & IN_Q_OVERFLOW) ours = true;
+      // The database's own writes say nothing a reader can use yet: a writer
+      // rewrites the signal file once its change can be read. Files coming and
+      // going are heard, to be mended.
+      const std::string_view name = event->len > 0 ? std::string_view(event->name) : std::string_view();
+      if (name.starts_with(kStoreFilePrefix) &&
+          (name == PushRelayStore::kSignalFileName || !(event->mask & (IN_MODIFY | IN_CLOSE_WRITE))))
+        ours = true;
       at += sizeof(inotify_event) + event->len;
     }
   }
