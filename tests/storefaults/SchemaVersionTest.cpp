@@ -1,7 +1,7 @@
 // Schema versions: a store of version 1 (checked in, made by the build of that
 // version: data/README.md) opens in this build with every record as it was; a
 // store of version 3 loses the system messages' whole-table unread index and
-// still counts and marks right; a store of a newer version than this build
+// its journal's id sequence, and still counts, marks and journals right; a store of a newer version than this build
 // knows is refused, byte for byte untouched.
 #include <gtest/gtest.h>
 
@@ -70,7 +70,7 @@ TEST(SchemaVersions, VersionOneStoreOpensWithEveryRecordAndIsBroughtUpToDate) {
   EXPECT_EQ(StoreFaults::IntegrityCheck(file), "ok");
 }
 
-TEST(SchemaVersions, VersionThreeStoreDropsTheWholeTableUnreadIndexAndCountsUnreadRight) {
+TEST(SchemaVersions, VersionThreeStoreDropsTheUnreadIndexAndTheJournalSequenceAndCountsRight) {
   PushRelayTest::TempRoot root;
   const std::filesystem::path file = root.Data() / PushRelayStore::kFileName;
   std::vector<DWORD> ids;
@@ -81,21 +81,38 @@ TEST(SchemaVersions, VersionThreeStoreDropsTheWholeTableUnreadIndexAndCountsUnre
       ids.push_back(opened.store->PostSystem({.time = 1900000000 + i, .title = "m" + std::to_string(i)}).value_or(0));
     ASSERT_TRUE(opened.store->MarkSystemRead(ids[0], true));
   }
-  // What a build of version 3 left: the same tables with the index it kept.
+  // What a build of version 3 left: the same tables with the index it kept,
+  // and the journal with its own id sequence.
   {
     sqlite3* db = nullptr;
     sqlite3_open(file.c_str(), &db);
-    ASSERT_EQ(sqlite3_exec(db, "CREATE INDEX system_msg_by_unread ON system_msg(unread); PRAGMA user_version = 3",
+    ASSERT_EQ(sqlite3_exec(db,
+                           "CREATE INDEX system_msg_by_unread ON system_msg(unread);"
+                           "CREATE TABLE old_journal(id INTEGER PRIMARY KEY AUTOINCREMENT, kind INTEGER NOT NULL, "
+                           "events INTEGER NOT NULL, app_id INTEGER NOT NULL DEFAULT 0, share_kind INTEGER NOT NULL "
+                           "DEFAULT 0, third_key INTEGER NOT NULL DEFAULT 0, msg_id INTEGER NOT NULL DEFAULT 0, "
+                           "description TEXT NOT NULL DEFAULT '', made_at INTEGER NOT NULL);"
+                           "INSERT INTO old_journal SELECT * FROM change_journal; DROP TABLE change_journal;"
+                           "ALTER TABLE old_journal RENAME TO change_journal; PRAGMA user_version = 3",
                            nullptr, nullptr, nullptr),
               SQLITE_OK);
     sqlite3_close(db);
   }
   constexpr char kIndexKept[] = "SELECT COUNT(*) FROM sqlite_master WHERE name = 'system_msg_by_unread'";
+  constexpr char kJournalSequence[] = "SELECT COUNT(*) FROM sqlite_sequence WHERE name = 'change_journal'";
+  constexpr char kJournalRows[] = "SELECT COUNT(*) FROM change_journal";
   ASSERT_EQ(RawInt(file, kIndexKept), 1);
+  ASSERT_EQ(RawInt(file, kJournalSequence), 1);
+  const std::int64_t journalRows = RawInt(file, kJournalRows);
+  const std::int64_t newestJournalId = RawInt(file, "SELECT MAX(id) FROM change_journal");
+  ASSERT_EQ(journalRows, 5);
   {
     PushRelayStore::OpenResult opened = PushRelayStore::Open(root.Data());
     ASSERT_TRUE(opened.store) << opened.error;
     PushRelayStore& store = *opened.store;
+    // The journal kept its rows, and a reader after the newest goes on hearing.
+    EXPECT_EQ(store.LastJournalId(), newestJournalId);
+    EXPECT_EQ(store.JournalAfter(0, 100).size(), static_cast<std::size_t>(journalRows));
     EXPECT_EQ(store.UnreadCount(MsgKind::System), 3u);
     EXPECT_EQ(store.MessageCount(MsgKind::System), 4u);
     EXPECT_TRUE(store.MarkSystemRead(ids[1], true));
@@ -109,9 +126,13 @@ TEST(SchemaVersions, VersionThreeStoreDropsTheWholeTableUnreadIndexAndCountsUnre
     EXPECT_TRUE(store.MarkKindRead(MsgKind::System));
     EXPECT_EQ(store.UnreadCount(MsgKind::System), 0u);
     EXPECT_EQ(store.AllUnreadCount(), 0u);
+    const std::vector<PushRelay::JournalEntry> heard = store.JournalAfter(newestJournalId, 100);
+    ASSERT_EQ(heard.size(), 5u);  // two marks that changed, then the kind's three unread
+    for (std::size_t i = 0; i < heard.size(); ++i) EXPECT_EQ(heard[i].id, newestJournalId + 1 + std::int64_t(i));
   }
   EXPECT_EQ(UserVersion(file), 4);
   EXPECT_EQ(RawInt(file, kIndexKept), 0);
+  EXPECT_EQ(RawInt(file, kJournalSequence), 0);
   EXPECT_EQ(RawInt(file, "SELECT COUNT(*) FROM system_msg WHERE unread = 1"), 0);
   EXPECT_EQ(StoreFaults::IntegrityCheck(file), "ok");
 }

@@ -26,7 +26,7 @@ namespace {
 // their items, and each kind's message count kept in step by triggers; 4: the
 // system messages' whole-table index of the unread flag dropped, since the
 // partial index of the unread rows serves every query of it and each read mark
-// wrote both.
+// wrote both, and the journal's id sequence dropped (see kUpgrade).
 constexpr int kSchemaVersion = 4;
 // The journal keeps this many rows; a reader further behind skips ahead.
 constexpr int kJournalRows = 10000;
@@ -65,7 +65,7 @@ CREATE INDEX IF NOT EXISTS group_item_by_unread ON group_item(box, unread);
 CREATE TABLE IF NOT EXISTS shielded_app(
   app_id INTEGER PRIMARY KEY);
 CREATE TABLE IF NOT EXISTS change_journal(
-  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  id INTEGER PRIMARY KEY,
   kind INTEGER NOT NULL,
   events INTEGER NOT NULL,
   app_id INTEGER NOT NULL DEFAULT 0,
@@ -95,12 +95,31 @@ END;
 )sql";
 
 // When a store of an older build is brought up to this one: the totals counted
-// once (builds before 3 kept none; from then on the triggers keep them), and
-// the index that 4 no longer keeps dropped.
+// once (builds before 3 kept none; from then on the triggers keep them), the
+// index that 4 no longer keeps dropped, and the journal made again without its
+// own id sequence, its rows and ids as they were. A journal row's id is one
+// more than the newest row's, which is never deleted (only rows far behind it
+// are), so ids still only grow; the sequence cost each change one more page
+// written (the same one a post writes for the message's own id).
 constexpr char kUpgrade[] = R"sql(
 INSERT OR REPLACE INTO kind_total(kind, total) SELECT 4, COUNT(*) FROM system_msg;
 INSERT OR REPLACE INTO kind_total(kind, total) SELECT box, COUNT(*) FROM group_item GROUP BY box;
 DROP INDEX IF EXISTS system_msg_by_unread;
+CREATE TABLE change_journal_made_again(
+  id INTEGER PRIMARY KEY,
+  kind INTEGER NOT NULL,
+  events INTEGER NOT NULL,
+  app_id INTEGER NOT NULL DEFAULT 0,
+  share_kind INTEGER NOT NULL DEFAULT 0,
+  third_key INTEGER NOT NULL DEFAULT 0,
+  msg_id INTEGER NOT NULL DEFAULT 0,
+  description TEXT NOT NULL DEFAULT '',
+  made_at INTEGER NOT NULL);
+INSERT INTO change_journal_made_again(id, kind, events, app_id, share_kind, third_key, msg_id, description, made_at)
+  SELECT id, kind, events, app_id, share_kind, third_key, msg_id, description, made_at FROM change_journal;
+DROP TABLE change_journal;
+ALTER TABLE change_journal_made_again RENAME TO change_journal;
+DELETE FROM sqlite_sequence WHERE name = 'change_journal';
 )sql";
 
 // The system messages' kind in kind_total is their kind bit.
