@@ -86,20 +86,18 @@ std::u16string HeadPicturePath(WORD number, HeadPictureSize size) {
 namespace {
 
 // The avatar of a friend whose details were looked up already (nothing: the
-// data center has none).
-ComPtr<IGFElement> MakeAvatarOf(DWORD friendId, const std::optional<FriendDetails>& details) {
+// data center has none); *file is the head picture it shows, left empty for
+// the friend's own picture.
+ComPtr<IGFElement> MakeAvatarOf(DWORD friendId, const std::optional<FriendDetails>& details, std::u16string* file) {
   if (friendId == 0) return nullptr;
   ComPtr<IGFElement> image;
   IKVPlatformCore* core = Util::Core::GetPlatformCore();
   if (!core || FAILED(core->CreateObject(CLSID_GFImage, IGFElement::iid, image.PutVoid())) || !image)
     return nullptr;
 
-  if (!details) {
-    image->SetImageFile(HeadPicturePath(0, HeadPictureSize::Normal).c_str());
-    return image;
-  }
-  if (!LoadOwnPicture(image.Get(), details->FriendKey()))
-    image->SetImageFile(HeadPicturePath(details->HeadNumber(), HeadPictureSize::Normal).c_str());
+  if (details && LoadOwnPicture(image.Get(), details->FriendKey())) return image;
+  *file = HeadPicturePath(details ? details->HeadNumber() : 0, HeadPictureSize::Normal);
+  image->SetImageFile(file->c_str());
   return image;
 }
 
@@ -107,7 +105,8 @@ ComPtr<IGFElement> MakeAvatarOf(DWORD friendId, const std::optional<FriendDetail
 
 ComPtr<IGFElement> MakeAvatar(DWORD friendId) {
   if (friendId == 0) return nullptr;
-  return MakeAvatarOf(friendId, FriendDetails::Lookup(friendId));
+  std::u16string file;
+  return MakeAvatarOf(friendId, FriendDetails::Lookup(friendId), &file);
 }
 
 void CompleteFriendEntry(FriendEntry& entry, NameFallback fallback) {
@@ -125,12 +124,13 @@ void CompleteFriendEntry(FriendEntry& entry, NameFallback fallback) {
   entry.SetDisplayName(name.Str());
 
   entry.SetAvatar(nullptr);
-  ComPtr<IGFElement> avatar = MakeAvatarOf(entry.FriendId(), details);
+  std::u16string file;
+  ComPtr<IGFElement> avatar = MakeAvatarOf(entry.FriendId(), details, &file);
   if (avatar) {
     avatar->SetDrawMode(GF_IMAGE_STRETCH);
     avatar->SetDrawQuality(GF_QUALITY_BEST);
   }
-  entry.SetAvatar(std::move(avatar));
+  entry.SetAvatar(std::move(avatar), std::move(file));
 }
 
 }  // namespace FriendAvatar
