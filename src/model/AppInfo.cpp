@@ -5,10 +5,10 @@
 #include <span>
 
 #include <zelvo/groundwork/CKVStringW.h>
-#include <zelvo/groundwork/KVFileSystem.h>
 
 #include "host/HostApi.h"
 #include "hosting/AppPackage.h"
+#include "model/FileLooks.h"
 
 namespace AppInfo {
 namespace {
@@ -46,7 +46,7 @@ std::optional<std::u16string> Answer(DWORD appId, const WCHAR* key) {
 
 bool TakeIcon(DWORD appId, const WCHAR* key, std::u16string* iconPath) {
   std::optional<std::u16string> path = Answer(appId, key);
-  if (!path || !FS::IsFileExist(path->c_str())) return false;
+  if (!path || !FileThereThisTurn(*path)) return false;
   *iconPath = std::move(*path);
   return true;
 }

@@ -2,18 +2,16 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <mutex>
-#include <unordered_map>
 
 #include <zelvo/gf/GFClassIds.h>
 #include <zelvo/groundwork/CKVStringW.h>
 #include <zelvo/groundwork/KVData.h>
 #include <zelvo/groundwork/KVFileSystem.h>
-#include <zelvo/groundwork/KVRunLoop.h>
 #include <zelvo/groundwork/PlatformCore.h>
 #include <zelvo/groundwork/UtilConvert.h>
 
 #include "host/PlatformAccess.h"
+#include "model/FileLooks.h"
 #include "model/FriendDetails.h"
 
 namespace FriendAvatar {
@@ -53,23 +51,6 @@ bool LoadOwnPicture(IGFElement* image, DWORD friendKey) {
   return true;
 }
 
-// The built-in head pictures are a few files that every row asks about: each
-// is looked at once per turn of the loop, as the framework looks at the
-// pictures it shows; one added or removed counts from the next turn.
-bool HeadPictureThere(const std::u16string& path) {
-  static std::mutex lock;
-  static std::uint64_t turn = 0;
-  static std::unordered_map<std::u16string, bool> seen;
-  std::lock_guard hold(lock);
-  if (const std::uint64_t now = KVRunLoop::Instance().TurnNumber(); now != turn) {
-    seen.clear();
-    turn = now;
-  }
-  auto [it, added] = seen.try_emplace(path, false);
-  if (added) it->second = FS::IsFileExist(path.c_str());
-  return it->second;
-}
-
 }  // namespace
 
 std::u16string HeadFolder() {
@@ -79,7 +60,7 @@ std::u16string HeadFolder() {
 std::u16string HeadPicturePath(WORD number, HeadPictureSize size) {
   const std::u16string folder = HeadFolder();
   std::u16string path = folder + HeadFileName(static_cast<DWORD>(number) + 1, size);
-  if (HeadPictureThere(path)) return path;
+  if (FileThereThisTurn(path)) return path;
   return folder + HeadFileName(1, size);
 }
 

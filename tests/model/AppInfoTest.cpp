@@ -1,8 +1,16 @@
 // The publish date answer read as a number: the forms the platform writes,
-// and every other text giving 0 (including characters past ASCII anywhere).
+// and every other text giving 0 (including characters past ASCII anywhere);
+// files looked at once a turn.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
+#include <zelvo/groundwork/KVRunLoop.h>
+
 #include "model/AppInfo.h"
+#include "model/FileLooks.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -33,6 +41,23 @@ TEST(AppInfoTest, OnlineDateAnswers) {
       {"a NUL after the digits", std::u16string(u"12\0", 3), 0u},
   };
   for (const Case& c : cases) EXPECT_EQ(AppInfo::ParseOnlineDate(c.answer), c.seconds) << c.what;
+}
+
+// What a turn saw of a file holds to its end; the next turn looks again.
+TEST(AppInfoTest, FilesAreLookedAtOnceATurn) {
+  TempDir folder;
+  const std::filesystem::path file = std::filesystem::path(folder.Path()) / "icon.png";
+  const std::u16string path = folder.FsPath("icon.png").Str();
+  KVRunLoop::Instance().RunOnce(0);
+  EXPECT_FALSE(FileThereThisTurn(path));
+  std::ofstream(file) << "png";
+  EXPECT_FALSE(FileThereThisTurn(path)) << "added during the turn";
+  KVRunLoop::Instance().RunOnce(0);
+  EXPECT_TRUE(FileThereThisTurn(path));
+  std::filesystem::remove(file);
+  EXPECT_TRUE(FileThereThisTurn(path)) << "removed during the turn";
+  KVRunLoop::Instance().RunOnce(0);
+  EXPECT_FALSE(FileThereThisTurn(path));
 }
 
 }  // namespace
