@@ -1,21 +1,23 @@
 #include "host/HeldAppAnswers.h"
 
 #include <cstdint>
-#include <map>
-#include <tuple>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include <zelvo/groundwork/KVRunLoop.h>
 
 namespace HeldAppAnswers {
 namespace {
 
-using Key = std::tuple<DWORD, std::u16string>;
+// By app: each key asked of it and the answer (a row asks a handful of keys).
+using Answers = std::vector<std::pair<std::u16string, std::u16string>>;
 
 struct Held {
   std::uint64_t turn = 0;
   IAppHost* host = nullptr;
   DWORD caller = 0;
-  std::map<Key, std::u16string> answers;
+  std::unordered_map<DWORD, Answers> apps;
 };
 
 // UI thread only, as every host call.
@@ -23,7 +25,7 @@ Held& Current(IAppHost* host, DWORD caller) {
   static Held held;
   const std::uint64_t turn = KVRunLoop::Instance().TurnNumber();
   if (held.turn != turn || held.host != host || held.caller != caller) {
-    held.answers.clear();
+    held.apps.clear();
     held.turn = turn;
     held.host = host;
     held.caller = caller;
@@ -33,19 +35,28 @@ Held& Current(IAppHost* host, DWORD caller) {
 
 }  // namespace
 
-std::optional<std::u16string> Find(IAppHost* host, DWORD caller, DWORD appId, const std::u16string& key) {
+std::optional<std::u16string> Find(IAppHost* host, DWORD caller, DWORD appId, std::u16string_view key) {
   Held& held = Current(host, caller);
-  auto found = held.answers.find(Key{appId, key});
-  if (found == held.answers.end()) return std::nullopt;
-  return found->second;
+  auto app = held.apps.find(appId);
+  if (app == held.apps.end()) return std::nullopt;
+  for (const auto& [asked, answer] : app->second)
+    if (asked == key) return answer;
+  return std::nullopt;
 }
 
-void Hold(IAppHost* host, DWORD caller, DWORD appId, const std::u16string& key, const std::u16string& answer) {
-  Current(host, caller).answers.insert_or_assign(Key{appId, key}, answer);
+void Hold(IAppHost* host, DWORD caller, DWORD appId, std::u16string_view key, const std::u16string& answer) {
+  Answers& answers = Current(host, caller).apps[appId];
+  for (auto& [asked, held] : answers) {
+    if (asked == key) {
+      held = answer;
+      return;
+    }
+  }
+  answers.emplace_back(key, answer);
 }
 
 void Forget() {
-  Current(nullptr, 0).answers.clear();
+  Current(nullptr, 0).apps.clear();
 }
 
 }  // namespace HeldAppAnswers

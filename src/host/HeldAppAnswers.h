@@ -10,6 +10,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <zelvo/groundwork/KVTypes.h>
 
@@ -18,8 +19,8 @@ class IAppHost;
 namespace HeldAppAnswers {
 
 // The answer held for the app's key in this turn from that host and caller.
-std::optional<std::u16string> Find(IAppHost* host, DWORD caller, DWORD appId, const std::u16string& key);
-void Hold(IAppHost* host, DWORD caller, DWORD appId, const std::u16string& key, const std::u16string& answer);
+std::optional<std::u16string> Find(IAppHost* host, DWORD caller, DWORD appId, std::u16string_view key);
+void Hold(IAppHost* host, DWORD caller, DWORD appId, std::u16string_view key, const std::u16string& answer);
 void Forget();
 
 }  // namespace HeldAppAnswers
