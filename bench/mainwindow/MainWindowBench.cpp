@@ -32,6 +32,7 @@
 
 #include "../BenchRatios.h"
 #include "RowsFloor.h"
+#include "WindowFloor.h"
 #include "apphost/AppHost.h"
 #include "apphost/PlatformFileSystems.h"
 #include "hardening/HardeningSupport.h"
@@ -100,16 +101,17 @@ void BM_OpenWarm(benchmark::State& state) {
 }
 
 // What the floor draws: the rows' texts and pictures where the window draws
-// them, taken from one open of the window.
+// them, and the window's chrome, taken from one open of the window.
 std::string Resource(const char* name) {
   return TheStage().root.AppFolder().string() + "/Bundle/Res/" + name;
 }
 
-std::vector<bench::FloorRow> RowsAsDrawn() {
+bench::RowsFloor AsDrawn() {
   std::vector<bench::FloorRow> rows;
   MsgManagerWnd window;
-  if (!window.Create()) return rows;
+  if (!window.Create()) return bench::RowsFloor("system", {}, {});
   window.Activate(MsgKind::System);
+  bench::FloorRow chrome = bench::MainWindowChrome(window.Window(), Resource(""));
   auto* page = static_cast<SystemMsgPage*>(window.Page(MsgKind::System));
   const std::string icon = Resource("system_msg_icon.png"), line = Resource("line_1.png");
   for (SystemMsgItemCtrl* row : page->Rows()) {
@@ -127,11 +129,11 @@ std::vector<bench::FloorRow> RowsAsDrawn() {
         .inView = at.inView});
   }
   window.Destroy();
-  return rows;
+  return bench::RowsFloor("system", std::move(chrome), std::move(rows));
 }
 
 const bench::RowsFloor& Floor() {
-  static bench::RowsFloor floor("system", RowsAsDrawn());
+  static bench::RowsFloor floor = AsDrawn();
   return floor;
 }
 

@@ -89,12 +89,9 @@ void DrawPart(cairo_t* cr, cairo_surface_t* picture, double fx, double fy, doubl
 // its insets.
 class RowsFloor::Pictures {
  public:
-  explicit Pictures(const std::vector<FloorRow>& rows) {
-    for (const FloorRow& row : rows) {
-      if (!row.inView) continue;
-      for (const FloorPicture& p : row.pictures)
-        if (!decoded_.count(p.path)) decoded_.emplace(p.path, Decode(p.path));
-    }
+  Pictures(const FloorRow& chrome, const std::vector<FloorRow>& rows) {
+    Add(chrome);
+    for (const FloorRow& row : rows) Add(row);
   }
   ~Pictures() {
     for (auto& [path, picture] : decoded_)
@@ -125,6 +122,11 @@ class RowsFloor::Pictures {
   }
 
  private:
+  void Add(const FloorRow& row) {
+    if (!row.inView) return;
+    for (const FloorPicture& p : row.pictures)
+      if (!decoded_.count(p.path)) decoded_.emplace(p.path, Decode(p.path));
+  }
   struct Decoded {
     cairo_surface_t* surface = nullptr;
     bool nineSlice = false;
@@ -161,6 +163,7 @@ class RowsFloor::Pictures {
 
 std::vector<PangoLayout*> RowsFloor::LayOutAll() const {
   std::vector<PangoLayout*> layouts;
+  for (const FloorText& t : chrome_.texts) layouts.push_back(LayOut(t));
   for (const FloorRow& row : rows_)
     for (const FloorText& t : row.texts) layouts.push_back(LayOut(t));
   return layouts;
@@ -175,30 +178,35 @@ void Unref(std::vector<PangoLayout*>& layouts) {
 
 }  // namespace
 
+void RowsFloor::DrawRow(cairo_t* cr, const FloorRow& row, const Pictures& pictures,
+                        const std::vector<PangoLayout*>& layouts, size_t& next) {
+  cairo_set_source_rgb(cr, 0.9, 0.91, 0.93);
+  for (const RECT& r : row.fills) cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
+  cairo_fill(cr);
+  for (const FloorPicture& p : row.pictures) pictures.Draw(cr, p);
+  for (const FloorText& t : row.texts) {
+    cairo_save(cr);
+    Clip(cr, t.rect);
+    cairo_set_source_rgb(cr, 0.2, 0.2, 0.2);
+    cairo_move_to(cr, t.rect.left, t.rect.top);
+    pango_cairo_show_layout(cr, layouts[next++]);
+    cairo_restore(cr);
+  }
+}
+
 void RowsFloor::Draw(cairo_surface_t* surface, const Pictures& pictures,
                      const std::vector<PangoLayout*>& layouts) const {
   cairo_t* cr = cairo_create(surface);
   cairo_set_source_rgb(cr, 1, 1, 1);
   cairo_paint(cr);
-  Clip(cr, kView);
   size_t next = 0;
+  DrawRow(cr, chrome_, pictures, layouts, next);
+  Clip(cr, kView);
   for (const FloorRow& row : rows_) {
-    if (!row.inView) {
+    if (row.inView)
+      DrawRow(cr, row, pictures, layouts, next);
+    else
       next += row.texts.size();
-      continue;
-    }
-    for (const FloorPicture& p : row.pictures) pictures.Draw(cr, p);
-    cairo_set_source_rgb(cr, 0.9, 0.91, 0.93);
-    for (const RECT& r : row.fills) cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
-    cairo_fill(cr);
-    for (const FloorText& t : row.texts) {
-      cairo_save(cr);
-      Clip(cr, t.rect);
-      cairo_set_source_rgb(cr, 0.2, 0.2, 0.2);
-      cairo_move_to(cr, t.rect.left, t.rect.top);
-      pango_cairo_show_layout(cr, layouts[next++]);
-      cairo_restore(cr);
-    }
   }
   cairo_destroy(cr);
   cairo_surface_flush(surface);
@@ -208,7 +216,7 @@ void RowsFloor::RunCold(benchmark::State& state) const {
   if (rows_.empty()) return state.SkipWithError("no rows");
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
   for (auto _ : state) {
-    Pictures pictures(rows_);
+    Pictures pictures(chrome_, rows_);
     std::vector<PangoLayout*> layouts = LayOutAll();
     Draw(surface, pictures, layouts);
     Unref(layouts);
@@ -219,7 +227,7 @@ void RowsFloor::RunCold(benchmark::State& state) const {
 void RowsFloor::RunWarm(benchmark::State& state) const {
   if (rows_.empty()) return state.SkipWithError("no rows");
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
-  Pictures pictures(rows_);
+  Pictures pictures(chrome_, rows_);
   std::vector<PangoLayout*> layouts = LayOutAll();
   for (auto _ : state) Draw(surface, pictures, layouts);
   // What the floor drew, to set beside the window's own picture.

@@ -2,7 +2,8 @@
 // Cairo. Taken from one open of the window (the rows' texts, fonts and the
 // widths they are drawn at, their pictures and filled rectangles, where each
 // row stands), it lays out every text (the rows' heights need them all) and
-// draws the rows in the list's view, each picture decoded once. Cold decodes
+// draws the rows in the list's view, each picture decoded once, over the
+// window's chrome. Cold decodes
 // the pictures and lays out the texts anew each time, warm keeps both.
 //
 // Beside it, what the benchmarks of the window measure memory with.
@@ -56,7 +57,10 @@ class RowsFloor {
   static constexpr LONG kWidth = 640, kHeight = 580;
   static constexpr RECT kView{16, 72, 624, 572};
 
-  RowsFloor(std::string name, std::vector<FloorRow> rows) : name_(std::move(name)), rows_(std::move(rows)) {}
+  // `chrome`: what the window draws outside its list (drawn unclipped, its
+  // texts laid out and its pictures decoded as the rows' are).
+  RowsFloor(std::string name, FloorRow chrome, std::vector<FloorRow> rows)
+      : name_(std::move(name)), chrome_(std::move(chrome)), rows_(std::move(rows)) {}
   const std::vector<FloorRow>& Rows() const { return rows_; }
 
   void RunCold(benchmark::State& state) const;
@@ -68,8 +72,12 @@ class RowsFloor {
   class Pictures;
   std::vector<PangoLayout*> LayOutAll() const;
   void Draw(cairo_surface_t* surface, const Pictures& pictures, const std::vector<PangoLayout*>& layouts) const;
+  // Draws row's pictures, fills and texts, its layouts from `next` on.
+  static void DrawRow(cairo_t* cr, const FloorRow& row, const Pictures& pictures,
+                      const std::vector<PangoLayout*>& layouts, size_t& next);
 
   std::string name_;
+  FloorRow chrome_;
   std::vector<FloorRow> rows_;
 };
 

@@ -30,6 +30,7 @@
 
 #include "../BenchRatios.h"
 #include "RowsFloor.h"
+#include "WindowFloor.h"
 #include "ZelvoState.h"
 #include "apphost/AppHost.h"
 #include "apphost/PlatformFileSystems.h"
@@ -192,36 +193,17 @@ void SnapshotIfAsked(MsgManagerWnd& window, const std::string& name) {
     window.Window()->SaveSnapshot((std::filesystem::path(folder) / (name + "-window.png")).c_str());
 }
 
-// The texts of the visible elements under `element` (its buttons, the markup's
-// lines), each on one line as the framework's text lines draw them.
-void AddElementTexts(IGFElement* element, IGFWin* window, bench::FloorRow& row) {
-  if (!element || !element->IsVisible()) return;
-  LPCWSTR text = nullptr;
-  if (SUCCEEDED(element->GetText(&text)) && text && *text) {
-    ComPtr<IGFFont> font;
-    const LONG weight = SUCCEEDED(element->GetFont(font.Put())) && font ? font->GetFontWeight() : 400;
-    row.texts.push_back({Utf8(text), static_cast<int>(weight), bench::RectIn(element, window),
-                         GF_DT_SINGLELINE | GF_DT_END_ELLIPSIS});
-  }
-  for (LONG i = 0; i < element->GetChildCount(); ++i) {
-    ComPtr<IGFElement> child;
-    if (SUCCEEDED(element->GetChildAt(i, child.Put()))) AddElementTexts(child.Get(), window, row);
-  }
-}
-void AddChildTexts(IGFElement* element, IGFWin* window, bench::FloorRow& row) {
-  for (LONG i = 0; i < element->GetChildCount(); ++i) {
-    ComPtr<IGFElement> child;
-    if (SUCCEEDED(element->GetChildAt(i, child.Put()))) AddElementTexts(child.Get(), window, row);
-  }
-}
+using bench::AddChildTexts;
+using bench::AddElementTexts;
 
 constexpr DWORD kWrap = GF_DT_WORDBREAK | GF_DT_END_ELLIPSIS;
 constexpr DWORD kLine = GF_DT_SINGLELINE | GF_DT_END_ELLIPSIS;
 
-std::vector<bench::FloorRow> ShareRows() {
+std::vector<bench::FloorRow> ShareRows(bench::FloorRow& chrome) {
   std::vector<bench::FloorRow> rows;
   Open(MsgKind::Share, [&](MsgManagerWnd& window) {
     SnapshotIfAsked(window, "Share");
+    chrome = bench::MainWindowChrome(window.Window(), Resource(""));
     auto* page = static_cast<ShareMsgPage*>(window.Page(MsgKind::Share));
     const std::string frame = Resource("headcover_normal.gft"), bubble = Resource("bg_tanchukuang_small.gft"),
                       line = Resource("line_1.png");
@@ -259,10 +241,11 @@ std::vector<bench::FloorRow> ShareRows() {
   return rows;
 }
 
-std::vector<bench::FloorRow> MyShareRows() {
+std::vector<bench::FloorRow> MyShareRows(bench::FloorRow& chrome) {
   std::vector<bench::FloorRow> rows;
   Open(MsgKind::MyShare, [&](MsgManagerWnd& window) {
     SnapshotIfAsked(window, "MyShare");
+    chrome = bench::MainWindowChrome(window.Window(), Resource(""));
     auto* page = static_cast<MyShareMsgPage*>(window.Page(MsgKind::MyShare));
     const std::string frame = Resource("headcover_normal.gft"), line = Resource("line_1.png");
     for (MyShareMsgItemCtrl* row : page->Rows()) {
@@ -294,10 +277,11 @@ std::vector<bench::FloorRow> MyShareRows() {
   return rows;
 }
 
-std::vector<bench::FloorRow> DynamicRows() {
+std::vector<bench::FloorRow> DynamicRows(bench::FloorRow& chrome) {
   std::vector<bench::FloorRow> rows;
   Open(MsgKind::Dynamic, [&](MsgManagerWnd& window) {
     SnapshotIfAsked(window, "Dynamic");
+    chrome = bench::MainWindowChrome(window.Window(), Resource(""));
     auto* page = static_cast<DynamicMsgPage*>(window.Page(MsgKind::Dynamic));
     for (DynamicMsgItemCtrl* row : page->Rows()) {
       const DynamicMsg* msg = row->Msg();
@@ -321,7 +305,7 @@ std::vector<bench::FloorRow> DynamicRows() {
 struct Tab {
   const char* name;
   MsgKind kind;
-  std::vector<bench::FloorRow> (*rows)();
+  std::vector<bench::FloorRow> (*rows)(bench::FloorRow& chrome);
 };
 constexpr Tab kTabs[] = {{"Share", MsgKind::Share, ShareRows},
                          {"MyShare", MsgKind::MyShare, MyShareRows},
@@ -330,7 +314,11 @@ constexpr Tab kTabs[] = {{"Share", MsgKind::Share, ShareRows},
 const bench::RowsFloor& FloorOf(const Tab& tab) {
   static std::map<MsgKind, bench::RowsFloor> floors;
   auto found = floors.find(tab.kind);
-  if (found == floors.end()) found = floors.emplace(tab.kind, bench::RowsFloor(tab.name, tab.rows())).first;
+  if (found == floors.end()) {
+    bench::FloorRow chrome;
+    std::vector<bench::FloorRow> rows = tab.rows(chrome);
+    found = floors.emplace(tab.kind, bench::RowsFloor(tab.name, std::move(chrome), std::move(rows))).first;
+  }
   return found->second;
 }
 
