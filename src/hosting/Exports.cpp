@@ -6,6 +6,7 @@
 #include <zelvo/host/AppExports.h>
 #include <zelvo/host/IAppHost.h>
 
+#include "host/HeldAppAnswers.h"
 #include "host/HostApi.h"
 #include "host/HostEvents.h"
 #include "hosting/AppGlobals.h"
@@ -33,6 +34,8 @@ ZELVO_EXPORT bool Startup(IAppHost* host, DWORD appId) {
   HostConnection& connection = Connection();
   if (!host || connection.host) return false;
   connection.host = host;
+  // A new host may sit where the last one was; nothing it answered holds.
+  HeldAppAnswers::Forget();
   Globals().module = new (std::nothrow) AppModule();
   connection.appId = appId;
   // The hub outlives hosts: a new host gets its roaming-setting handler too.
