@@ -11,6 +11,7 @@
 #include "host/HostEvents.h"
 #include "hosting/AppGlobals.h"
 #include "hosting/AppModule.h"
+#include "lists/ComposedAvatars.h"
 #include "pushstore/MsgCenterHub.h"
 
 #define ZELVO_EXPORT extern "C" __attribute__((visibility("default")))
@@ -64,6 +65,8 @@ ZELVO_EXPORT bool Cleanup() {
   Connection().host = nullptr;  // so that anything the teardown calls finds the app stopped
   delete g.module;
   g.module = nullptr;
+  // Kept pictures go with the app, before the framework they belong to.
+  ComposedAvatars::ForgetKept();
   return true;
 }
 

@@ -80,6 +80,7 @@ class KeptAvatars {
     }
     return found->second.image.Get();
   }
+  void Forget() { kept_.clear(); }
 
  private:
   // Enough for every friend of a page at each size a row draws.
@@ -102,6 +103,10 @@ KeptAvatars& Kept() {
 
 std::size_t ComposedAvatars::Compositions() {
   return compositions;
+}
+
+void ComposedAvatars::ForgetKept() {
+  Kept().Forget();
 }
 
 IGFElement* ComposedAvatars::Get(Picture avatar, Picture frame, LONG side, LONG inset) {

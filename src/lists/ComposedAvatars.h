@@ -45,6 +45,9 @@ class ComposedAvatars {
 
   // How many avatars were composed in this process, for every row.
   static std::size_t Compositions();
+  // Lets the avatars kept for every row go (at unload, and as the framework's
+  // caches are dropped): the next rows compose theirs anew.
+  static void ForgetKept();
 
  private:
   using Key = std::tuple<IGFElement*, IGFElement*, LONG, LONG>;
