@@ -138,7 +138,9 @@ TEST_F(GFKitListShift, RowsThatOnlyMovedAreNotPaintedAgain) {
     RECT at{};
     row->GetRect(&at);
     ASSERT_FALSE(Painted(10, 30 + at.top + 1));
-    EXPECT_EQ(std::count_if(row->messages.begin(), row->messages.end(), [](auto& m) { return m.id == GFMSG_PAINT; }), 0)
+    EXPECT_EQ(std::count_if(row->messages.begin(), row->messages.end(),
+                            [](auto& m) { return m.id == GFMSG_PAINT; }),
+              0)
         << "the row at " << at.top << " was painted";
   }
 }

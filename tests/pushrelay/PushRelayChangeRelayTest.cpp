@@ -142,7 +142,8 @@ TEST_F(PushRelayChangeRelayTest, AnotherConnectionsChangesAreHeardWhateverBecame
       {"the first change makes it", [] {}},
       {"written again", [] {}},
       {"deleted", [&] { std::filesystem::remove(signal); }},
-      {"replaced", [&] {
+      {"replaced",
+       [&] {
          const std::filesystem::path other = root_.Data() / "other";
          std::ofstream(other) << "00000000000000000000\n";
          std::filesystem::rename(other, signal);

@@ -1,8 +1,9 @@
 // Schema versions: a store of version 1 (checked in, made by the build of that
 // version: data/README.md) opens in this build with every record as it was; a
 // store of version 3 loses the system messages' whole-table unread index and
-// its journal's id sequence, and still counts, marks and journals right; a store of a newer version than this build
-// knows is refused, byte for byte untouched.
+// its journal's id sequence, and still counts, marks and journals right; a
+// store of a newer version than this build knows is refused, byte for byte
+// untouched.
 #include <gtest/gtest.h>
 
 #include "PushRelayTestSupport.h"
@@ -29,7 +30,8 @@ std::int64_t RawInt(const std::filesystem::path& file, const char* sql) {
   sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
   sqlite3_stmt* statement = nullptr;
   std::int64_t value = -1;
-  if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW)
+  if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK &&
+      sqlite3_step(statement) == SQLITE_ROW)
     value = sqlite3_column_int64(statement, 0);
   sqlite3_finalize(statement);
   sqlite3_close(db);
@@ -78,7 +80,8 @@ TEST(SchemaVersions, VersionThreeStoreDropsTheUnreadIndexAndTheJournalSequenceAn
     PushRelayStore::OpenResult opened = PushRelayStore::Open(root.Data());
     ASSERT_TRUE(opened.store) << opened.error;
     for (DWORD i = 0; i < 4; ++i)
-      ids.push_back(opened.store->PostSystem({.time = 1900000000 + i, .title = "m" + std::to_string(i)}).value_or(0));
+      ids.push_back(
+          opened.store->PostSystem({.time = 1900000000 + i, .title = "m" + std::to_string(i)}).value_or(0));
     ASSERT_TRUE(opened.store->MarkSystemRead(ids[0], true));
   }
   // What a build of version 3 left: the same tables with the index it kept,
@@ -86,15 +89,16 @@ TEST(SchemaVersions, VersionThreeStoreDropsTheUnreadIndexAndTheJournalSequenceAn
   {
     sqlite3* db = nullptr;
     sqlite3_open(file.c_str(), &db);
-    ASSERT_EQ(sqlite3_exec(db,
-                           "CREATE INDEX system_msg_by_unread ON system_msg(unread);"
-                           "CREATE TABLE old_journal(id INTEGER PRIMARY KEY AUTOINCREMENT, kind INTEGER NOT NULL, "
-                           "events INTEGER NOT NULL, app_id INTEGER NOT NULL DEFAULT 0, share_kind INTEGER NOT NULL "
-                           "DEFAULT 0, third_key INTEGER NOT NULL DEFAULT 0, msg_id INTEGER NOT NULL DEFAULT 0, "
-                           "description TEXT NOT NULL DEFAULT '', made_at INTEGER NOT NULL);"
-                           "INSERT INTO old_journal SELECT * FROM change_journal; DROP TABLE change_journal;"
-                           "ALTER TABLE old_journal RENAME TO change_journal; PRAGMA user_version = 3",
-                           nullptr, nullptr, nullptr),
+    ASSERT_EQ(sqlite3_exec(
+                  db,
+                  "CREATE INDEX system_msg_by_unread ON system_msg(unread);"
+                  "CREATE TABLE old_journal(id INTEGER PRIMARY KEY AUTOINCREMENT, kind INTEGER NOT NULL, "
+                  "events INTEGER NOT NULL, app_id INTEGER NOT NULL DEFAULT 0, share_kind INTEGER NOT NULL "
+                  "DEFAULT 0, third_key INTEGER NOT NULL DEFAULT 0, msg_id INTEGER NOT NULL DEFAULT 0, "
+                  "description TEXT NOT NULL DEFAULT '', made_at INTEGER NOT NULL);"
+                  "INSERT INTO old_journal SELECT * FROM change_journal; DROP TABLE change_journal;"
+                  "ALTER TABLE old_journal RENAME TO change_journal; PRAGMA user_version = 3",
+                  nullptr, nullptr, nullptr),
               SQLITE_OK);
     sqlite3_close(db);
   }
@@ -128,7 +132,8 @@ TEST(SchemaVersions, VersionThreeStoreDropsTheUnreadIndexAndTheJournalSequenceAn
     EXPECT_EQ(store.AllUnreadCount(), 0u);
     const std::vector<PushRelay::JournalEntry> heard = store.JournalAfter(newestJournalId, 100);
     ASSERT_EQ(heard.size(), 5u);  // two marks that changed, then the kind's three unread
-    for (std::size_t i = 0; i < heard.size(); ++i) EXPECT_EQ(heard[i].id, newestJournalId + 1 + std::int64_t(i));
+    for (std::size_t i = 0; i < heard.size(); ++i)
+      EXPECT_EQ(heard[i].id, newestJournalId + 1 + std::int64_t(i));
   }
   EXPECT_EQ(UserVersion(file), 4);
   EXPECT_EQ(RawInt(file, kIndexKept), 0);
@@ -151,7 +156,8 @@ TEST(SchemaVersions, NewerStoreIsRefusedWithAClearErrorAndLeftUntouched) {
   PushRelayStore::OpenResult opened = PushRelayStore::Open(root.Data());
   EXPECT_FALSE(opened.store);
   EXPECT_FALSE(opened.setAside);
-  EXPECT_NE(opened.error.find("newer program (schema 9; this one knows 4)"), std::string::npos) << opened.error;
+  EXPECT_NE(opened.error.find("newer program (schema 9; this one knows 4)"), std::string::npos)
+      << opened.error;
   EXPECT_EQ(StoreFaults::ReadAll(file), bytes) << "the newer store was changed";
   EXPECT_EQ(StoreFaults::SetAsideFiles(root.Data()), 0);
 }

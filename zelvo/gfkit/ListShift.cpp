@@ -249,7 +249,8 @@ cairo_region_t* ListShift::StaleAtOldPlaces(LONG dy, POINT content) const {
   std::vector<bool> wanted(sources.size(), false);
   std::size_t left = 0;
   for (std::size_t k = 0; k < sources.size(); ++k) {
-    wanted[k] = sources[k].by && std::any_of(oldPlaces.begin(), oldPlaces.end(), [&](const std::optional<RECT>& place) {
+    wanted[k] = sources[k].by &&
+                std::any_of(oldPlaces.begin(), oldPlaces.end(), [&](const std::optional<RECT>& place) {
                   return place && reachesPlace(*place, sources[k].area);
                 });
     left += wanted[k] ? 1 : 0;

@@ -201,8 +201,8 @@ void MoveRows(unsigned char* data, int stride, int left, int right, int first, i
     for (int done = 0; done < count;) {
       const int n = std::min(step, count - done);
       const int from = dy > 0 ? first + count - done - n : first + done;
-      std::memcpy(data + static_cast<std::ptrdiff_t>(from + dy) * stride, data + static_cast<std::ptrdiff_t>(from) * stride,
-                  static_cast<std::size_t>(n) * stride);
+      std::memcpy(data + static_cast<std::ptrdiff_t>(from + dy) * stride,
+                  data + static_cast<std::ptrdiff_t>(from) * stride, static_cast<std::size_t>(n) * stride);
       done += n;
     }
     kept = beside.data();

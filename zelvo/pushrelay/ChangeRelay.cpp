@@ -56,7 +56,8 @@ bool ChangeRelay::StartWatching() {
              "); changes by other processes are not heard");
     return false;
   }
-  if (inotify_add_watch(fd, store_.DataDir().c_str(), IN_MOVED_TO | IN_CREATE | IN_DELETE | IN_MOVED_FROM) < 0) {
+  if (inotify_add_watch(fd, store_.DataDir().c_str(), IN_MOVED_TO | IN_CREATE | IN_DELETE | IN_MOVED_FROM) <
+      0) {
     RelayLog("push store: cannot watch " + store_.DataDir().string() + " (" + std::strerror(errno) + ")");
     ::close(fd);
     return false;
@@ -92,8 +93,10 @@ void ChangeRelay::OnFolderEvent() {
       auto* event = reinterpret_cast<inotify_event*>(at);
       if (event->mask & IN_Q_OVERFLOW) ours = signalFileCame = true;
       if (event->wd == signalWatch_) {
-        if (event->mask & IN_IGNORED) signalWatch_ = -1;
-        else ours = true;
+        if (event->mask & IN_IGNORED)
+          signalWatch_ = -1;
+        else
+          ours = true;
       } else if (event->len > 0) {
         const std::string_view name(event->name);
         if (name.starts_with(kStoreFilePrefix)) ours = true;

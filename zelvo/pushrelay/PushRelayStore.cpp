@@ -31,6 +31,13 @@ constexpr int kSchemaVersion = 4;
 // The journal keeps this many rows; a reader further behind skips ahead.
 constexpr int kJournalRows = 10000;
 
+// The journal's columns, for the table and for making it again in kUpgrade.
+#define PUSHRELAY_JOURNAL_COLUMNS                                                                  \
+  "(id INTEGER PRIMARY KEY, kind INTEGER NOT NULL, events INTEGER NOT NULL, "                      \
+  "app_id INTEGER NOT NULL DEFAULT 0, share_kind INTEGER NOT NULL DEFAULT 0, "                     \
+  "third_key INTEGER NOT NULL DEFAULT 0, msg_id INTEGER NOT NULL DEFAULT 0, "                      \
+  "description TEXT NOT NULL DEFAULT '', made_at INTEGER NOT NULL);"
+
 constexpr char kSchema[] = R"sql(
 CREATE TABLE IF NOT EXISTS system_msg(
   id INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -64,16 +71,7 @@ CREATE INDEX IF NOT EXISTS group_item_by_group ON group_item(box, app_id, share_
 CREATE INDEX IF NOT EXISTS group_item_by_unread ON group_item(box, unread);
 CREATE TABLE IF NOT EXISTS shielded_app(
   app_id INTEGER PRIMARY KEY);
-CREATE TABLE IF NOT EXISTS change_journal(
-  id INTEGER PRIMARY KEY,
-  kind INTEGER NOT NULL,
-  events INTEGER NOT NULL,
-  app_id INTEGER NOT NULL DEFAULT 0,
-  share_kind INTEGER NOT NULL DEFAULT 0,
-  third_key INTEGER NOT NULL DEFAULT 0,
-  msg_id INTEGER NOT NULL DEFAULT 0,
-  description TEXT NOT NULL DEFAULT '',
-  made_at INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS change_journal)sql" PUSHRELAY_JOURNAL_COLUMNS R"sql(
 CREATE INDEX IF NOT EXISTS system_msg_unread ON system_msg(id) WHERE unread = 1;
 CREATE INDEX IF NOT EXISTS group_item_unread ON group_item(box, app_id) WHERE unread = 1;
 CREATE INDEX IF NOT EXISTS group_item_by_time ON group_item(box, time);
@@ -105,22 +103,14 @@ constexpr char kUpgrade[] = R"sql(
 INSERT OR REPLACE INTO kind_total(kind, total) SELECT 4, COUNT(*) FROM system_msg;
 INSERT OR REPLACE INTO kind_total(kind, total) SELECT box, COUNT(*) FROM group_item GROUP BY box;
 DROP INDEX IF EXISTS system_msg_by_unread;
-CREATE TABLE change_journal_made_again(
-  id INTEGER PRIMARY KEY,
-  kind INTEGER NOT NULL,
-  events INTEGER NOT NULL,
-  app_id INTEGER NOT NULL DEFAULT 0,
-  share_kind INTEGER NOT NULL DEFAULT 0,
-  third_key INTEGER NOT NULL DEFAULT 0,
-  msg_id INTEGER NOT NULL DEFAULT 0,
-  description TEXT NOT NULL DEFAULT '',
-  made_at INTEGER NOT NULL);
+CREATE TABLE change_journal_made_again)sql" PUSHRELAY_JOURNAL_COLUMNS R"sql(
 INSERT INTO change_journal_made_again(id, kind, events, app_id, share_kind, third_key, msg_id, description, made_at)
   SELECT id, kind, events, app_id, share_kind, third_key, msg_id, description, made_at FROM change_journal;
 DROP TABLE change_journal;
 ALTER TABLE change_journal_made_again RENAME TO change_journal;
 DELETE FROM sqlite_sequence WHERE name = 'change_journal';
 )sql";
+#undef PUSHRELAY_JOURNAL_COLUMNS
 
 // The system messages' kind in kind_total is their kind bit.
 static_assert(ToNumber(PushKindBit::System) == 4);
@@ -1190,7 +1180,8 @@ bool PushRelayStore::MarkSystemRead(DWORD msgId, bool read) {
     // A read, then the update by row id, rather than one update returning the
     // row: RETURNING gathers its rows in a temporary table first, which cost
     // the mark of each new message more than both statements.
-    SqliteStatement select = db_->Prepare("SELECT time, app_id FROM system_msg WHERE id = ?1 AND unread <> ?2");
+    SqliteStatement select =
+        db_->Prepare("SELECT time, app_id FROM system_msg WHERE id = ?1 AND unread <> ?2");
     select.Bind(1, msgId).Bind(2, read ? 0 : 1);
     if (select.Step() != SQLITE_ROW) return false;
     auto time = static_cast<DWORD>(select.Int(0));
