@@ -78,7 +78,10 @@ bool Ready(benchmark::State& state) {
   return TheStage().ready;
 }
 
+// Each open in a turn of the run loop of its own, as a user's click opens the
+// window: what the app and the framework hold for one turn is not reused.
 void OpenPaintClose() {
+  KVRunLoop::Instance().RunOnce(0);
   MsgManagerWnd window;
   if (!window.Create()) return;
   window.Activate(MsgKind::System);

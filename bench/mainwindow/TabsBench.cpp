@@ -37,6 +37,7 @@
 #include "apphost/WorldResponder.h"
 #include "hosting/AppModule.h"
 #include "hosting/AppPackage.h"
+#include "lists/ComposedAvatars.h"
 #include "lists/DynamicMsgPage.h"
 #include "lists/MyShareMsgPage.h"
 #include "lists/ShareMsgPage.h"
@@ -149,8 +150,11 @@ bool Ready(benchmark::State& state) {
 
 // The window open on the tab, its rows made and painted; `look` sees it
 // before it goes.
+// Each open in a turn of the run loop of its own, as a user's click opens the
+// window: what the app and the framework hold for one turn is not reused.
 template <class Look>
 void Open(MsgKind kind, Look look) {
+  KVRunLoop::Instance().RunOnce(0);
   MsgCenterHub::Instance().SetCurrentKind(ToNumber(kind));
   MsgManagerWnd window;
   if (!window.Create()) return;
@@ -326,6 +330,7 @@ void OpenCold(benchmark::State& state, const Tab* tab) {
   if (!Ready(state)) return;
   for (auto _ : state) {
     GFDropCaches();
+    ComposedAvatars::ForgetKept();
     OpenPaintClose(tab->kind);
   }
 }

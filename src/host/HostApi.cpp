@@ -1,7 +1,10 @@
 #include "host/HostApi.h"
 
+#include <optional>
+
 #include <zelvo/host/HostApiNames.h>
 
+#include "host/HeldAppAnswers.h"
 #include "host/HostConnection.h"
 
 namespace HostApi {
@@ -29,14 +32,29 @@ HRESULT CheckAppInstalled(DWORD appId, bool* installed, DWORD caller) {
 }
 
 HRESULT UpdateAppInfo(DWORD appId, DWORD caller) {
+  // The details may be new from here on.
+  HeldAppAnswers::Forget();
   return HostCall::Wait(N::kUpdateAppInfo, caller, {F::U32(appId)}, nullptr);
 }
 
 HRESULT QueryAppInfo(DWORD appId, const WCHAR* key, std::u16string* value, DWORD caller) {
-  return HostCall::Wait(N::kQueryAppInfo, caller, {F::U32(appId), F::Str(key)}, [&](PacketReader& r) {
-    std::u16string text = r.ReadString();
-    if (value) *value = std::move(text);
-  });
+  IAppHost* host = Connection().host;
+  const DWORD asking = HostCall::ResolveCaller(caller);
+  if (key) {
+    if (std::optional<std::u16string> held = HeldAppAnswers::Find(host, asking, appId, key)) {
+      if (value) *value = std::move(*held);
+      return S_OK;
+    }
+  }
+  std::u16string text;
+  const HRESULT answered =
+      HostCall::Wait(N::kQueryAppInfo, caller, {F::U32(appId), F::Str(key)}, [&](PacketReader& r) {
+        text = r.ReadString();
+      });
+  if (answered != S_OK) return answered;
+  if (key) HeldAppAnswers::Hold(host, asking, appId, key, text);
+  if (value) *value = std::move(text);
+  return S_OK;
 }
 
 HRESULT SetAppRoamBoolean(DWORD appId, DWORD flagIndex, bool value, DWORD caller) {

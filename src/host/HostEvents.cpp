@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "host/HeldAppAnswers.h"
 #include "host/HostApi.h"
 #include "host/HostCall.h"
 #include "host/HostConnection.h"
@@ -86,6 +87,8 @@ bool DispatchEvent(HostEventTable& table, IHostPacket* packet) {
   buffer[kEventNameCapacity - 1] = u'\0';  // whatever the host wrote, the name ends here
   const std::u16string name(buffer);
 
+  // Whatever the event says, the details of apps may have changed with it.
+  HeldAppAnswers::Forget();
   auto it = table.find(name);
   if (it == table.end()) return false;
 

@@ -6,10 +6,12 @@
 #include <zelvo/host/AppExports.h>
 #include <zelvo/host/IAppHost.h>
 
+#include "host/HeldAppAnswers.h"
 #include "host/HostApi.h"
 #include "host/HostEvents.h"
 #include "hosting/AppGlobals.h"
 #include "hosting/AppModule.h"
+#include "lists/ComposedAvatars.h"
 #include "pushstore/MsgCenterHub.h"
 
 #define ZELVO_EXPORT extern "C" __attribute__((visibility("default")))
@@ -33,6 +35,8 @@ ZELVO_EXPORT bool Startup(IAppHost* host, DWORD appId) {
   HostConnection& connection = Connection();
   if (!host || connection.host) return false;
   connection.host = host;
+  // A new host may sit where the last one was; nothing it answered holds.
+  HeldAppAnswers::Forget();
   Globals().module = new (std::nothrow) AppModule();
   connection.appId = appId;
   // The hub outlives hosts: a new host gets its roaming-setting handler too.
@@ -61,6 +65,8 @@ ZELVO_EXPORT bool Cleanup() {
   Connection().host = nullptr;  // so that anything the teardown calls finds the app stopped
   delete g.module;
   g.module = nullptr;
+  // Kept pictures go with the app, before the framework they belong to.
+  ComposedAvatars::ForgetKept();
   return true;
 }
 

@@ -30,8 +30,10 @@ constexpr char16_t kSharedAgo[] = u"前分享过该应用给";
 
 MyShareMsgItemCtrl::MyShareMsgItemCtrl()
     : MsgItemCtrlBase(u"MSG_CENTER_DEL_SHARE_TIPS"), pictures_(RowPictures::Shared()) {
-  frame_ = pictures_->Picture(ResourceRoot() + u"headcover_normal.gft");
-  hoveredFrame_ = pictures_->Picture(ResourceRoot() + u"headcover_mouseover.gft");
+  frameFile_ = ResourceRoot() + u"headcover_normal.gft";
+  hoveredFrameFile_ = ResourceRoot() + u"headcover_mouseover.gft";
+  frame_ = pictures_->Picture(frameFile_);
+  hoveredFrame_ = pictures_->Picture(hoveredFrameFile_);
   separator_ = pictures_->Picture(ResourceRoot() + u"line_1.png");
   detail_ = MakeRowText(kDetailFormat);
   label_ = MakeRowText(kLabelFormat);
@@ -154,7 +156,8 @@ void MyShareMsgItemCtrl::Paint(GFCanvas* canvas) {
     for (std::size_t i = 0; i < end; ++i) {
       IGFElement* avatar = entries[i]->Avatar();
       if (!avatar) continue;
-      const RECT square = avatars_.DrawInSquare(canvas, AvatarSquare(i), avatar, frame_, hoveredFrame_,
+      const RECT square = avatars_.DrawInSquare(canvas, AvatarSquare(i), {avatar, entries[i]->AvatarFile()},
+                                                {frame_, frameFile_}, {hoveredFrame_, hoveredFrameFile_},
                                                 static_cast<int>(i) == hoveredIndex_, kHoverGrowth);
       painted_.avatars.emplace_back(i, square);
     }

@@ -97,6 +97,7 @@ class MyShareMsgItemCtrl : public MsgItemCtrlBase<MyShareMsgItemCtrl, IMyShareMs
   std::shared_ptr<RowPictures> pictures_;
   IGFElement* frame_ = nullptr;
   IGFElement* hoveredFrame_ = nullptr;
+  std::u16string frameFile_, hoveredFrameFile_;
   IGFElement* separator_ = nullptr;
   std::u16string linkText_, tooltip_;
   ComposedAvatars avatars_;

@@ -68,7 +68,10 @@ void MyShareMsgPage::RemoveRows(DWORD appId, DWORD shareKind, const char* descri
 }
 
 void MyShareMsgPage::ClearAll() {
+  // One layout of the container at the end, not one for each row taken out.
+  if (container_) container_->BeginUpdate();
   rows_.DestroyAll();
+  if (container_) container_->EndUpdate();
 }
 
 std::vector<MyShareMsgItemCtrl*> MyShareMsgPage::Rows() const {

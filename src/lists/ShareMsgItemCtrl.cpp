@@ -26,7 +26,8 @@ constexpr DWORD kGreyColor = 0xFF808080;
 
 ShareMsgItemCtrl::ShareMsgItemCtrl()
     : MsgItemCtrlBase(u"MSG_CENTER_DEL_SHARE_TIPS"), pictures_(RowPictures::Shared()) {
-  frame_ = pictures_->Picture(ResourceRoot() + u"headcover_normal.gft");
+  frameFile_ = ResourceRoot() + u"headcover_normal.gft";
+  frame_ = pictures_->Picture(frameFile_);
   bubble_ = pictures_->Picture(ResourceRoot() + u"bg_tanchukuang_small.gft");
   separator_ = pictures_->Picture(ResourceRoot() + u"line_1.png");
   words_ = MakeRowText(kWordsFormat);
@@ -180,8 +181,9 @@ void ShareMsgItemCtrl::Paint(GFCanvas* canvas) {
   const FriendEntry* first = FirstEntry();
   // Nothing to show without a friend.
   if (!first) return;
-  avatars_.DrawAt(canvas, POINT{parts_.avatar.left, parts_.avatar.top}, first->Avatar(), frame_,
-                  kFirstAvatarSide);
+  const ComposedAvatars::Picture frame{frame_, frameFile_};
+  avatars_.DrawAt(canvas, POINT{parts_.avatar.left, parts_.avatar.top}, {first->Avatar(), first->AvatarFile()},
+                  frame, kFirstAvatarSide);
   painter.DrawText(title_.Get(), first->DisplayName(), kDarkColor, parts_.name);
   if (!hovered_) painter.DrawText(time_.Get(), first->TimeText(), kGreyColor, parts_.time);
   painter.DrawText(words_.Get(), first->ShareWords(), kDarkColor, parts_.words);
@@ -202,7 +204,7 @@ void ShareMsgItemCtrl::Paint(GFCanvas* canvas) {
       // it still show theirs, as their squares still answer the pointer.
       IGFElement* avatar = entries[i]->Avatar();
       if (!avatar) continue;
-      const RECT square = avatars_.DrawInSquare(canvas, StripSquare(i), avatar, frame_, frame_,
+      const RECT square = avatars_.DrawInSquare(canvas, StripSquare(i), {avatar, entries[i]->AvatarFile()}, frame, frame,
                                                 static_cast<int>(i) == hoveredIndex_, kHoverGrowth);
       painted_.strip.emplace_back(i, square);
     }

@@ -106,6 +106,7 @@ class ShareMsgItemCtrl : public MsgItemCtrlBase<ShareMsgItemCtrl, IShareMsgItemC
   // one picture), the bubble and the separator, shared with the other rows.
   std::shared_ptr<RowPictures> pictures_;
   IGFElement* frame_ = nullptr;
+  std::u16string frameFile_;
   IGFElement* bubble_ = nullptr;
   IGFElement* separator_ = nullptr;
   ComPtr<IGFControl> action_;

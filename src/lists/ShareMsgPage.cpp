@@ -52,7 +52,10 @@ void ShareMsgPage::RemoveRows(DWORD appId, DWORD shareKind, DWORD thirdKey) {
 }
 
 void ShareMsgPage::ClearAll() {
+  // One layout of the container at the end, not one for each row taken out.
+  if (container_) container_->BeginUpdate();
   rows_.DestroyAll();
+  if (container_) container_->EndUpdate();
 }
 
 std::vector<ShareMsgItemCtrl*> ShareMsgPage::Rows() const {

@@ -5,11 +5,10 @@
 #include <span>
 
 #include <zelvo/groundwork/CKVStringW.h>
-#include <zelvo/groundwork/KVFileSystem.h>
-#include <zelvo/groundwork/UtilConvert.h>
 
 #include "host/HostApi.h"
 #include "hosting/AppPackage.h"
+#include "model/FileLooks.h"
 
 namespace AppInfo {
 namespace {
@@ -47,7 +46,7 @@ std::optional<std::u16string> Answer(DWORD appId, const WCHAR* key) {
 
 bool TakeIcon(DWORD appId, const WCHAR* key, std::u16string* iconPath) {
   std::optional<std::u16string> path = Answer(appId, key);
-  if (!path || !FS::IsFileExist(path->c_str())) return false;
+  if (!path || !FileThereThisTurn(*path)) return false;
   *iconPath = std::move(*path);
   return true;
 }
@@ -66,7 +65,15 @@ std::u16string DefaultSmallIcon() {
 }
 
 DWORD ParseOnlineDate(const std::u16string& answer) {
-  const std::string text = Util::Convert::Utf16ToCp936(answer);
+  // In code page 936 ASCII stays itself, and any other character starts with
+  // a byte past ASCII (or becomes '?'), where the number would stop short of
+  // the end and give 0: so the text is read as it stands, with no converter.
+  std::string text;
+  text.reserve(answer.size());
+  for (char16_t c : answer) {
+    if (c >= 0x80) return 0;
+    text += static_cast<char>(c);
+  }
   std::size_t i = 0;
   while (i < text.size() && IsSpace(text[i])) ++i;
   if (i < text.size() && text[i] == '+') ++i;

@@ -2,18 +2,16 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <mutex>
-#include <unordered_map>
 
 #include <zelvo/gf/GFClassIds.h>
 #include <zelvo/groundwork/CKVStringW.h>
 #include <zelvo/groundwork/KVData.h>
 #include <zelvo/groundwork/KVFileSystem.h>
-#include <zelvo/groundwork/KVRunLoop.h>
 #include <zelvo/groundwork/PlatformCore.h>
 #include <zelvo/groundwork/UtilConvert.h>
 
 #include "host/PlatformAccess.h"
+#include "model/FileLooks.h"
 #include "model/FriendDetails.h"
 
 namespace FriendAvatar {
@@ -53,23 +51,6 @@ bool LoadOwnPicture(IGFElement* image, DWORD friendKey) {
   return true;
 }
 
-// The built-in head pictures are a few files that every row asks about: each
-// is looked at once per turn of the loop, as the framework looks at the
-// pictures it shows; one added or removed counts from the next turn.
-bool HeadPictureThere(const std::u16string& path) {
-  static std::mutex lock;
-  static std::uint64_t turn = 0;
-  static std::unordered_map<std::u16string, bool> seen;
-  std::lock_guard hold(lock);
-  if (const std::uint64_t now = KVRunLoop::Instance().TurnNumber(); now != turn) {
-    seen.clear();
-    turn = now;
-  }
-  auto [it, added] = seen.try_emplace(path, false);
-  if (added) it->second = FS::IsFileExist(path.c_str());
-  return it->second;
-}
-
 }  // namespace
 
 std::u16string HeadFolder() {
@@ -79,27 +60,25 @@ std::u16string HeadFolder() {
 std::u16string HeadPicturePath(WORD number, HeadPictureSize size) {
   const std::u16string folder = HeadFolder();
   std::u16string path = folder + HeadFileName(static_cast<DWORD>(number) + 1, size);
-  if (HeadPictureThere(path)) return path;
+  if (FileThereThisTurn(path)) return path;
   return folder + HeadFileName(1, size);
 }
 
 namespace {
 
 // The avatar of a friend whose details were looked up already (nothing: the
-// data center has none).
-ComPtr<IGFElement> MakeAvatarOf(DWORD friendId, const std::optional<FriendDetails>& details) {
+// data center has none); *file is the head picture it shows, left empty for
+// the friend's own picture.
+ComPtr<IGFElement> MakeAvatarOf(DWORD friendId, const std::optional<FriendDetails>& details, std::u16string* file) {
   if (friendId == 0) return nullptr;
   ComPtr<IGFElement> image;
   IKVPlatformCore* core = Util::Core::GetPlatformCore();
   if (!core || FAILED(core->CreateObject(CLSID_GFImage, IGFElement::iid, image.PutVoid())) || !image)
     return nullptr;
 
-  if (!details) {
-    image->SetImageFile(HeadPicturePath(0, HeadPictureSize::Normal).c_str());
-    return image;
-  }
-  if (!LoadOwnPicture(image.Get(), details->FriendKey()))
-    image->SetImageFile(HeadPicturePath(details->HeadNumber(), HeadPictureSize::Normal).c_str());
+  if (details && LoadOwnPicture(image.Get(), details->FriendKey())) return image;
+  *file = HeadPicturePath(details ? details->HeadNumber() : 0, HeadPictureSize::Normal);
+  image->SetImageFile(file->c_str());
   return image;
 }
 
@@ -107,7 +86,8 @@ ComPtr<IGFElement> MakeAvatarOf(DWORD friendId, const std::optional<FriendDetail
 
 ComPtr<IGFElement> MakeAvatar(DWORD friendId) {
   if (friendId == 0) return nullptr;
-  return MakeAvatarOf(friendId, FriendDetails::Lookup(friendId));
+  std::u16string file;
+  return MakeAvatarOf(friendId, FriendDetails::Lookup(friendId), &file);
 }
 
 void CompleteFriendEntry(FriendEntry& entry, NameFallback fallback) {
@@ -125,12 +105,13 @@ void CompleteFriendEntry(FriendEntry& entry, NameFallback fallback) {
   entry.SetDisplayName(name.Str());
 
   entry.SetAvatar(nullptr);
-  ComPtr<IGFElement> avatar = MakeAvatarOf(entry.FriendId(), details);
+  std::u16string file;
+  ComPtr<IGFElement> avatar = MakeAvatarOf(entry.FriendId(), details, &file);
   if (avatar) {
     avatar->SetDrawMode(GF_IMAGE_STRETCH);
     avatar->SetDrawQuality(GF_QUALITY_BEST);
   }
-  entry.SetAvatar(std::move(avatar));
+  entry.SetAvatar(std::move(avatar), std::move(file));
 }
 
 }  // namespace FriendAvatar

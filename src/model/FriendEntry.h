@@ -34,6 +34,9 @@ class FriendEntry {
   // The image element showing the friend's picture; empty until completed, and
   // for friend id 0.
   IGFElement* Avatar() const { return avatar_.Get(); }
+  // The head picture file the avatar shows; empty when it shows the friend's
+  // own picture, or there is no avatar.
+  const std::u16string& AvatarFile() const { return avatarFile_; }
   const std::u16string& ShareWords() const { return words_; }
   DWORD Time() const { return time_; }
   const std::u16string& TimeText() const { return timeText_; }
@@ -44,13 +47,17 @@ class FriendEntry {
 
   void SetFriendDetailWord(DWORD word) { friendDetailWord_ = word; }
   void SetDisplayName(std::u16string name) { displayName_ = std::move(name); }
-  void SetAvatar(ComPtr<IGFElement> avatar) { avatar_ = std::move(avatar); }
+  void SetAvatar(ComPtr<IGFElement> avatar, std::u16string file = {}) {
+    avatar_ = std::move(avatar);
+    avatarFile_ = avatar_ ? std::move(file) : std::u16string();
+  }
 
  private:
   DWORD friendDetailWord_ = 0;
   DWORD friendId_ = kUnknownFriend;
   std::u16string displayName_;
   ComPtr<IGFElement> avatar_;
+  std::u16string avatarFile_;
   std::u16string words_;
   DWORD time_ = 0;
   std::u16string timeText_;

@@ -77,8 +77,9 @@ TEST(CallJournal, ABoundedJournalKeepsTheNewestLinesAndEchoesEveryOne) {
   EXPECT_EQ(unbounded.Lines().size(), 25u) << "tests and scenarios see every line";
 }
 
-// Call lines keep their fields undecoded until the lines are read; read at
-// any point, bounded or not, they are the lines decoded at once would have been.
+// Call lines keep their fields undecoded (and, added by their parts, their
+// heads unmade) until the lines are read; read at any point, bounded or not,
+// they are the lines decoded at once would have been.
 TEST(CallJournal, CallLinesReadAtAnyPointAreTheLinesDecodedAtOnce) {
   struct Case {
     const char* name;
@@ -113,7 +114,12 @@ TEST(CallJournal, CallLinesReadAtAnyPointAreTheLinesDecodedAtOnce) {
         const std::u16string api = i % 2 ? u"QueryAppInfo" : u"UnknownCall";
         const std::vector<BYTE> bytes = packet_layout::Encode({F::U32(static_cast<DWORD>(i)), F::Str(u"na\"me")});
         const std::string head = "wait " + std::string(i % 2 ? "QueryAppInfo" : "UnknownCall") + " caller=7";
-        journal.AddDecoded(head, api, bytes.data(), static_cast<DWORD>(bytes.size()));
+        // Some lines by their parts, their head made when read too.
+        if (i % 4 == 0) {
+          journal.AddCall("wait", api, 7, bytes.data(), static_cast<DWORD>(bytes.size()));
+        } else {
+          journal.AddDecoded(head, api, bytes.data(), static_cast<DWORD>(bytes.size()));
+        }
         expected.push_back(head + " " + Decode(api, bytes));
       }
       if (std::count(c.readAfter.begin(), c.readAfter.end(), i + 1)) read();

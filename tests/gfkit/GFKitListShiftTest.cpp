@@ -1,6 +1,7 @@
 // A row put into a list moves the rows below it: those are copied on the
 // window's surface, and only the new row and the scroll bar are painted. The
 // picture after such a paint is the one a whole repaint draws.
+#include <algorithm>
 #include <cstring>
 
 #include "GFKitTestSupport.h"
@@ -112,6 +113,36 @@ TEST_F(GFKitListShift, WhatStandsBesideTheMovedRowsKeepsItsPixels) {
   const std::vector<unsigned char> shifted = Pixels();
   ASSERT_EQ(win->SaveSnapshot((std::string(::testing::TempDir()) + "/whole.png").c_str()), S_OK);
   EXPECT_TRUE(shifted == Pixels()) << "the copy changed what is beside the rows";
+}
+
+TEST_F(GFKitListShift, RowsThatOnlyMovedAreNotPaintedAgain) {
+  // The new row and the scroll bar are dirty, far apart: the rows below the
+  // new one are inside the two areas' extents, but in neither area.
+  std::vector<ComPtr<TestCustom>> rows;
+  for (int i = 0; i < 2; ++i) {
+    auto row = MakeComObject<TestCustom>();
+    const RECT r = R(0, 0, 180, 20);
+    row->SetRect(&r);
+    row->Create(list.Get(), 0);
+    list->SetChildIndex(row.Get(), 1 + i);
+    rows.push_back(row);
+  }
+  GFPaintPending();
+  for (auto& row : rows) row->messages.clear();
+  auto added = AddRow(u"new row");
+  list->SetChildIndex(added.Get(), 0);
+  GFPaintPending();
+  ASSERT_TRUE(Painted(10, 35));    // the new row
+  ASSERT_TRUE(Painted(195, 100));  // the scroll bar
+  for (auto& row : rows) {
+    RECT at{};
+    row->GetRect(&at);
+    ASSERT_FALSE(Painted(10, 30 + at.top + 1));
+    EXPECT_EQ(std::count_if(row->messages.begin(), row->messages.end(),
+                            [](auto& m) { return m.id == GFMSG_PAINT; }),
+              0)
+        << "the row at " << at.top << " was painted";
+  }
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 
 #include <zelvo/host/AppExports.h>
 
+#include <zelvo/groundwork/KVRunLoop.h>
+
 #include "apphost/AppHost.h"
 #include "host/HostApi.h"
 
@@ -112,6 +114,63 @@ TEST_F(HostCallTest, NullStringResultReadsEmpty) {
   std::u16string value = u"before";
   EXPECT_EQ(HostApi::QueryAppInfo(300, u"name", &value, kSelfCaller), S_OK);
   EXPECT_EQ(value, u"");
+}
+
+// Within a turn of the loop the host is asked once for each app's detail;
+// the turn's end, an event from the host, a detail update and a new host each
+// send the next question to the host again. A failed call is not held.
+TEST_F(HostCallTest, AppAnswersHoldForTheRestOfTheTurn) {
+  std::u16string says = u"Chess";
+  host_.SetResponder(u"QueryAppInfo", [&](const HostCallInfo&) { return HostAnswer::With({F::Str(says)}); });
+  auto ask = [](DWORD appId, const WCHAR* key) {
+    std::u16string value = u"unset";
+    return HostApi::QueryAppInfo(appId, key, &value, kSelfCaller) == S_OK ? value : u"failed";
+  };
+  auto calls = [&] {
+    const std::size_t n = Journal().size();
+    host_.Journal().Clear();
+    return n;
+  };
+  KVRunLoop::Instance().RunOnce(0);
+  host_.Journal().Clear();
+
+  EXPECT_EQ(ask(300, u"name"), u"Chess");
+  EXPECT_EQ(ask(300, u"name"), u"Chess");
+  EXPECT_EQ(calls(), 1u) << "the same question twice in a turn";
+  EXPECT_EQ(ask(300, u"desc"), u"Chess");
+  EXPECT_EQ(ask(301, u"name"), u"Chess");
+  EXPECT_EQ(ask(300, u"name"), u"Chess");
+  EXPECT_EQ(ask(301, static_cast<const WCHAR*>(nullptr)), u"Chess");
+  EXPECT_EQ(ask(301, static_cast<const WCHAR*>(nullptr)), u"Chess");
+  EXPECT_EQ(calls(), 4u) << "another key, another app, a null key each time";
+
+  struct Case {
+    const char* what;
+    std::function<void()> next;
+  };
+  const std::vector<Case> cases = {
+      {"a new turn", [] { KVRunLoop::Instance().RunOnce(0); }},
+      {"an event", [&] { host_.SendEvent(u"SomethingHappened", {}); }},
+      {"a detail update", [] { HostApi::UpdateAppInfo(300, kSelfCaller); }},
+      {"a new host", [&] {
+         Cleanup();
+         Startup(&host_, 5);
+       }},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ask(300, u"name"), says) << c.what;
+    says += u"!";
+    EXPECT_NE(ask(300, u"name"), says) << c.what << ": held";
+    c.next();
+    calls();
+    EXPECT_EQ(ask(300, u"name"), says) << c.what << ": asked again";
+    EXPECT_EQ(calls(), 1u) << c.what;
+  }
+
+  host_.SetAnswer(u"QueryAppInfo", HostAnswer::None());
+  EXPECT_EQ(ask(302, u"name"), u"failed");
+  host_.SetResponder(u"QueryAppInfo", [&](const HostCallInfo&) { return HostAnswer::With({F::Str(says)}); });
+  EXPECT_EQ(ask(302, u"name"), says) << "a failure is asked again";
 }
 
 TEST_F(HostCallTest, HostFailuresGiveFailureAndLeaveOutValues) {

@@ -4,9 +4,11 @@
 // composed once.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
+#include <zelvo/groundwork/KVRunLoop.h>
 #include <zelvo/groundwork/UtilConvert.h>
 
 #include "AppStage.h"
@@ -225,6 +227,44 @@ TEST(ShareMsgItemCtrl, AvatarsAreComposedOnceAndAgainAfterTheFriendsChange) {
     row.row->OnDataCenterNotice(1, 300101);
     GFPaintPending();
     EXPECT_EQ(row.row->Avatars().Count(), 3u) << "the new avatars replace the old ones";
+  });
+}
+
+// Friends without details show the first head picture: one composition at
+// each size, kept for the rows of later windows until the file changes (seen
+// from the next turn of the loop).
+TEST(ShareMsgItemCtrl, AvatarsOfAHeadPictureAreComposedOnceUntilTheFileChanges) {
+  ExpectInChild([] {
+    AppStage stage;
+    stage.Start();
+    const std::filesystem::path head = stage.Root().Path() / "Data" / "Head";
+    const std::filesystem::path pictures = stage.Root().AppFolder() / "Bundle" / "Res";
+    std::filesystem::create_directories(head);
+    std::filesystem::copy_file(pictures / "line_1.png", head / "1.png");
+    KVRunLoop::Instance().RunOnce(0);
+    const std::size_t before = ComposedAvatars::Compositions();
+    auto composed = [&] { return ComposedAvatars::Compositions() - before; };
+    {
+      RowInWindow row({.sharers = Friends(3)});
+      EXPECT_EQ(row.row->Avatars().Count(), 3u);
+      EXPECT_EQ(composed(), 2u) << "the first avatar at 40, the strip's two at 28";
+    }
+    {
+      RowInWindow row({.sharers = Friends(3)});
+      EXPECT_EQ(row.row->Avatars().Count(), 3u);
+      EXPECT_EQ(composed(), 2u) << "another window's row composes nothing";
+    }
+    std::filesystem::copy_file(pictures / "btn_open_normal.png", head / "1.png",
+                               std::filesystem::copy_options::overwrite_existing);
+    {
+      RowInWindow row({.sharers = Friends(3)});
+      EXPECT_EQ(composed(), 2u) << "a file rewritten in this turn counts from the next";
+    }
+    KVRunLoop::Instance().RunOnce(0);
+    {
+      RowInWindow row({.sharers = Friends(3)});
+      EXPECT_EQ(composed(), 4u) << "the rewritten picture is composed anew at both sizes";
+    }
   });
 }
 

@@ -6,6 +6,8 @@
 #include <functional>
 #include <memory>
 
+#include <zelvo/groundwork/KVRunLoop.h>
+
 #include "ModelTestSupport.h"
 #include "model/AppInfo.h"
 #include "model/DynamicMsg.h"
@@ -307,6 +309,8 @@ TEST_F(ModelRecords, DetailRefreshIsRequestedWhenDetailsAreMissing) {
       {"my share 3", true, 3, false, false, false},
   };
   for (const Case& c : cases) {
+    // Each case's host answers anew: the answers of one turn hold for its rest.
+    KVRunLoop::Instance().RunOnce(0);
     host.details.clear();
     host.host.Journal().Clear();
     if (c.knowsName) host.Set(kApp, u"name", u"Chess");

@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 
 #include "PushRelayTestSupport.h"
 
@@ -123,6 +126,40 @@ TEST_F(PushRelayChangeRelayTest, AnotherConnectionsChangeArrivesThroughTheFolder
   ASSERT_EQ(g_heard[0].size(), 1u);
   PushCommand expected{2, 1, 7, 1, 500, 0};
   EXPECT_EQ(std::memcmp(&g_heard[0][0], &expected, sizeof expected), 0);
+}
+
+// The watch follows the signal file at its path: made by the first change,
+// written by the next, deleted and made again, or replaced by another file.
+TEST_F(PushRelayChangeRelayTest, AnotherConnectionsChangesAreHeardWhateverBecameOfTheSignalFile) {
+  relay_->Add(&Record<0>, 0, 0, kAllPushKinds, kAllPushEvents);
+  std::unique_ptr<PushRelayStore> other = PushRelayStore::Open(root_.Data()).store;
+  const std::filesystem::path signal = root_.Data() / PushRelayStore::kSignalFileName;
+  ASSERT_FALSE(std::filesystem::exists(signal));
+  struct Case {
+    const char* what;
+    std::function<void()> meddle;
+  } cases[] = {
+      {"the first change makes it", [] {}},
+      {"written again", [] {}},
+      {"deleted", [&] { std::filesystem::remove(signal); }},
+      {"replaced",
+       [&] {
+         const std::filesystem::path other = root_.Data() / "other";
+         std::ofstream(other) << "00000000000000000000\n";
+         std::filesystem::rename(other, signal);
+       }},
+      {"written after the replacement", [] {}},
+  };
+  DWORD time = 100;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.meddle();
+    const size_t before = g_heard[0].size();
+    ASSERT_TRUE(other->PostSystem(SystemPost{.time = ++time, .title = "t"}));
+    TurnUntilHeard(0, before + 1);
+    ASSERT_EQ(g_heard[0].size(), before + 1);
+    EXPECT_EQ(g_heard[0].back().thirdKey, time);
+  }
 }
 
 TEST_F(PushRelayChangeRelayTest, FiltersChooseWhatACallbackHears) {

@@ -19,5 +19,6 @@ if [[ -n "$locale" ]]; then
   unset LC_ALL LC_MESSAGES
   export LANG="$locale"
 fi
-exec "$root/bin/zelvo-host" --root "$root" --app "$root/SysApps/messagecenter/libmessagecenter.so" \
+# Not exec'd: the root goes when the host ends, and the host's status is the script's.
+"$root/bin/zelvo-host" --root "$root" --app "$root/SysApps/messagecenter/libmessagecenter.so" \
   --app-id 1001 --script "$scenario"

@@ -122,6 +122,41 @@ TEST(ZelvoStateWorld, AppFlagsChangeOnlyKnownApps) {
   EXPECT_EQ(world->IconPath(""), std::filesystem::path());
 }
 
+// The icon path texts the host answers with are the whole paths IconPath makes,
+// whether the root ends in a separator or not.
+TEST(ZelvoStateWorld, IconPathTextIsIconPath) {
+  WorldTestRoot root;
+  const char* relatives[] = {"Data/AppIcons/7_16.png", "/Data/AppIcons/7_48.png", "//Data//x.png", "/", "a", "",
+                             "./b.png", "../c.png", "Data/AppIcons/"};
+  for (const std::string& at : {root.Path().string(), root.Path().string() + "/"}) {
+    std::unique_ptr<World> world = World::Open(at);
+    ASSERT_TRUE(world) << at;
+    for (const char* relative : relatives)
+      EXPECT_EQ(world->IconPathText(relative), world->IconPath(relative).string()) << at << " + " << relative;
+  }
+}
+
+// LookAtApp shows what App copies, and nothing for an app not in the catalog.
+TEST(ZelvoStateWorld, LookAtAppShowsTheKeptRow) {
+  WorldTestRoot root;
+  std::unique_ptr<World> world = World::Open(root.Path());
+  ASSERT_TRUE(world);
+  const AppInfo seven{.id = 7, .name = "Seven", .icon48 = "Data/AppIcons/7_48.png", .onlineDate = 5};
+  ASSERT_TRUE(world->PutApp(seven));
+  for (int read = 0; read < 2; ++read) {  // read from the file, then from memory
+    std::optional<AppInfo> seen;
+    EXPECT_TRUE(world->LookAtApp(7, [&](const AppInfo& app) { seen = app; }));
+    EXPECT_EQ(seen, seven);
+  }
+  ASSERT_TRUE(world->PutApp({.id = 7, .name = "Renamed"}));
+  std::string name;
+  EXPECT_TRUE(world->LookAtApp(7, [&](const AppInfo& app) { name = app.name; }));
+  EXPECT_EQ(name, "Renamed");
+  bool looked = false;
+  EXPECT_FALSE(world->LookAtApp(8, [&](const AppInfo&) { looked = true; }));
+  EXPECT_FALSE(looked);
+}
+
 // A World answers its app rows from memory once read; whatever changed the file
 // since, it answers what a World opened afresh reads.
 TEST(ZelvoStateWorld, KeptAppRowsFollowEveryChange) {

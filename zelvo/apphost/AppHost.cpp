@@ -112,8 +112,7 @@ HostAnswer AppHost::DefaultAnswer(const HostCallInfo& info) {
 }
 
 void AppHost::Record(const char* style, const HostCallObject& call) {
-  journal_.AddDecoded(std::string(style) + " " + Util::Convert::Utf16ToUtf8(call.Api()) + " caller=" + std::to_string(call.Caller()),
-                      call.Api(), call.Buffer().data(), static_cast<DWORD>(call.Buffer().size()));
+  journal_.AddCall(style, call.Api(), call.Caller(), call.Buffer().data(), static_cast<DWORD>(call.Buffer().size()));
 }
 
 void AppHost::Later(std::function<void()> work) {

@@ -178,10 +178,28 @@ void CallJournal::AddDecoded(std::string head, const std::u16string& api, const 
   Trim();
 }
 
+std::string CallJournal::CallHead(const char* style, const std::u16string& api, DWORD caller) {
+  return std::string(style) + " " + Util::Convert::Utf16ToUtf8(api) + " caller=" + std::to_string(caller);
+}
+
+void CallJournal::AddCall(const char* style, const std::u16string& api, DWORD caller, const BYTE* buffer,
+                          DWORD size) {
+  if (echo_) {
+    AddDecoded(CallHead(style, api, caller), api, buffer, size);
+    return;
+  }
+  const std::u16string* known = KnownName(api);
+  undecoded_.push_back({lines_.size(), known, std::vector<BYTE>(buffer, buffer + size), style,
+                        known ? std::u16string() : api, caller});
+  lines_.emplace_back();
+  Trim();
+}
+
 const std::vector<std::string>& CallJournal::Lines() const {
   static const std::u16string unknown;
   for (Undecoded& call : undecoded_) {
     std::string& line = lines_[call.line];
+    if (call.style) line = CallHead(call.style, call.api ? *call.api : call.otherApi, call.caller);
     const DWORD size = static_cast<DWORD>(call.buffer.size());
     line = WithFields(std::move(line), DecodeFields(call.api ? *call.api : unknown, call.buffer.data(), size));
   }

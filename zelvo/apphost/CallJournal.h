@@ -18,6 +18,9 @@ class CallJournal {
   // fields are decoded when the lines are next read (or echoed at once): the
   // app makes hundreds of calls an open, and most journals are never read.
   void AddDecoded(std::string head, const std::u16string& api, const BYTE* buffer, DWORD size);
+  // The line "STYLE API caller=N" and the call's fields, all of it made when
+  // the lines are next read (or echoed at once). `style` is a literal.
+  void AddCall(const char* style, const std::u16string& api, DWORD caller, const BYTE* buffer, DWORD size);
   const std::vector<std::string>& Lines() const;
   void Clear() {
     lines_.clear();
@@ -41,7 +44,12 @@ class CallJournal {
     std::size_t line;
     const std::u16string* api;  // the journal's own name of a call it knows; null for any other
     std::vector<BYTE> buffer;
+    // With a style, lines_[line] is empty and the head is made from these.
+    const char* style = nullptr;
+    std::u16string otherApi{};  // the name of a call the journal does not know
+    DWORD caller = 0;
   };
+  static std::string CallHead(const char* style, const std::u16string& api, DWORD caller);
   void Trim();
 
   mutable std::vector<std::string> lines_;

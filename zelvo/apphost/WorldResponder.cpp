@@ -107,18 +107,25 @@ HostAnswer WorldResponder::Answer(const HostCallInfo& call) {
 }
 
 HostAnswer WorldResponder::QueryAppInfo(std::uint32_t appId, const std::u16string& key) {
-  std::optional<ZelvoState::AppInfo> app = world_.App(appId);
+  // Read where the world keeps the row: the app asks several keys for every
+  // row it shows.
+  std::string answer;
+  world_.LookAtApp(appId, [&](const ZelvoState::AppInfo& app) { answer = DetailOf(app, key); });
+  return Text(answer);
+}
+
+std::string WorldResponder::DetailOf(const ZelvoState::AppInfo& app, const std::u16string& key) const {
   // Details held back answer empty until an update releases them.
-  if (!app || app->detailsHeldBack) return Text({});
-  if (key == u"name") return Text(app->name);
-  if (key == u"logo_16_url") return Text(world_.IconPath(app->icon16).string());
-  if (key == u"logo_48_url") return Text(world_.IconPath(app->icon48).string());
-  if (key == u"class_name") return Text(app->category);
-  if (key == u"company_name") return Text(app->maker);
-  if (key == u"version") return Text(app->version);
-  if (key == u"online_date") return Text(std::to_string(app->onlineDate));
-  if (key == u"desc") return Text(app->description);
-  return Text({});
+  if (app.detailsHeldBack) return {};
+  if (key == u"name") return app.name;
+  if (key == u"logo_16_url") return world_.IconPathText(app.icon16);
+  if (key == u"logo_48_url") return world_.IconPathText(app.icon48);
+  if (key == u"class_name") return app.category;
+  if (key == u"company_name") return app.maker;
+  if (key == u"version") return app.version;
+  if (key == u"online_date") return std::to_string(app.onlineDate);
+  if (key == u"desc") return app.description;
+  return {};
 }
 
 HostAnswer WorldResponder::AdjustWidgetInScreen(std::int32_t x, std::int32_t y, std::int32_t width,

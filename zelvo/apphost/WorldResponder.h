@@ -41,6 +41,7 @@ class WorldResponder {
 
  private:
   HostAnswer QueryAppInfo(std::uint32_t appId, const std::u16string& key);
+  std::string DetailOf(const ZelvoState::AppInfo& app, const std::u16string& key) const;
   HostAnswer UpdateAppInfo(std::uint32_t appId);
   HostAnswer AdjustWidgetInScreen(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height);
   HostAnswer InstallApp(std::uint32_t appId, std::uint32_t source);

@@ -140,18 +140,33 @@ void Element::Paint(cairo_t* cr) {
     // does not clip them.
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+    // The dirty area is often a few rectangles far apart (a new row on top,
+    // the scroll bar beside the list): their extents would take in every row
+    // between them, so a child is tested against each rectangle.
+    cairo_rectangle_list_t* areas = cairo_copy_clip_rectangle_list(cr);
+    const bool byArea = areas->status == CAIRO_STATUS_SUCCESS && areas->num_rectangles > 1;
+    auto meets = [&](const RECT& r) {
+      if (r.right <= x1 || r.left >= x2 || r.bottom <= y1 || r.top >= y2) return false;
+      if (!byArea) return true;
+      for (int i = 0; i < areas->num_rectangles; ++i) {
+        const cairo_rectangle_t& a = areas->rectangles[i];
+        if (r.right > a.x && r.left < a.x + a.width && r.bottom > a.y && r.top < a.y + a.height) return true;
+      }
+      return false;
+    };
     std::vector<Child> kids = children_;
     for (auto& c : kids) {
       Element* e = c.element;
       if (e->hidden_ || e->destroyed_) continue;
       const RECT& r = e->rect_;
       const bool bounded = e->clip_ || e->children_.empty();
-      if (bounded && (r.right <= x1 || r.left >= x2 || r.bottom <= y1 || r.top >= y2)) continue;
+      if (bounded && !meets(r)) continue;
       cairo_save(cr);
       cairo_translate(cr, e->rect_.left, e->rect_.top);
       e->Paint(cr);
       cairo_restore(cr);
     }
+    cairo_rectangle_list_destroy(areas);
     cairo_restore(cr);
   }
   if (layoutMode_ == GF_LAYOUT_VSTACK && scrollable_ && scrollRange() > 0) PaintScrollBar(cr);

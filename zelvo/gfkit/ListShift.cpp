@@ -229,29 +229,51 @@ cairo_region_t* ListShift::StaleAtOldPlaces(LONG dy, POINT content) const {
   const std::vector<WindowState::DirtyBy> sources(window_->DirtySources().begin(),
                                                   window_->DirtySources().begin() + static_cast<std::ptrdiff_t>(*sourcesBefore_));
   if (std::none_of(sources.begin(), sources.end(), [](const WindowState::DirtyBy& d) { return d.by; })) return stale;
-  // The list's row that each dirty area's element is in, if any.
-  std::vector<std::ptrdiff_t> rowOf(sources.size(), -1);
-  for (std::size_t row = 0; row < list_.children_.size(); ++row) {
-    std::vector<const Element*> tree{list_.children_[row].element};
-    while (!tree.empty()) {
-      const Element* e = tree.back();
-      tree.pop_back();
-      for (std::size_t k = 0; k < sources.size(); ++k)
-        if (sources[k].by == e) rowOf[k] = static_cast<std::ptrdiff_t>(row);
-      for (const Element::Child& c : e->children_) tree.push_back(c.element);
-    }
-  }
-  Region kept;
+  // The old places of the rows that moved by dy, in window coordinates.
+  std::vector<std::optional<RECT>> oldPlaces(list_.children_.size());
   for (std::size_t row = 0; row < list_.children_.size(); ++row) {
     const Element* e = list_.children_[row].element;
     auto at = std::find(childrenBefore_.begin(), childrenBefore_.end(), e);
     if (at == childrenBefore_.end()) continue;
     const std::optional<RECT>& was = rectsBefore_[static_cast<std::size_t>(at - childrenBefore_.begin())];
     if (!was || e->hidden_ || e->destroyed_ || *was == e->rect_ || e->rect_.top - was->top != dy) continue;
-    const RECT old = Offset(*was, content);
-    auto reaches = [&old](const cairo_rectangle_int_t& a) {
-      return Overlap(old, RECT{a.x, a.y, a.x + a.width, a.y + a.height});
-    };
+    oldPlaces[row] = Offset(*was, content);
+  }
+  auto reachesPlace = [](const RECT& place, const cairo_rectangle_int_t& a) {
+    return Overlap(place, RECT{a.x, a.y, a.x + a.width, a.y + a.height});
+  };
+  // The list's row that each dirty area's element is in, if any; asked only
+  // for the areas that reach an old place, and looked for until all are found
+  // (mostly in the first rows: a new row on top).
+  std::vector<std::ptrdiff_t> rowOf(sources.size(), -1);
+  std::vector<bool> wanted(sources.size(), false);
+  std::size_t left = 0;
+  for (std::size_t k = 0; k < sources.size(); ++k) {
+    wanted[k] = sources[k].by &&
+                std::any_of(oldPlaces.begin(), oldPlaces.end(), [&](const std::optional<RECT>& place) {
+                  return place && reachesPlace(*place, sources[k].area);
+                });
+    left += wanted[k] ? 1 : 0;
+  }
+  std::vector<const Element*> tree;
+  for (std::size_t row = 0; row < list_.children_.size() && left > 0; ++row) {
+    tree.assign(1, list_.children_[row].element);
+    while (!tree.empty()) {
+      const Element* e = tree.back();
+      tree.pop_back();
+      for (std::size_t k = 0; k < sources.size(); ++k)
+        if (wanted[k] && sources[k].by == e && rowOf[k] < 0) {
+          rowOf[k] = static_cast<std::ptrdiff_t>(row);
+          --left;
+        }
+      for (const Element::Child& c : e->children_) tree.push_back(c.element);
+    }
+  }
+  Region kept;
+  for (std::size_t row = 0; row < list_.children_.size(); ++row) {
+    if (!oldPlaces[row]) continue;
+    const RECT old = *oldPlaces[row];
+    auto reaches = [&](const cairo_rectangle_int_t& a) { return reachesPlace(old, a); };
     bool byOthers = false;
     for (std::size_t k = 0; k < sources.size() && !byOthers; ++k)
       byOthers = rowOf[k] >= 0 && static_cast<std::size_t>(rowOf[k]) != row && reaches(sources[k].area);

@@ -194,7 +194,17 @@ void MoveRows(unsigned char* data, int stride, int left, int right, int first, i
       std::memcpy(kept, row(i), besideLeft);
       std::memcpy(kept + besideLeft, row(i) + right, besideRight);
     }
-    std::memmove(row(0), data + static_cast<std::ptrdiff_t>(first) * stride, static_cast<std::size_t>(count) * stride);
+    // In blocks of |dy| rows, the last first when moving down: no block
+    // overlaps its destination, and plain copies are faster than one
+    // overlapping move.
+    const int step = std::abs(dy);
+    for (int done = 0; done < count;) {
+      const int n = std::min(step, count - done);
+      const int from = dy > 0 ? first + count - done - n : first + done;
+      std::memcpy(data + static_cast<std::ptrdiff_t>(from + dy) * stride,
+                  data + static_cast<std::ptrdiff_t>(from) * stride, static_cast<std::size_t>(n) * stride);
+      done += n;
+    }
     kept = beside.data();
     for (int i = 0; i < count; ++i, kept += besideLeft + besideRight) {
       std::memcpy(row(i), kept, besideLeft);
@@ -248,7 +258,9 @@ void WindowState::RunCopies() {
   unsigned char* data = cairo_image_surface_get_data(surface);
   const int stride = cairo_image_surface_get_stride(surface);
   const int width = cairo_image_surface_get_width(surface), height = cairo_image_surface_get_height(surface);
-  std::vector<unsigned char> beside;
+  // Kept from one paint to the next: a list moved by the same rows again needs
+  // no new buffer, nor one cleared first.
+  thread_local std::vector<unsigned char> beside;
   for (const Copy& c : copies_) {
     // Areas are copied in the order that reads each before it is written over.
     const int n = cairo_region_num_rectangles(c.area);

@@ -56,16 +56,23 @@ bool ChangeRelay::StartWatching() {
              "); changes by other processes are not heard");
     return false;
   }
-  if (inotify_add_watch(fd, store_.DataDir().c_str(),
-                        IN_CLOSE_WRITE | IN_MODIFY | IN_MOVED_TO | IN_CREATE | IN_DELETE | IN_MOVED_FROM) <
+  if (inotify_add_watch(fd, store_.DataDir().c_str(), IN_MOVED_TO | IN_CREATE | IN_DELETE | IN_MOVED_FROM) <
       0) {
     RelayLog("push store: cannot watch " + store_.DataDir().string() + " (" + std::strerror(errno) + ")");
     ::close(fd);
     return false;
   }
   inotifyFd_ = fd;
+  WatchSignalFile();
   watch_ = loop_->WatchReadable(fd, [this] { OnFolderEvent(); });
   return true;
+}
+
+void ChangeRelay::WatchSignalFile() {
+  // Added again for the same path, a watch of another file replaces nothing:
+  // the old file's watch ends with it (IN_IGNORED).
+  signalWatch_ = inotify_add_watch(inotifyFd_, (store_.DataDir() / PushRelayStore::kSignalFileName).c_str(),
+                                   IN_MODIFY | IN_CLOSE_WRITE);
 }
 
 void ChangeRelay::StopWatching() {
@@ -74,20 +81,34 @@ void ChangeRelay::StopWatching() {
   watch_ = 0;
   ::close(inotifyFd_);
   inotifyFd_ = -1;
+  signalWatch_ = -1;
 }
 
 void ChangeRelay::OnFolderEvent() {
   alignas(inotify_event) char buffer[4096];
-  bool ours = false;
+  bool ours = false, signalFileCame = false;
   ssize_t length;
   while ((length = ::read(inotifyFd_, buffer, sizeof buffer)) > 0) {
     for (char* at = buffer; at < buffer + length;) {
       auto* event = reinterpret_cast<inotify_event*>(at);
-      if (event->len > 0 && std::string_view(event->name).starts_with(kStoreFilePrefix)) ours = true;
-      if (event->mask & IN_Q_OVERFLOW) ours = true;
+      if (event->mask & IN_Q_OVERFLOW) ours = signalFileCame = true;
+      if (event->wd == signalWatch_) {
+        if (event->mask & IN_IGNORED)
+          signalWatch_ = -1;
+        else
+          ours = true;
+      } else if (event->len > 0) {
+        const std::string_view name(event->name);
+        if (name.starts_with(kStoreFilePrefix)) ours = true;
+        if (name == PushRelayStore::kSignalFileName && (event->mask & (IN_CREATE | IN_MOVED_TO)))
+          signalFileCame = true;
+      }
       at += sizeof(inotify_event) + event->len;
     }
   }
+  // A signal file made or put in place: its writes from now on are heard; the
+  // change that made it is heard below.
+  if (signalFileCame) WatchSignalFile();
   if (!ours) return;
   // A store file deleted or moved away is mended now rather than at the next
   // write, so that no other process meets the store without it meanwhile.

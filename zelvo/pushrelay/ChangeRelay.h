@@ -56,6 +56,8 @@ class ChangeRelay {
   void OnStoreChanged();
   bool StartWatching();
   void StopWatching();
+  // Watches the signal file itself, at its path now; none while it is missing.
+  void WatchSignalFile();
   void OnFolderEvent();
   void Deliver(const JournalEntry& entry);
   static bool Hears(const Registration& registration, const PushCommand& command);
@@ -65,6 +67,10 @@ class ChangeRelay {
   std::vector<Registration> registrations_;
   std::int64_t lastHandedOut_ = 0;
   int inotifyFd_ = -1;
+  // The folder is watched for store files coming and going, the signal file
+  // for its writes: a watch of the folder for writes would also hear every
+  // page the database writes, each costing the writer a kernel event.
+  int signalWatch_ = -1;
   RelayLoop::WatchId watch_ = 0;
   std::uint64_t drainPosted_ = 0;  // the posted drain's turn, 0: none
   std::uint64_t drainTurns_ = 0;

@@ -23,10 +23,20 @@ namespace {
 
 // 1: the tables; 2: indexes of the unread rows, so that counting them reads only
 // them; 3: the items by time, so that a list of the newest groups reads only
-// their items, and each kind's message count kept in step by triggers.
-constexpr int kSchemaVersion = 3;
+// their items, and each kind's message count kept in step by triggers; 4: the
+// system messages' whole-table index of the unread flag dropped, since the
+// partial index of the unread rows serves every query of it and each read mark
+// wrote both, and the journal's id sequence dropped (see kUpgrade).
+constexpr int kSchemaVersion = 4;
 // The journal keeps this many rows; a reader further behind skips ahead.
 constexpr int kJournalRows = 10000;
+
+// The journal's columns, for the table and for making it again in kUpgrade.
+#define PUSHRELAY_JOURNAL_COLUMNS                                                                  \
+  "(id INTEGER PRIMARY KEY, kind INTEGER NOT NULL, events INTEGER NOT NULL, "                      \
+  "app_id INTEGER NOT NULL DEFAULT 0, share_kind INTEGER NOT NULL DEFAULT 0, "                     \
+  "third_key INTEGER NOT NULL DEFAULT 0, msg_id INTEGER NOT NULL DEFAULT 0, "                      \
+  "description TEXT NOT NULL DEFAULT '', made_at INTEGER NOT NULL);"
 
 constexpr char kSchema[] = R"sql(
 CREATE TABLE IF NOT EXISTS system_msg(
@@ -42,7 +52,6 @@ CREATE TABLE IF NOT EXISTS system_msg(
   action_kind INTEGER NOT NULL DEFAULT 1,
   unread INTEGER NOT NULL DEFAULT 1);
 CREATE INDEX IF NOT EXISTS system_msg_by_time ON system_msg(time, id);
-CREATE INDEX IF NOT EXISTS system_msg_by_unread ON system_msg(unread);
 CREATE TABLE IF NOT EXISTS group_item(
   id INTEGER PRIMARY KEY AUTOINCREMENT,
   box INTEGER NOT NULL,
@@ -62,16 +71,7 @@ CREATE INDEX IF NOT EXISTS group_item_by_group ON group_item(box, app_id, share_
 CREATE INDEX IF NOT EXISTS group_item_by_unread ON group_item(box, unread);
 CREATE TABLE IF NOT EXISTS shielded_app(
   app_id INTEGER PRIMARY KEY);
-CREATE TABLE IF NOT EXISTS change_journal(
-  id INTEGER PRIMARY KEY AUTOINCREMENT,
-  kind INTEGER NOT NULL,
-  events INTEGER NOT NULL,
-  app_id INTEGER NOT NULL DEFAULT 0,
-  share_kind INTEGER NOT NULL DEFAULT 0,
-  third_key INTEGER NOT NULL DEFAULT 0,
-  msg_id INTEGER NOT NULL DEFAULT 0,
-  description TEXT NOT NULL DEFAULT '',
-  made_at INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS change_journal)sql" PUSHRELAY_JOURNAL_COLUMNS R"sql(
 CREATE INDEX IF NOT EXISTS system_msg_unread ON system_msg(id) WHERE unread = 1;
 CREATE INDEX IF NOT EXISTS group_item_unread ON group_item(box, app_id) WHERE unread = 1;
 CREATE INDEX IF NOT EXISTS group_item_by_time ON group_item(box, time);
@@ -92,12 +92,25 @@ CREATE TRIGGER IF NOT EXISTS group_item_uncounted AFTER DELETE ON group_item BEG
 END;
 )sql";
 
-// The totals counted once, when a store of an older build (which kept none) is
-// brought up to this one; from then on the triggers keep them.
-constexpr char kCountTotals[] = R"sql(
+// When a store of an older build is brought up to this one: the totals counted
+// once (builds before 3 kept none; from then on the triggers keep them), the
+// index that 4 no longer keeps dropped, and the journal made again without its
+// own id sequence, its rows and ids as they were. A journal row's id is one
+// more than the newest row's, which is never deleted (only rows far behind it
+// are), so ids still only grow; the sequence cost each change one more page
+// written (the same one a post writes for the message's own id).
+constexpr char kUpgrade[] = R"sql(
 INSERT OR REPLACE INTO kind_total(kind, total) SELECT 4, COUNT(*) FROM system_msg;
 INSERT OR REPLACE INTO kind_total(kind, total) SELECT box, COUNT(*) FROM group_item GROUP BY box;
+DROP INDEX IF EXISTS system_msg_by_unread;
+CREATE TABLE change_journal_made_again)sql" PUSHRELAY_JOURNAL_COLUMNS R"sql(
+INSERT INTO change_journal_made_again(id, kind, events, app_id, share_kind, third_key, msg_id, description, made_at)
+  SELECT id, kind, events, app_id, share_kind, third_key, msg_id, description, made_at FROM change_journal;
+DROP TABLE change_journal;
+ALTER TABLE change_journal_made_again RENAME TO change_journal;
+DELETE FROM sqlite_sequence WHERE name = 'change_journal';
 )sql";
+#undef PUSHRELAY_JOURNAL_COLUMNS
 
 // The system messages' kind in kind_total is their kind bit.
 static_assert(ToNumber(PushKindBit::System) == 4);
@@ -244,7 +257,7 @@ PushRelayStore::OpenResult PushRelayStore::Open(const std::filesystem::path& dat
     result.error = "cannot make " + dataDir.string() + ": " + ec.message();
     return result;
   }
-  SqliteOpenResult opened = OpenCheckedDatabase(file, kSchema, kSchemaVersion, forWriting, kCountTotals);
+  SqliteOpenResult opened = OpenCheckedDatabase(file, kSchema, kSchemaVersion, forWriting, kUpgrade);
   result.damage = opened.damage;
   if (opened.setAside)
     RelayLog("push store: " + file.string() + " is damaged (" + opened.damage + "); kept as " +
@@ -285,7 +298,7 @@ bool PushRelayStore::Reopen(const std::string& why) {
   db_.reset();
   // Files were mended: the signal file is looked up at its path again too.
   CloseSignalFile();
-  SqliteOpenResult opened = OpenCheckedDatabase(files_.Database(), kSchema, kSchemaVersion, true, kCountTotals);
+  SqliteOpenResult opened = OpenCheckedDatabase(files_.Database(), kSchema, kSchemaVersion, true, kUpgrade);
   if (!opened.db) {
     lastFailure_ = "cannot open " + files_.Database().string() + " again: " + opened.error;
     RelayLog("push store: " + why + "; " + lastFailure_);
@@ -1164,13 +1177,18 @@ bool PushRelayStore::DeleteShareGroup(GroupBox box, DWORD appId, DWORD time) {
 
 bool PushRelayStore::MarkSystemRead(DWORD msgId, bool read) {
   return Change([&] {
-    SqliteStatement update = db_->Prepare(
-        "UPDATE system_msg SET unread = ?2 WHERE id = ?1 AND unread <> ?2 RETURNING time, app_id");
-    update.Bind(1, msgId).Bind(2, read ? 0 : 1);
-    if (update.Step() != SQLITE_ROW) return false;
-    auto time = static_cast<DWORD>(update.Int(0));
-    auto appId = static_cast<DWORD>(update.Int(1));
-    if (!update.Run()) return false;
+    // A read, then the update by row id, rather than one update returning the
+    // row: RETURNING gathers its rows in a temporary table first, which cost
+    // the mark of each new message more than both statements.
+    SqliteStatement select =
+        db_->Prepare("SELECT time, app_id FROM system_msg WHERE id = ?1 AND unread <> ?2");
+    select.Bind(1, msgId).Bind(2, read ? 0 : 1);
+    if (select.Step() != SQLITE_ROW) return false;
+    auto time = static_cast<DWORD>(select.Int(0));
+    auto appId = static_cast<DWORD>(select.Int(1));
+    select.Reset();
+    SqliteStatement update = db_->Prepare("UPDATE system_msg SET unread = ?2 WHERE id = ?1");
+    if (!update.Bind(1, msgId).Bind(2, read ? 0 : 1).Run()) return false;
     Journal(PushKindBit::System, ToNumber(PushEventBit::UnreadChanged), appId, 0, time, msgId);
     return true;
   });

@@ -23,18 +23,28 @@ class KeptRows {
   // The row by `key` under `generation` (nothing: keep nothing now), read with
   // `read` unless kept under the same generation.
   std::optional<Row> Get(std::optional<std::uint64_t> generation, std::uint32_t key, const Reader& read) {
+    std::optional<Row> scratch;
+    const std::optional<Row>* row = Find(generation, key, read, scratch);
+    return row ? *row : std::optional<Row>();
+  }
+
+  // As Get, but shows the row where it is kept (or, not kept, where `scratch`
+  // holds it); null when the database could not be read. Valid until the
+  // next call.
+  const std::optional<Row>* Find(std::optional<std::uint64_t> generation, std::uint32_t key, const Reader& read,
+                                 std::optional<Row>& scratch) {
     if (!generation || *generation != generation_) {
       rows_.clear();
       generation_ = generation.value_or(0);
     }
     if (generation) {
-      if (auto kept = rows_.find(key); kept != rows_.end()) return kept->second;
+      if (auto kept = rows_.find(key); kept != rows_.end()) return &kept->second;
     }
-    std::optional<Row> row;
-    if (!read(row) || !generation) return row;
+    scratch.reset();
+    if (!read(scratch)) return nullptr;
+    if (!generation) return &scratch;
     if (rows_.size() >= kRowsKept) rows_.erase(rows_.begin());
-    rows_.emplace(key, row);
-    return row;
+    return &rows_.emplace(key, std::move(scratch)).first->second;
   }
 
  private:

@@ -1,5 +1,6 @@
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 
@@ -249,15 +250,26 @@ bool World::PutApp(const AppInfo& app) {
 }
 
 std::optional<AppInfo> World::App(std::uint32_t appId) const {
+  std::optional<AppInfo> copy;
+  LookAtApp(appId, [&](const AppInfo& app) { copy = app; });
+  return copy;
+}
+
+bool World::LookAtApp(std::uint32_t appId, const std::function<void(const AppInfo&)>& look) const {
   std::lock_guard guard(kept_->lock);
-  return kept_->apps.Get(kept_->freshness.Generation(), appId, [&](std::optional<AppInfo>& row) {
-    SqliteStatement query = db_->Prepare((std::string(kAppColumns) + " WHERE id = ?1").c_str());
-    if (!query) return false;
-    query.Bind(1, appId);
-    const int rc = query.Step();
-    if (rc == SQLITE_ROW) row = ReadApp(query);
-    return rc == SQLITE_ROW || rc == SQLITE_DONE;
-  });
+  std::optional<AppInfo> scratch;
+  const std::optional<AppInfo>* app =
+      kept_->apps.Find(kept_->freshness.Generation(), appId, [&](std::optional<AppInfo>& row) {
+        SqliteStatement query = db_->Prepare((std::string(kAppColumns) + " WHERE id = ?1").c_str());
+        if (!query) return false;
+        query.Bind(1, appId);
+        const int rc = query.Step();
+        if (rc == SQLITE_ROW) row = ReadApp(query);
+        return rc == SQLITE_ROW || rc == SQLITE_DONE;
+      }, scratch);
+  if (!app || !*app) return false;
+  look(**app);
+  return true;
 }
 
 std::vector<AppInfo> World::Apps() const {
@@ -301,6 +313,17 @@ bool World::SetDetailsHeldBack(std::uint32_t appId, bool heldBack) {
 std::filesystem::path World::IconPath(const std::string& relative) const {
   if (relative.empty()) return {};
   return root_ / std::filesystem::path(relative).relative_path();
+}
+
+// Hosted apps ask for icon paths for every row they show: the joining of
+// IconPath, spelt out on the strings (the leading separators go; one
+// separator between, unless the root ends in one or is empty).
+std::string World::IconPathText(const std::string& relative) const {
+  if (relative.empty()) return {};
+  std::string text = root_.native();
+  if (!text.empty() && text.back() != '/') text += '/';
+  text.append(relative, std::min(relative.find_first_not_of('/'), relative.size()));
+  return text;
 }
 
 // ---- friends ----

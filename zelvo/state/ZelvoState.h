@@ -96,6 +96,11 @@ class ZS_API World {
   // Apps. PutApp adds or replaces the whole record.
   bool PutApp(const AppInfo& app);
   std::optional<AppInfo> App(std::uint32_t appId) const;
+  // Shows the app's record to `look` without copying it; `look` runs with the
+  // world's lock held, so it may use IconPathText but no other reader. False,
+  // and `look` not called, for an app not in the catalog or a database that
+  // cannot be read.
+  bool LookAtApp(std::uint32_t appId, const std::function<void(const AppInfo&)>& look) const;
   std::vector<AppInfo> Apps() const;  // by id
   bool RemoveApp(std::uint32_t appId);
   bool SetInstalled(std::uint32_t appId, bool installed);
@@ -109,6 +114,8 @@ class ZS_API World {
   std::optional<std::uint32_t> DesktopAppId(std::string_view key, std::string_view name);
   // The whole path of an icon path of the catalog; empty for an empty one.
   std::filesystem::path IconPath(const std::string& relative) const;
+  // The same as IconPath(relative).string(), made without a path object.
+  std::string IconPathText(const std::string& relative) const;
 
   // Friends. Each change tells the change observers.
   bool PutFriend(const FriendInfo& person);
