@@ -2,6 +2,7 @@
 
 #include <zelvo/gf/GFApi.h>
 #include <zelvo/gf/GFClassIds.h>
+#include <zelvo/groundwork/KVRunLoop.h>
 #include <zelvo/groundwork/UtilConvert.h>
 
 #include "host/DesktopHelper.h"
@@ -196,6 +197,11 @@ bool MsgManagerWnd::HasMark(MsgKind kind) const {
 void MsgManagerWnd::ShowPage(MsgKind kind) {
   if (!MsgKindFromNumber(ToNumber(kind))) return;
   MsgCenterHub::Instance().SetCurrentKind(ToNumber(kind));
+  // The launch activates the tab the window was just made on: while no notice
+  // has come and the loop has not turned, the store is as the showing left it,
+  // its counts the same and nothing of the kind unread that the page shows.
+  const std::uint64_t turn = KVRunLoop::Instance().TurnNumber();
+  if (shownKind_ == kind && markedInTurn_ == turn) return;
   const bool shownAgain = shownKind_ && *shownKind_ != kind;
   shownKind_ = kind;
   auto known = shownContainers_.find(kind);
@@ -206,6 +212,7 @@ void MsgManagerWnd::ShowPage(MsgKind kind) {
     UpdateEmptyState();
     if (MsgPage* page = Page(kind)) page->WillMarkShownRead(shownAgain);
     PushStore::PushUpdateReadStateByType(kind);
+    markedInTurn_ = turn;
     return;
   }
   ComPtr<IGFElement> container = containers_[Index(kind)];
@@ -219,6 +226,7 @@ void MsgManagerWnd::ShowPage(MsgKind kind) {
   shownContainer_ = container;
   if (page) page->WillMarkShownRead(false);
   PushStore::PushUpdateReadStateByType(kind);
+  markedInTurn_ = turn;
 }
 
 void MsgManagerWnd::UpdateEmptyState() {
@@ -262,6 +270,7 @@ void MsgManagerWnd::NoteKindChanged(MsgKind kind) {
 
 void MsgManagerWnd::OnPushCommand(const PushCommand* command) {
   if (!command || !window_) return;
+  markedInTurn_.reset();
   switch (command->kind) {
     case ToNumber(PushKindBit::Dynamic):
     case ToNumber(PushKindBit::DynamicAlso):
@@ -308,6 +317,7 @@ HRESULT MsgManagerWnd::OnClear(const GFEvent*) {
   }
   const MsgKind kind = MsgCenterHub::Instance().CurrentKind();
   UsageReports::ButtonReport(ClearReportId(kind));
+  markedInTurn_.reset();
   PushStore::PushClearMsg(kind);
   return S_OK;
 }
@@ -358,6 +368,7 @@ void MsgManagerWnd::ReleaseElements() {
   btnSwitchToWidget_ = btnClear_ = nullptr;
   for (ComPtr<IGFControl>& tab : tabs_) tab = nullptr;
   shownContainers_.clear();
+  markedInTurn_.reset();
 }
 
 void MsgManagerWnd::OnClosed() {

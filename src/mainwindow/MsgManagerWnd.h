@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -86,6 +87,9 @@ class MsgManagerWnd : public MsgObserver {
   std::array<std::unique_ptr<MsgPage>, 4> pages_;
   std::map<MsgKind, ComPtr<IGFElement>> shownContainers_;
   std::optional<MsgKind> shownKind_;
+  // The loop's turn in which the shown kind was last marked read, until a
+  // notice or a change of this window's own may have changed the store.
+  std::optional<std::uint64_t> markedInTurn_;
 
   CGFEventListenerHelper<MsgManagerWnd> listeners_;
   ComPtr<CGFElementDestroyListener<MsgManagerWnd>> destroyListener_;

@@ -16,6 +16,12 @@ TEST_F(GFKitLayout, AnchorsKeepTheirEdgesWhenTheParentResizes) {
       {u"TOPLEFT", R(10, 10, 30, 30)},     {u"TOPLEFT,RIGHT", R(10, 10, 80, 30)},
       {u"TOPRIGHT", R(60, 10, 80, 30)},    {u"TOPRIGHT,BOTTOM", R(60, 10, 80, 50)},
       {u"BOTTOMRIGHT", R(60, 30, 80, 50)},
+      // As markup and apps write them: any case, spaces, sides alone or all.
+      {u"topright", R(60, 10, 80, 30)},    {u" Bottom , RIGHT ", R(60, 30, 80, 50)},
+      {u"LEFT,RIGHT", R(10, 10, 80, 30)},  {u"ALL", R(10, 10, 80, 50)},
+      // Words it does not know leave the default, the top left.
+      {u"", R(10, 10, 30, 30)},            {u"MIDDLE", R(10, 10, 30, 30)},
+      {u"TOPRIGHTTOPRIGHTTOPRIGHT", R(10, 10, 30, 30)}, {u"RIGHT,\u00c9", R(60, 10, 80, 30)},
   };
   for (auto& c : cases) {
     auto parent = Make<IGFElement>(CLSID_GFFrame);

@@ -1,6 +1,8 @@
 // Markup: building a window from a file reference, finding its named elements,
 // rebuilding an element in place, and refusing bad references and bad markup
 // without building anything.
+#include <filesystem>
+
 #include "GFKitTestSupport.h"
 #include "Objects.h"
 #include "UiConfig.h"
@@ -97,6 +99,34 @@ TEST_F(GFKitMarkup, ARewrittenFileBuildsWhatItSaysFromTheNextTurn) {
   EXPECT_EQ(built(), R(0, 0, 10, 10)) << "within the turn that looked at it";
   gf::Loop::Get().RunPending();
   for (int build = 0; build < 2; ++build) EXPECT_EQ(built(), R(0, 0, 30, 20));
+}
+
+// Every build of a definition follows what was read of it once: a relative
+// picture is found beside its own markup file, whichever was built before,
+// and an attribute not accepted fails each build, not only the first.
+TEST_F(GFKitMarkup, EachBuildOfADefinitionTakesItsAttributesAsWritten) {
+  std::filesystem::create_directories(dir.path() + "/sub");
+  dir.Png("sub/dot.png", 7, 5, 1, 0, 0);
+  const std::string beside = dir.File("sub/Pic.xml", R"(<xtml>
+    <frame name="F" rect="0,0,50,50">
+      <image name="I" rect="1,2,3,4" src="dot.png" autosize="1"/>
+    </frame></xtml>)");
+  const std::string elsewhere = dir.File("Pic.xml", R"(<xtml>
+    <frame name="F" rect="0,0,50,50"><image name="I" src="dot.png"/></frame></xtml>)");
+  const std::string bad = dir.File("Bad.xml", R"(<xtml><frame name="F" anchor="TOPLEFT" rect="1,2"/></xtml>)");
+  for (int build = 0; build < 2; ++build) {
+    ComPtr<IGFElement> root;
+    ASSERT_EQ(RawCreateGFElementByXtml(U16(beside + "|F").c_str(), nullptr, root.Put()), S_OK) << build;
+    ComPtr<IGFElement> image;
+    ASSERT_EQ(root->FindChild(u"I", IGFElement::iid, image.PutVoid()), S_OK);
+    EXPECT_EQ(RectOf(image.Get()), R(1, 2, 8, 7)) << "sized by the picture beside its markup";
+    root->Destroy();
+    ComPtr<IGFElement> none;
+    EXPECT_LT(RawCreateGFElementByXtml(U16(elsewhere + "|F").c_str(), nullptr, none.Put()), 0)
+        << "no dot.png beside that file";
+    EXPECT_LT(RawCreateGFElementByXtml(U16(bad + "|F").c_str(), nullptr, none.Put()), 0) << build;
+    EXPECT_FALSE(none);
+  }
 }
 
 TEST_F(GFKitMarkup, InitRebuildsAnExistingElementInPlaceUnderItsParent) {

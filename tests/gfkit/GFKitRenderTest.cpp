@@ -48,6 +48,58 @@ TEST_F(GFKitRender, SnapshotOfAMarkupWindowHasItsColoursWhereTheyBelong) {
   root->Destroy();
 }
 
+// A parent leaves unfilled only what its shown opaque children paint over:
+// where a child is hidden, translucent or scrolled to another place, the
+// parent's colour shows.
+TEST_F(GFKitRender, ParentFillsAroundItsOpaqueChildrenWhereverTheyAre) {
+  std::string file = dir.File("W.xml", R"(<xtml>
+    <window name="W" rect="0,0,100,100" bg="#FFFFFFFF">
+      <frame name="Box" rect="0,0,100,40" bg="#FF0000FF">
+        <frame name="Hidden" rect="0,0,50,40" bg="#FFFF0000" hidden="1"/>
+        <frame name="Half" rect="50,0,100,40" bg="#8000FF00"/>
+      </frame>
+      <stack name="List" rect="0,40,100,100" bg="#FF0000FF" scroll="1">
+        <frame name="T1" size="100,30" bg="#8000FF00"/>
+        <frame name="O" size="100,30" bg="#FFFF0000"/>
+        <frame name="T2" size="100,30" bg="#8000FF00"/>
+        <frame name="T3" size="100,30" bg="#8000FF00"/>
+      </stack>
+    </window></xtml>)");
+  ComPtr<IGFElement> root;
+  ASSERT_EQ(RawCreateGFElementByXtml(U16(file + "|W").c_str(), nullptr, root.Put()), S_OK);
+  auto win = root.As<IGFWin>();
+  ComPtr<IGFFrame> list;
+  ASSERT_EQ(root->FindChild(u"List", IGFFrame::iid, list.PutVoid()), S_OK);
+  constexpr DWORD kHalf = 0;  // the translucent green over the parent's blue
+  struct Case {
+    const char* what;
+    LONG scroll;
+    int x, y;
+    DWORD argb;
+  } cases[] = {
+      {"under a hidden opaque child", 0, 25, 20, 0xFF0000FF},
+      {"under a translucent child", 0, 75, 20, kHalf},
+      {"a translucent row", 0, 50, 55, kHalf},
+      {"an opaque row", 0, 50, 85, 0xFFFF0000},
+      // Each row 10 higher: the opaque one's part of the frame before is the
+      // next row's now.
+      {"scrolled: the opaque row", 10, 50, 75, 0xFFFF0000},
+      {"scrolled: the translucent row where the opaque one was", 10, 50, 95, kHalf},
+  };
+  for (const Case& c : cases) {
+    list->SetScrollPos(c.scroll);
+    const DWORD got = PixelAt(Snap(win.Get()), c.x, c.y);
+    if (c.argb != kHalf) {
+      EXPECT_EQ(got, c.argb) << c.what;
+      continue;
+    }
+    EXPECT_EQ(got & 0xFFFF0000u, 0xFF000000u) << c.what;
+    EXPECT_NEAR(static_cast<int>((got >> 8) & 0xFF), 0x80, 1) << c.what;
+    EXPECT_NEAR(static_cast<int>(got & 0xFF), 0x7F, 1) << c.what;
+  }
+  root->Destroy();
+}
+
 TEST_F(GFKitRender, CustomElementPaintsOnMessage901AndDrawsPartsWithDrawAt) {
   auto win = Window(50, 50);
   auto custom = MakeComObject<TestCustom>();

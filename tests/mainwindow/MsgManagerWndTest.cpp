@@ -206,6 +206,36 @@ TEST(MainWindow, ActivateOnAnotherKindSelectsItsTabAndMakesItsPage) {
   });
 }
 
+// A launch activates the tab the window was just made on: in that turn the
+// store is as the showing left it. A message stored meanwhile by another
+// process is neither counted nor marked read before its notice brings its row.
+TEST(MainWindow, ActivatingTheShownTabInTheSameTurnWaitsForTheNoticeOfWhatCameSince) {
+  ExpectInChild([] {
+    AppStage stage;
+    stage.Start();
+    ::Run(AppStage::kAppId, 0, u"mode=app&msgType=3");
+    ASSERT_NE(Window(), nullptr);
+    stage.PostSystem("Meanwhile");
+    Window()->Activate(MsgKind::System);
+    EXPECT_EQ(Window()->Tab(MsgKind::System)->GetButtonState(), GF_BTN_SELECTED);
+    EXPECT_TRUE(SystemPage()->Rows().empty());
+    EXPECT_TRUE(Shown(u"StaNoMsg")) << "the empty state stays with the rows shown";
+    EXPECT_EQ(PushStore::PushGetNewSystemMsgNum(), 1u) << "not marked read unseen";
+
+    stage.Turn();
+    EXPECT_EQ(SystemPage()->Rows().size(), 1u);
+    EXPECT_FALSE(Shown(u"StaNoMsg"));
+    EXPECT_EQ(PushStore::PushGetNewSystemMsgNum(), 0u) << "read once its row shows";
+
+    // In a later turn, showing the tab again marks what is unread.
+    stage.PostSystem("Later");
+    stage.Turn();
+    Window()->Activate(MsgKind::System);
+    EXPECT_EQ(SystemPage()->Rows().size(), 2u);
+    EXPECT_EQ(PushStore::PushGetNewSystemMsgNum(), 0u);
+  });
+}
+
 // A first launch on a tab shows that tab alone: a tab the user never saw keeps
 // its messages unread.
 TEST(MainWindow, FirstLaunchOnMySharesShowsOnlyMySharesAndLeavesTheOthersUnread) {

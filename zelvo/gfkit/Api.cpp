@@ -6,6 +6,7 @@
 #include <zelvo/gf/GFClassIds.h>
 
 #include "Backend.h"
+#include "ElementKinds.h"
 #include "Font.h"
 #include "Loop.h"
 #include "Objects.h"
@@ -177,6 +178,7 @@ GF_EXPORT void GFPaintPending() {
 GF_EXPORT void GFDropCaches() {
   gf::Image::ClearCache();
   gf::TextEngine::ClearLayouts();
+  gf::DropButtonFaceMasks();
 }
 
 GF_EXPORT void GFRunPending() {

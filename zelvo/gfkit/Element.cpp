@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string_view>
 #include <unordered_map>
+#include <utility>
 
 #include <zelvo/gf/GFClassIds.h>
 
@@ -325,15 +327,26 @@ HRESULT Element::FindChild(LPCWSTR name, REFIID iid, void** child) {
   if (!child) return E_POINTER;
   *child = nullptr;
   if (destroyed_ || !name) return E_FAIL;
-  std::vector<Element*> queue{this};
-  for (size_t i = 0; i < queue.size(); ++i) {
+  const std::u16string_view wanted(name);
+  // Breadth first, so that the shallowest element of the name is found. Rows
+  // look up each of their parts: the queue's room goes on to the next search
+  // (one made meanwhile, from a QueryInterface, makes its own).
+  static std::vector<Element*> spare;
+  std::vector<Element*> queue = std::exchange(spare, {});
+  queue.assign(1, this);
+  HRESULT found = E_FAIL;
+  for (size_t i = 0; i < queue.size() && found != S_OK; ++i) {
     for (auto& c : queue[i]->children_) {
       Element* e = c.element;
-      if (e->name_ == name && SUCCEEDED(e->Public()->QueryInterface(iid, child)) && *child) return S_OK;
+      if (e->name_ == wanted && SUCCEEDED(e->Public()->QueryInterface(iid, child)) && *child) {
+        found = S_OK;
+        break;
+      }
       queue.push_back(e);
     }
   }
-  return E_FAIL;
+  spare = std::move(queue);
+  return found;
 }
 
 LONG Element::GetChildCount() {
@@ -540,9 +553,9 @@ HRESULT Element::SetText(LPCWSTR text) {
   if (destroyed_) return E_FAIL;
   // The same text again (a row drawing its parts sets each at every paint)
   // changes nothing to lay out or repaint.
-  std::u16string value = FromPtr(text);
+  const std::u16string_view value = text ? std::u16string_view(text) : std::u16string_view();
   if (value == textValue_) return S_OK;
-  textValue_ = std::move(value);
+  textValue_.assign(value);
   if (autoSize_) SetRectInternal(rect_, false);
   if (parent_ && parent_->layoutMode_ == GF_LAYOUT_HLINE) parent_->ChildrenChanged();
   InvalidateSelf();

@@ -217,6 +217,7 @@ class Element final : public IGFPopupWin,
   // Markup and tests reach the settings directly.
   TextStyle& textStyle() { return text_; }
   void ClearChildren();
+  HRESULT SetAnchorBits(unsigned bits);  // AnchorBits
   void SetRectInternal(const RECT& rect, bool fromLayout);
   SIZE MeasureContent(LONG maxWidth, LONG maxHeight);
   void LayoutChildren();
@@ -249,7 +250,10 @@ class Element final : public IGFPopupWin,
   void RelayoutAndRepaint();
   void ParentResized(LONG dx, LONG dy);
   void SendSizeChanged();
-  void PaintSelf(cairo_t* cr, LONG width, LONG height);
+  // `childrenFollow`: the children are painted over what this paints.
+  void PaintSelf(cairo_t* cr, LONG width, LONG height, bool childrenFollow);
+  // The element's area less what its opaque children cover, as a path.
+  void AddUncoveredArea(cairo_t* cr, LONG width, LONG height) const;
   // The background colour before a button's face adjusts it.
   DWORD BackgroundColor(const StyleClass* style) const;
   void PaintScrollBar(cairo_t* cr);

@@ -2,6 +2,8 @@
 // measures.
 #pragma once
 
+#include <string_view>
+
 #include "Element.h"
 
 namespace gf {
@@ -15,6 +17,13 @@ inline bool IsButtonKind(Kind k) {
 inline bool IsImageKind(Kind k) {
   return k == Kind::Image || k == Kind::Picture || k == Kind::Animation;
 }
+
+// The anchor bits of a list such as "TOPLEFT,RIGHT"; left and top where the
+// list says neither side.
+unsigned ParseAnchor(std::u16string_view text);
+
+// Forgets the shapes of plain button faces kept for reuse.
+void DropButtonFaceMasks();
 
 inline constexpr DWORD kLinePreset = GF_DT_SINGLELINE | GF_DT_VCENTER | GF_DT_END_ELLIPSIS | GF_DT_NOPREFIX;
 inline constexpr LONG kScrollBarWidth = GF_SCROLLBAR_WIDTH;

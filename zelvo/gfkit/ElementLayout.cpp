@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string_view>
 #include <unordered_map>
 
 #include <zelvo/gf/GFClassIds.h>
@@ -18,43 +19,51 @@
 #include "Window.h"
 
 namespace gf {
-namespace {
-
-unsigned ParseAnchor(const std::string& text) {
+// Rows set anchors by the hundred: the words are matched in place.
+unsigned ParseAnchor(std::u16string_view text) {
+  static constexpr struct {
+    std::string_view word;
+    unsigned bits;
+  } kWords[] = {
+      {"TOPLEFT", kAnchorLeft | kAnchorTop},
+      {"TOPRIGHT", kAnchorTop | kAnchorRight},
+      {"BOTTOMLEFT", kAnchorLeft | kAnchorBottom},
+      {"BOTTOMRIGHT", kAnchorRight | kAnchorBottom},
+      {"LEFT", kAnchorLeft},
+      {"TOP", kAnchorTop},
+      {"RIGHT", kAnchorRight},
+      {"BOTTOM", kAnchorBottom},
+      {"ALL", kAnchorLeft | kAnchorTop | kAnchorRight | kAnchorBottom},
+  };
   unsigned bits = 0;
   size_t start = 0;
   while (start <= text.size()) {
-    size_t comma = text.find(',', start);
-    std::string t = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-    t.erase(std::remove(t.begin(), t.end(), ' '), t.end());
-    for (auto& c : t) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (t == "TOPLEFT")
-      bits |= kAnchorLeft | kAnchorTop;
-    else if (t == "TOPRIGHT")
-      bits |= kAnchorTop | kAnchorRight;
-    else if (t == "BOTTOMLEFT")
-      bits |= kAnchorLeft | kAnchorBottom;
-    else if (t == "BOTTOMRIGHT")
-      bits |= kAnchorRight | kAnchorBottom;
-    else if (t == "LEFT")
-      bits |= kAnchorLeft;
-    else if (t == "TOP")
-      bits |= kAnchorTop;
-    else if (t == "RIGHT")
-      bits |= kAnchorRight;
-    else if (t == "BOTTOM")
-      bits |= kAnchorBottom;
-    else if (t == "ALL")
-      bits |= kAnchorLeft | kAnchorTop | kAnchorRight | kAnchorBottom;
-    if (comma == std::string::npos) break;
+    const size_t comma = text.find(u',', start);
+    const std::u16string_view part =
+        text.substr(start, comma == std::u16string_view::npos ? std::u16string_view::npos : comma - start);
+    // The word without its spaces, in capitals; longer than any word, it is none.
+    char word[16];
+    size_t n = 0;
+    bool tooLong = false;
+    for (char16_t c : part) {
+      if (c == u' ') continue;
+      if (n == sizeof word) {
+        tooLong = true;
+        break;
+      }
+      word[n++] = c < 0x80 ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : '?';
+    }
+    if (!tooLong) {
+      for (const auto& w : kWords)
+        if (w.word == std::string_view(word, n)) bits |= w.bits;
+    }
+    if (comma == std::u16string_view::npos) break;
     start = comma + 1;
   }
   if (!(bits & (kAnchorLeft | kAnchorRight))) bits |= kAnchorLeft;
   if (!(bits & (kAnchorTop | kAnchorBottom))) bits |= kAnchorTop;
   return bits;
 }
-
-}  // namespace
 
 // Layout
 
@@ -156,15 +165,24 @@ HRESULT Element::SetSize(LONG width, LONG height) {
 
 HRESULT Element::SetMargins(LONG left, LONG top, LONG right, LONG bottom) {
   if (destroyed_) return E_FAIL;
-  margins_ = RECT{left, top, right, bottom};
+  const RECT margins{left, top, right, bottom};
+  if (margins == margins_) return S_OK;
+  margins_ = margins;
   if (parent_) parent_->ChildrenChanged();
   return S_OK;
 }
 
 HRESULT Element::SetAnchor(LPCWSTR anchor) {
+  if (!anchor) return destroyed_ ? E_FAIL : E_POINTER;
+  return SetAnchorBits(ParseAnchor(anchor));
+}
+
+HRESULT Element::SetAnchorBits(unsigned bits) {
   if (destroyed_) return E_FAIL;
-  if (!anchor) return E_POINTER;
-  anchor_ = ParseAnchor(ToUtf8(anchor));
+  // Anchors say how a child follows its parent's later resizes; the same ones
+  // again change nothing to lay out.
+  if (bits == anchor_) return S_OK;
+  anchor_ = bits;
   if (parent_) parent_->ChildrenChanged();
   return S_OK;
 }
@@ -265,6 +283,7 @@ class LineLayout final : public ChildLayout {
   void Arrange(Element& p) override {
     LONG W = p.rect_.Width();
     std::vector<Element*> shown;
+    shown.reserve(p.children_.size());
     for (auto& c : p.children_)
       if (!c.element->hidden_ && !c.element->destroyed_) shown.push_back(c.element);
     std::vector<LONG> widths(shown.size());
@@ -319,7 +338,9 @@ void Element::LayoutChildren() {
   inLayout_ = true;
   if (layout_) {
     layout_->Arrange(*this);
-  } else {
+  } else if (std::any_of(children_.begin(), children_.end(), [](const Child& c) { return c.element->autoSize_; })) {
+    // Placed children keep their rectangles; only those sized by their
+    // content measure again, and that may change the list.
     std::vector<Child> kids = children_;
     for (auto& c : kids)
       if (c.element->autoSize_) c.element->SetRectInternal(c.element->rect_, true);

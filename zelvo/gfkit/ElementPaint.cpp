@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <utility>
 #include <unordered_map>
 
 #include <zelvo/gf/GFClassIds.h>
@@ -52,6 +54,45 @@ struct ButtonFace {
     if (!b.enabled_) *color = 0xFFA0A0A0;
   }
 
+  // The plain face's shape, as coverage: made once for each size, so that
+  // faces of one size (a row of tabs) share it. Masking a colour with it puts
+  // on the canvas what filling the shape's path there does.
+  static std::map<std::pair<LONG, LONG>, cairo_surface_t*>& Masks() {
+    static auto* masks = new std::map<std::pair<LONG, LONG>, cairo_surface_t*>;  // kept past exit, as the font map is
+    return *masks;
+  }
+  static void DropMasks() {
+    for (auto& [size, kept] : Masks()) cairo_surface_destroy(kept);
+    Masks().clear();
+  }
+  static cairo_surface_t* RoundedMask(LONG w, LONG h) {
+    auto& masks = Masks();
+    const auto key = std::make_pair(w, h);
+    if (auto found = masks.find(key); found != masks.end()) return found->second;
+    cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, static_cast<int>(w), static_cast<int>(h));
+    if (cairo_surface_status(mask) != CAIRO_STATUS_SUCCESS) {
+      cairo_surface_destroy(mask);
+      return nullptr;
+    }
+    cairo_t* cr = cairo_create(mask);
+    RoundedPath(cr, w, h);
+    cairo_fill(cr);
+    cairo_destroy(cr);
+    constexpr size_t kSizes = 16;
+    if (masks.size() >= kSizes) DropMasks();
+    masks.emplace(key, mask);
+    return mask;
+  }
+
+  static void FillRounded(cairo_t* cr, LONG w, LONG h) {
+    if (cairo_surface_t* mask = w > 0 && h > 0 ? RoundedMask(w, h) : nullptr) {
+      cairo_mask_surface(cr, mask, 0, 0);
+      return;
+    }
+    RoundedPath(cr, w, h);
+    cairo_fill(cr);
+  }
+
   static void RoundedPath(cairo_t* cr, LONG w, LONG h) {
     double rad = std::min<double>(3, std::min(w, h) / 2.0);
     cairo_new_sub_path(cr);
@@ -63,6 +104,10 @@ struct ButtonFace {
   }
 };
 
+void DropButtonFaceMasks() {
+  ButtonFace::DropMasks();
+}
+
 // Painting
 
 void Element::Paint(cairo_t* cr) {
@@ -70,7 +115,7 @@ void Element::Paint(cairo_t* cr) {
   ComPtr<Element> self(this);
   LONG w = rect_.Width(), h = rect_.Height();
   cairo_save(cr);
-  PaintSelf(cr, w, h);
+  PaintSelf(cr, w, h, true);
   if (outer_) {
     CanvasImpl canvas{cr, this};
     GFMessage m;
@@ -168,7 +213,35 @@ bool Element::PaintsOpaqueBackground() const {
   return (BackgroundColor(style) >> 24) == 0xFF;
 }
 
-void Element::PaintSelf(cairo_t* cr, LONG w, LONG h) {
+void Element::AddUncoveredArea(cairo_t* cr, LONG w, LONG h) const {
+  // What an opaque child fills is painted over whole: the parent's fill there
+  // would only be painted again.
+  cairo_region_t* area = nullptr;
+  for (const Child& c : children_) {
+    const Element* e = c.element;
+    if (!e->PaintsOpaqueBackground()) continue;
+    if (!area) {
+      const cairo_rectangle_int_t all{0, 0, static_cast<int>(w), static_cast<int>(h)};
+      area = cairo_region_create_rectangle(&all);
+    }
+    const RECT& r = e->rect_;
+    const cairo_rectangle_int_t covered{static_cast<int>(r.left), static_cast<int>(r.top - scrollY_),
+                                        static_cast<int>(r.Width()), static_cast<int>(r.Height())};
+    cairo_region_subtract_rectangle(area, &covered);
+  }
+  if (!area) {
+    cairo_rectangle(cr, 0, 0, w, h);
+    return;
+  }
+  for (int i = 0, n = cairo_region_num_rectangles(area); i < n; ++i) {
+    cairo_rectangle_int_t r;
+    cairo_region_get_rectangle(area, i, &r);
+    cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+  }
+  cairo_region_destroy(area);
+}
+
+void Element::PaintSelf(cairo_t* cr, LONG w, LONG h, bool childrenFollow) {
   RECT r{0, 0, w, h};
   DWORD color = text_.color;
   const StyleClass* style = styleClass_.empty() ? nullptr : UiConfig::Get().FindStyle(styleClass_);
@@ -178,11 +251,14 @@ void Element::PaintSelf(cairo_t* cr, LONG w, LONG h) {
   if (bg >> 24) {
     SetSourceArgb(cr, bg);
     if (IsButtonKind(kind_) && !skin_.size()) {
-      ButtonFace::RoundedPath(cr, w, h);
+      ButtonFace::FillRounded(cr, w, h);
     } else {
-      cairo_rectangle(cr, 0, 0, w, h);
+      if (childrenFollow)
+        AddUncoveredArea(cr, w, h);
+      else
+        cairo_rectangle(cr, 0, 0, w, h);
+      cairo_fill(cr);
     }
-    cairo_fill(cr);
   }
   ReadToldPicture();
   if (image_ && (IsImageKind(kind_) || !IsButtonKind(kind_)))
@@ -204,7 +280,7 @@ HRESULT Element::DrawAt(GFCanvas* canvas, const RECT* rect) {
   drawnBy_ = c->owner;
   cairo_save(c->cr);
   cairo_translate(c->cr, rect->left, rect->top);
-  PaintSelf(c->cr, rect->Width(), rect->Height());
+  PaintSelf(c->cr, rect->Width(), rect->Height(), false);
   cairo_restore(c->cr);
   return S_OK;
 }

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <functional>
 #include <list>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -223,60 +224,92 @@ PangoLayout* MakeLayout(const std::u16string& raw, const TextStyle& style, LONG 
   return layout;
 }
 
-// What a kept layout was made for. Compared field by field, so that a lookup
-// costs a hash of the text and no formatting.
-struct LayoutKey {
-  std::u16string text;
-  std::string face;
+// What a layout is made for besides its text and face.
+struct LayoutShape {
   float size;
   int weight;
   bool italic, underline;
   DWORD format;
   LONG maxWidth, maxHeight;
 
-  LayoutKey(const std::u16string& t, const TextStyle& style, LONG width, LONG height)
-      : text(t),
-        face(style.font.face),
-        size(style.font.size),
-        weight(style.font.weight),
-        italic(style.font.italic),
-        underline(style.font.underline),
-        format(style.format),
-        maxWidth(width),
-        maxHeight(height) {}
-  bool operator==(const LayoutKey&) const = default;
+  static LayoutShape Of(const TextStyle& style, LONG width, LONG height) {
+    return LayoutShape{style.font.size, style.font.weight, style.font.italic, style.font.underline,
+                       style.format, width, height};
+  }
+  bool operator==(const LayoutShape&) const = default;
 };
 
+// What a kept layout was made for. Compared field by field, so that a lookup
+// costs a hash of the text and no formatting.
+struct LayoutKey {
+  std::u16string text;
+  std::string face;
+  LayoutShape shape;
+};
+
+// A key's fields as a lookup sees them: the text and face are not copied, as
+// a kept key's are.
+struct LayoutLookup {
+  std::u16string_view text;
+  std::string_view face;
+  LayoutShape shape;
+
+  bool operator==(const LayoutLookup&) const = default;
+  // The same text in the same style and height limit, whatever the width.
+  bool SameFamily(const LayoutLookup& o) const {
+    LayoutShape widthless = o.shape;
+    widthless.maxWidth = shape.maxWidth;
+    return text == o.text && face == o.face && shape == widthless;
+  }
+};
+
+inline LayoutLookup Look(const LayoutLookup& k) { return k; }
+inline LayoutLookup Look(const LayoutKey& k) { return LayoutLookup{k.text, k.face, k.shape}; }
+inline LayoutLookup Look(const LayoutKey* k) { return Look(*k); }
+
 struct LayoutKeyHash {
-  size_t operator()(const LayoutKey* k) const { return Of(*k, k->maxWidth); }
-  size_t operator()(const LayoutKey& k) const { return Of(k, k.maxWidth); }
+  using is_transparent = void;
+  template <class K>
+  size_t operator()(const K& k) const {
+    const LayoutLookup look = Look(k);
+    return Of(look, look.shape.maxWidth);
+  }
   // The hash of the key as if made for `width`.
-  static size_t Of(const LayoutKey& k, LONG width) {
-    size_t h = std::hash<std::u16string>()(k.text);
+  static size_t Of(const LayoutLookup& k, LONG width) {
+    size_t h = std::hash<std::u16string_view>()(k.text);
     auto mix = [&h](size_t v) { h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
-    mix(std::hash<std::string>()(k.face));
-    mix(std::hash<float>()(k.size));
-    mix(static_cast<size_t>(k.weight) << 3 | k.italic << 1 | k.underline);
-    mix(k.format);
-    mix(static_cast<size_t>(static_cast<uint32_t>(width)) << 32 | static_cast<uint32_t>(k.maxHeight));
+    mix(std::hash<std::string_view>()(k.face));
+    const LayoutShape& shape = k.shape;
+    mix(std::hash<float>()(shape.size));
+    mix(static_cast<size_t>(shape.weight) << 3 | shape.italic << 1 | shape.underline);
+    mix(shape.format);
+    mix(static_cast<size_t>(static_cast<uint32_t>(width)) << 32 | static_cast<uint32_t>(shape.maxHeight));
     return h;
   }
 };
 
 // The index refers to the keys its list holds rather than copying each text.
 struct SameLayoutKey {
-  bool operator()(const LayoutKey* a, const LayoutKey* b) const { return *a == *b; }
+  using is_transparent = void;
+  template <class A, class B>
+  bool operator()(const A& a, const B& b) const {
+    return Look(a) == Look(b);
+  }
 };
 
 // A text's layouts in one style and height limit, whatever their widths.
 struct FamilyHash {
-  size_t operator()(const LayoutKey* k) const { return LayoutKeyHash::Of(*k, 0); }
+  using is_transparent = void;
+  template <class K>
+  size_t operator()(const K& k) const {
+    return LayoutKeyHash::Of(Look(k), 0);
+  }
 };
 struct SameFamily {
-  bool operator()(const LayoutKey* a, const LayoutKey* b) const {
-    return a->text == b->text && a->face == b->face && a->size == b->size && a->weight == b->weight &&
-           a->italic == b->italic && a->underline == b->underline && a->format == b->format &&
-           a->maxHeight == b->maxHeight;
+  using is_transparent = void;
+  template <class A, class B>
+  bool operator()(const A& a, const B& b) const {
+    return Look(a).SameFamily(Look(b));
   }
 };
 
@@ -306,12 +339,12 @@ class LayoutCache {
  public:
   // A counted reference; the caller unrefs it.
   PangoLayout* Get(const std::u16string& text, const TextStyle& style, LONG maxWidth, LONG maxHeight) {
-    LayoutKey key(text, style, maxWidth, maxHeight);
-    if (PangoLayout* kept = Find(key)) return kept;
+    const LayoutLookup look{text, style.font.face, LayoutShape::Of(style, maxWidth, maxHeight)};
+    if (PangoLayout* kept = Find(look)) return kept;
     if (!(style.format & (GF_DT_CENTER | GF_DT_RIGHT)))
-      if (PangoLayout* kept = FindSameLines(key)) return kept;
+      if (PangoLayout* kept = FindSameLines(look)) return kept;
     PangoLayout* layout = MakeLayout(text, style, maxWidth, maxHeight);
-    order_.emplace_front(std::move(key), layout);
+    order_.emplace_front(LayoutKey{text, style.font.face, look.shape}, layout);
     index_[&order_.front().first] = order_.begin();
     families_[&order_.front().first].push_back(order_.begin());
     if (order_.size() > kEntries) Remove(std::prev(order_.end()));
@@ -321,12 +354,12 @@ class LayoutCache {
   // The pixel size of a text laid out without limits, kept after its layout
   // is dropped: a row asks it at every layout pass.
   const SIZE* NaturalSize(const std::u16string& text, const TextStyle& style) const {
-    auto it = naturalSizes_.find(LayoutKey(text, style, -1, -1));
+    auto it = naturalSizes_.find(LayoutLookup{text, style.font.face, LayoutShape::Of(style, -1, -1)});
     return it == naturalSizes_.end() ? nullptr : &it->second;
   }
   void KeepNaturalSize(const std::u16string& text, const TextStyle& style, SIZE size) {
     if (naturalSizes_.size() >= kSizes) naturalSizes_.clear();
-    naturalSizes_[LayoutKey(text, style, -1, -1)] = size;
+    naturalSizes_[LayoutKey{text, style.font.face, LayoutShape::Of(style, -1, -1)}] = size;
   }
 
   void Clear() {
@@ -341,18 +374,18 @@ class LayoutCache {
   using Entries = std::list<std::pair<LayoutKey, PangoLayout*>>;
   using Family = std::vector<Entries::iterator>;
 
-  PangoLayout* Find(const LayoutKey& key) {
-    auto it = index_.find(&key);
+  PangoLayout* Find(const LayoutLookup& key) {
+    auto it = index_.find(key);
     if (it == index_.end()) return nullptr;
     order_.splice(order_.begin(), order_, it->second);
     return PANGO_LAYOUT(g_object_ref(it->second->second));
   }
 
-  PangoLayout* FindSameLines(const LayoutKey& key) {
-    auto family = families_.find(&key);
+  PangoLayout* FindSameLines(const LayoutLookup& key) {
+    auto family = families_.find(key);
     if (family == families_.end()) return nullptr;
     for (Entries::iterator entry : family->second) {
-      if (!SameLinesAt(entry->second, entry->first.maxWidth, key.maxWidth)) continue;
+      if (!SameLinesAt(entry->second, entry->first.shape.maxWidth, key.shape.maxWidth)) continue;
       order_.splice(order_.begin(), order_, entry);
       return PANGO_LAYOUT(g_object_ref(entry->second));
     }
@@ -376,7 +409,7 @@ class LayoutCache {
   Entries order_;
   std::unordered_map<const LayoutKey*, Entries::iterator, LayoutKeyHash, SameLayoutKey> index_;
   std::unordered_map<const LayoutKey*, Family, FamilyHash, SameFamily> families_;
-  std::unordered_map<LayoutKey, SIZE, LayoutKeyHash> naturalSizes_;
+  std::unordered_map<LayoutKey, SIZE, LayoutKeyHash, SameLayoutKey> naturalSizes_;
 };
 
 LayoutCache& Layouts() {
