@@ -94,9 +94,11 @@ class KeptAvatars {
   std::map<Key, Kept> kept_;
 };
 
+// Never destroyed: the app lets the avatars go at its unload (which may come
+// from another static's destructor at exit), not at the end of the process.
 KeptAvatars& Kept() {
-  static KeptAvatars kept;
-  return kept;
+  static KeptAvatars* kept = new KeptAvatars;
+  return *kept;
 }
 
 }  // namespace
