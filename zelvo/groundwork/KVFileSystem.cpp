@@ -6,8 +6,11 @@
 
 #include <cerrno>
 #include <mutex>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
+#include <zelvo/groundwork/KVRunLoop.h>
 #include <zelvo/groundwork/UtilConvert.h>
 
 #include "Internal.h"
@@ -118,6 +121,39 @@ bool Resolve(LPCWSTR path, Resolved* out) {
   return false;
 }
 
+// This turn's looks, by the path as it was asked about.
+struct TurnLooks {
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::u16string_view path) const { return std::hash<std::u16string_view>{}(path); }
+  };
+  std::mutex lock;
+  std::uint64_t turn = 0;
+  std::unordered_map<std::u16string, FS::FileLook, Hash, std::equal_to<>> looks;
+
+  // Under lock: the look at path, made now when this turn has none.
+  const FS::FileLook& At(LPCWSTR path) {
+    if (const std::uint64_t now = KVRunLoop::Instance().TurnNumber(); now != turn) {
+      looks.clear();
+      turn = now;
+    }
+    const std::u16string_view asked(path);
+    if (auto seen = looks.find(asked); seen != looks.end()) return seen->second;
+    FS::FileLook look;
+    Resolved r;
+    if (Resolve(path, &r)) {
+      look.native = std::move(r.native);
+      look.looked = ::stat(look.native.c_str(), &look.file) == 0;
+    }
+    return looks.emplace(std::u16string(asked), std::move(look)).first->second;
+  }
+};
+
+TurnLooks& Looks() {
+  static auto* looks = new TurnLooks();
+  return *looks;
+}
+
 class KVFile : public ComObject<KVFile, IKVFile> {
  public:
   explicit KVFile(int fd) : fd_(fd) {}
@@ -217,6 +253,26 @@ BOOL IsFileExist(LPCWSTR path) {
   if (!Resolve(path, &r)) return 0;
   struct stat st;
   return ::stat(r.native.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode));
+}
+
+FileLook LookThisTurn(LPCWSTR path) {
+  if (!path) return FileLook{};
+  TurnLooks& looks = Looks();
+  std::lock_guard hold(looks.lock);
+  return looks.At(path);
+}
+
+bool ThereThisTurn(LPCWSTR path) {
+  if (!path) return false;
+  TurnLooks& looks = Looks();
+  std::lock_guard hold(looks.lock);
+  return looks.At(path).There();
+}
+
+void ForgetTurnLooks() {
+  TurnLooks& looks = Looks();
+  std::lock_guard hold(looks.lock);
+  looks.looks.clear();
 }
 
 HRESULT CreateFileW(LPCWSTR path, DWORD mode, IKVFile** file) {
