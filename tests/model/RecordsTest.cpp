@@ -229,6 +229,39 @@ TEST_F(ModelRecords, DynamicMessageCopiesItsGroup) {
   EXPECT_EQ(msg.UnreadCount(), 2u);
 }
 
+// An icon the platform names is taken only when its file is there; a later
+// reading that names a missing file keeps the icon taken before.
+TEST_F(ModelRecords, DynamicMessageTakesTheIconsWhoseFilesAreThere) {
+  TempDir icons;
+  const std::u16string small = CKVStringW::FromUtf8(icons.Write("app16.png", "png")).Str();
+  const std::u16string large = CKVStringW::FromUtf8(icons.Write("app48.png", "png")).Str();
+  const std::u16string missing = CKVStringW::FromUtf8(icons.Path() + "/gone.png").Str();
+  Group<DynamicItemRecord> group(kApp, 1, 1);
+
+  KVRunLoop::Instance().RunOnce(0);
+  host.Set(kApp, u"logo_16_url", missing);
+  host.Set(kApp, u"logo_48_url", missing);
+  DynamicMsg msg;
+  ASSERT_TRUE(msg.Build(group.Get()));
+  EXPECT_EQ(msg.SmallIconPath(), AppInfo::DefaultSmallIcon());
+  EXPECT_EQ(msg.LargeIconPath(), AppInfo::DefaultLargeIcon());
+
+  KVRunLoop::Instance().RunOnce(0);
+  host.Set(kApp, u"logo_16_url", small);
+  host.Set(kApp, u"logo_48_url", large);
+  msg.CompleteAppDetails();
+  EXPECT_EQ(msg.SmallIconPath(), small);
+  EXPECT_EQ(msg.LargeIconPath(), large);
+
+  KVRunLoop::Instance().RunOnce(0);
+  host.Set(kApp, u"logo_16_url", missing);
+  host.Set(kApp, u"logo_48_url", missing);
+  msg.CompleteAppDetails();
+  EXPECT_EQ(msg.SmallIconPath(), small);
+  EXPECT_EQ(msg.LargeIconPath(), large);
+  EXPECT_EQ(host.Calls("QueryAppInfo").size(), 9u) << "name and both icons, each reading";
+}
+
 TEST_F(ModelRecords, ShareEntriesCopyTheirItemsAndMyShareShowsTheLatestTime) {
   Group<ShareItemRecord> shares(ShareMsgBase::kShareOfApp, kApp, 1);
   shares.items[0].friendId = 4242;
