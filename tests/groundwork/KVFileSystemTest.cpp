@@ -70,6 +70,11 @@ TEST_F(GroundworkFileSystem, OSRootAndUnprefixedPathsAreTheMachinesOwn) {
       {CKVStringW::FromUtf8("osroot:" + dir.Path() + "/Bundle/..\\outside.txt"), file},
       {u"OSRoot:\\..\\etc", ""},           // nothing is above "/"
       {u"OSRoot:rel\\..\\..\\x", "../x"},  // relative paths stay relative
+      {u"OSRoot:a\\..\\..\\..\\b\\c\\..", "../../b"},
+      {u"OSRoot:..\\..", "../.."},
+      {u"OSRoot:a\\..", "."},
+      {u"OSRoot:\\", "/"},
+      {u"OSRoot:\\a\\..\\b", "/b"},
   };
   for (const auto& c : cases) EXPECT_EQ(FS::ResolvePathOrEmpty(c.path), c.want) << c.path.ToUtf8();
 }

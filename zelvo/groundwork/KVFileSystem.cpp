@@ -57,32 +57,37 @@ bool SplitPrefix(std::u16string_view path, std::u16string_view* name, std::u16st
 }
 
 // Joins the parts of rest onto base; ".." may not go above base unless
-// allowAbove (a relative path of the machine's own file system).
+// allowAbove (a relative path of the machine's own file system). One pass over
+// the text, written straight into the result: every icon and picture a row
+// shows is resolved through here.
 bool Normalize(std::string_view base, std::u16string_view rest, bool allowAbove, std::string* out) {
   std::string utf8 = Util::Convert::Utf16ToUtf8(rest);
   if (utf8.find('\0') != std::string::npos) return false;
-  std::vector<std::string> parts;
-  std::size_t leadingUp = 0;  // ".." kept at the front of a relative path
+  std::string result;
+  result.reserve(base.size() + 1 + utf8.size());
+  result.assign(base);
+  const std::size_t floor = result.size();
+  std::size_t upsEnd = floor;  // the end of ".." kept at the front of a relative path
   std::size_t i = 0;
   while (i <= utf8.size()) {
     std::size_t j = utf8.find_first_of("\\/", i);
     if (j == std::string::npos) j = utf8.size();
-    std::string part = utf8.substr(i, j - i);
+    const std::string_view part(utf8.data() + i, j - i);
     i = j + 1;
     if (part.empty() || part == ".") continue;
-    if (part != "..") {
-      parts.push_back(std::move(part));
-    } else if (parts.size() > leadingUp) {
-      parts.pop_back();
-    } else if (allowAbove) {
-      parts.push_back(std::move(part));
-      ++leadingUp;
-    } else {
-      return false;
+    if (part == "..") {
+      if (result.size() > upsEnd) {
+        // Back to the separator before the last part, or to base itself.
+        const std::size_t cut = result.rfind('/');
+        result.resize(cut == std::string::npos || cut < upsEnd ? upsEnd : cut);
+        continue;
+      }
+      if (!allowAbove) return false;
+      if (!result.empty() && result.back() != '/') result += '/';
+      result += part;
+      upsEnd = result.size();
+      continue;
     }
-  }
-  std::string result(base);
-  for (const auto& part : parts) {
     if (!result.empty() && result.back() != '/') result += '/';
     result += part;
   }
