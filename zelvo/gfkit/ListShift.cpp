@@ -47,9 +47,14 @@ struct Region {
 
 }  // namespace
 
+thread_local const Element* ListShift::placing_ = nullptr;
+
 ListShift::ListShift(Element& list) : list_(list) {
   if (!CanCopy(list)) return;
   window_ = list.WindowElement()->window();
+  placingBefore_ = placing_;
+  placing_ = &list;
+  placingSet_ = true;
   dirtyBefore_ = cairo_region_copy(window_->dirty);
   // The layout's own changes come after these.
   sourcesBefore_ = window_->DirtySourcesComplete() ? std::optional(window_->DirtySources().size()) : std::nullopt;
@@ -62,7 +67,14 @@ ListShift::ListShift(Element& list) : list_(list) {
 }
 
 ListShift::~ListShift() {
+  StopPlacing();
   if (dirtyBefore_) cairo_region_destroy(dirtyBefore_);
+}
+
+void ListShift::StopPlacing() {
+  if (!placingSet_) return;
+  placing_ = placingBefore_;
+  placingSet_ = false;
 }
 
 bool ListShift::CanCopy(Element& list) {
@@ -108,6 +120,7 @@ RECT ListShift::ShownArea() const {
 }
 
 bool ListShift::Apply() {
+  StopPlacing();
   if (!window_ || list_.destroyed_ || list_.scrollY_ != scrollBefore_ || !list_.ShownInTree() ||
       list_.WindowElement()->window() != window_)
     return false;
@@ -147,7 +160,14 @@ bool ListShift::Apply() {
            return a.second < b.second;
          })->first;
 
-  Region source, changed;
+  // The old and new places of each row the layout moved or resized, made
+  // dirty by the row, as the row would have marked them itself.
+  Region source, changed, placed;
+  std::vector<WindowState::DirtyBy> placedBy;
+  auto place = [&](const Element* e, const RECT& r) {
+    if (r.right > r.left && r.bottom > r.top)
+      placedBy.push_back({e, cairo_rectangle_int_t{r.left, r.top, r.right - r.left, r.bottom - r.top}});
+  };
   std::vector<bool> stillThere(childrenBefore_.size(), false);
   for (const Element::Child& c : list_.children_) {
     const Element* e = c.element;
@@ -161,8 +181,12 @@ bool ListShift::Apply() {
       continue;
     }
     if (*was == now) continue;
+    place(e, Offset(*was, content));
+    place(e, Offset(now, content));
     if (dy && movedBy(*was, now) == dy) {
       Add(source.r, Offset(*was, content));
+      Add(placed.r, Offset(*was, content));
+      Add(placed.r, Offset(now, content));
     } else {
       Add(changed.r, Offset(*was, content));
       Add(changed.r, Offset(now, content));
@@ -177,6 +201,7 @@ bool ListShift::Apply() {
   const bool hasBar = list_.scrollable_;
   const Region stale(dy ? StaleAtOldPlaces(*dy, content) : cairo_region_create());
   Region dirty(cairo_region_copy(window_->dirty));
+  cairo_region_union(dirty.r, placed.r);
   // What this adds to the dirty region is no one element's.
   Region added(cairo_region_copy(changed.r));
   if (hasBar) Add(added.r, bar);
@@ -213,7 +238,7 @@ bool ListShift::Apply() {
   } else {
     cairo_region_union(dirty.r, added.r);
   }
-  window_->SetDirty(dirty.r, added.r);
+  window_->SetDirty(dirty.r, placedBy, added.r);
   return true;
 }
 

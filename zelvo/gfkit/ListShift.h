@@ -33,7 +33,17 @@ class ListShift {
   // repainted whole.
   bool Apply();
 
+  // True while a shift of `list` is taken and not yet applied: the places its
+  // rows leave and take are the shift's to mark dirty, not each row's.
+  static bool Places(const Element* list) { return list && list == placing_; }
+
  private:
+  void StopPlacing();
+
+  static thread_local const Element* placing_;
+  const Element* placingBefore_ = nullptr;
+  bool placingSet_ = false;
+
   static bool CanCopy(Element& list);
   RECT ShownArea() const;  // the list's part of the window, in window coordinates
   // In window coordinates, the list's content at `content`; the caller owns it.
