@@ -54,6 +54,8 @@ TEST(PushctlArgumentsTest, BadArgumentsGiveOneLineAndANonZeroExitAndWriteNothing
       {"shield"},
       {"shield", "app"},
       {"seed-demo", "--now"},
+      {"seed-demo", "--web-port", "0"},
+      {"seed-demo", "--web-port", "65536"},
       {"notify", "4", "2", "0", "0", "5"},
       {"notify", "32", "1", "0", "0", "5", "1"},  // no such kind bit
       {"notify", "0", "1", "0", "0", "5", "1"},
@@ -189,6 +191,29 @@ TEST_F(PushctlVerbTest, CountsInJson) {
   EXPECT_EQ(out_.str(),
             "{\"unread\":1,\"dynamic\":{\"messages\":0,\"unread\":0},\"share\":{\"messages\":0,\"unread\":0},"
             "\"system\":{\"messages\":1,\"unread\":1},\"myshare\":{\"messages\":1}}\n");
+}
+
+// Every address the demo set carries is on this machine, at the demo web
+// program's port or the one asked for (the scenarios ask for one nothing serves).
+TEST_F(PushctlVerbTest, TheDemoSetsAddressesNameTheWebPort) {
+  for (const auto& [arguments, site] :
+       std::vector<std::pair<std::vector<std::string>, std::string>>{
+           {{"seed-demo"}, "http://127.0.0.1:47110/"},
+           {{"seed-demo", "--web-port", "5"}, "http://127.0.0.1:5/"}}) {
+    ASSERT_EQ(Run(arguments), 0);
+    SystemMsgRecord* systems = nullptr;
+    const DWORD n = store_->SystemList(0, false, &systems);
+    int pictures = 0;
+    for (DWORD i = 0; i < n; ++i) {
+      EXPECT_EQ(std::string(systems[i].linkUrl).rfind(site + "demo/", 0), 0u) << systems[i].linkUrl;
+      if (*systems[i].pictureUrl) {
+        ++pictures;
+        EXPECT_EQ(std::string(systems[i].pictureUrl).rfind(site + "pictures/", 0), 0u) << systems[i].pictureUrl;
+      }
+    }
+    store_->FreeSystemList(systems);
+    EXPECT_GT(pictures, 0) << site;
+  }
 }
 
 TEST_F(PushctlVerbTest, TheDemoSetIsBelievableAndNamesOnlyTheDemoWorld) {

@@ -13,7 +13,21 @@ mkdir -p "$root/bin" "$root/Data" "$root/SysApps"
 for entry in "$build_root"/bin/*; do ln -s "$entry" "$root/bin/"; done
 cp -r "$build_root/SysApps/messagecenter" "$root/SysApps/"
 if [[ -d "$build_root/Data/Head" ]]; then ln -s "$build_root/Data/Head" "$root/Data/Head"; fi
-"$root/bin/pushctl" --root "$root" seed-demo --now 1766400000 >/dev/null
+# The demo's pictures and links named at a loopback port nothing listens on, so
+# that every fetch fails at once as the scenarios expect, even while the demo's
+# web program serves its own port for a window open beside the tests.
+unserved_port() {
+  local port
+  for port in $(seq 47190 47290); do
+    if ! (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
+      echo "$port"
+      return 0
+    fi
+  done
+  return 1
+}
+web_port=$(unserved_port)
+"$root/bin/pushctl" --root "$root" seed-demo --now 1766400000 --web-port "$web_port" >/dev/null
 locale=$(sed -n '1s/^# locale: *//p' "$scenario")
 if [[ -n "$locale" ]]; then
   unset LC_ALL LC_MESSAGES

@@ -16,8 +16,15 @@ using PushRelay::PushRelayStore;
 using PushRelay::SharePost;
 using PushRelay::SystemPost;
 
-// Demo pictures and links stay on this machine.
-const std::string kDemoHost = "http://127.0.0.1:47110/demo/";
+// Demo pictures and links stay on this machine, at the demo web program's port.
+struct WebAddresses {
+  std::string pictures, pages;
+  explicit WebAddresses(unsigned port) {
+    const std::string site = "http://127.0.0.1:" + std::to_string(port) + "/";
+    pictures = site + "pictures/";
+    pages = site + "demo/";
+  }
+};
 
 constexpr DWORD kMinute = 60;
 constexpr DWORD kHour = 60 * kMinute;
@@ -143,7 +150,7 @@ bool Posted(PostOutcome outcome) {
   return outcome == PostOutcome::Posted;
 }
 
-bool SeedAll(PushRelayStore& store, DWORD now) {
+bool SeedAll(PushRelayStore& store, DWORD now, const WebAddresses& web) {
   for (MsgKind kind : {MsgKind::System, MsgKind::Dynamic, MsgKind::Share, MsgKind::MyShare})
     store.Clear(kind);
   for (const DemoWorld::App& app : DemoWorld::kApps)
@@ -152,8 +159,8 @@ bool SeedAll(PushRelayStore& store, DWORD now) {
   for (size_t i = 0; i < std::size(kSystem); ++i) {
     const DemoSystem& s = kSystem[i];
     SystemPost post{.time = now - s.ago, .title = s.title, .body = s.body};
-    if (*s.picture) post.pictureUrl = std::string(DemoWorld::kPictureAddress) + s.picture;
-    post.linkUrl = kDemoHost + "news/" + std::to_string(i + 1) + ".html";
+    if (*s.picture) post.pictureUrl = web.pictures + s.picture;
+    post.linkUrl = web.pages + "news/" + std::to_string(i + 1) + ".html";
     post.appId = s.appId;
     if (s.appId) post.launchParam = Param("system", s.appId, i);
     post.subKind = s.subKind;
@@ -174,7 +181,7 @@ bool SeedAll(PushRelayStore& store, DWORD now) {
     post.time = now - s.ago;
     post.words = s.words;
     post.shareParam = Param(s.mine ? "myshare" : "share", s.appId, i);
-    if (*s.picture) post.pictureUrl = std::string(DemoWorld::kPictureAddress) + s.picture;
+    if (*s.picture) post.pictureUrl = web.pictures + s.picture;
     post.appName = s.appName;
     post.description = s.description;
     post.unread = s.unread;
@@ -185,12 +192,13 @@ bool SeedAll(PushRelayStore& store, DWORD now) {
 
 }  // namespace
 
-bool SeedDemo(PushRelayStore& store, DWORD now, std::ostream& out) {
+bool SeedDemo(PushRelayStore& store, DWORD now, unsigned webPort, std::ostream& out) {
   if (now == 0)
     now = static_cast<DWORD>(
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
             .count());
-  if (!store.InBatch([&] { return SeedAll(store, now); })) return false;
+  const WebAddresses web(webPort);
+  if (!store.InBatch([&] { return SeedAll(store, now, web); })) return false;
   out << "seeded " << std::size(kSystem) << " system messages, " << std::size(kDynamic)
       << " dynamic messages, " << std::size(kShares) << " shares; app " << kShieldedApp << " shielded\n";
   return true;

@@ -61,9 +61,9 @@ inline constexpr std::array<Friend, 12> kFriends{{
 
 // The pictures that shares of kind 2 and the system messages of the picture
 // style carry: drawn by the platform's art program into
-// <root>/Data/DemoWeb/pictures/, which the demo's web program serves at
-// kPictureAddress.
-inline constexpr std::string_view kPictureAddress = "http://127.0.0.1:47110/pictures/";
+// <root>/Data/DemoWeb/pictures/, which the demo's web program serves under
+// "pictures/" on 127.0.0.1 at kWebPort (the seeded messages may name another port).
+inline constexpr unsigned kWebPort = 47110;
 inline constexpr std::array<std::string_view, 3> kSharePictures{"emma-film.png", "sunday-brunch.png",
                                                                 "my-spring.png"};
 inline constexpr std::array<std::string_view, 2> kSystemPictures{"canyon-cup.png", "film-filter.png"};

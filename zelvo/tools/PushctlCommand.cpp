@@ -290,8 +290,9 @@ Verb ParseVerb(const std::vector<std::string>& words, size_t at) {
     return shield;
   }
   if (verb == "seed-demo") {
-    Options o(words, at + 1, {"--now"}, {});
-    return SeedDemoCommand{o.Number("--now", 0)};
+    Options o(words, at + 1, {"--now", "--web-port"}, {});
+    return SeedDemoCommand{o.Number("--now", 0),
+                           static_cast<unsigned>(o.RangedNumber("--web-port", DemoWorld::kWebPort, 1, 65535))};
   }
   if (verb == "notify") {
     if (words.size() != at + 7) throw ParseError{"notify needs KIND EVENTS APP SHAREKIND THIRD MSGID"};
@@ -619,7 +620,7 @@ constexpr VerbHelp kHelp[] = {
      "       (a message not there: \"no such ... message\", exit 1)\n"},
     {"clear", "  clear system|dynamic|share|myshare\n"},
     {"shield", "  shield APP [--off]\n"},
-    {"seed-demo", "  seed-demo [--now SECONDS]\n"},
+    {"seed-demo", "  seed-demo [--now SECONDS] [--web-port PORT]   (PORT: the demo web program's, 47110)\n"},
     {"notify",
      "  notify KIND EVENTS APP SHAREKIND THIRD MSGID   (a notice with no change, to every listener)\n"
      "       KIND: 1 dynamic, 2 share, 4 system, 8 dynamic (also), 16 my share, or a sum of them; EVENTS: the\n"
@@ -695,7 +696,7 @@ int Run(const Verb& verb, PushRelayStore& store, std::ostream& out, std::ostream
     int operator()(const ImportCommand& command) { return Import(store, command, out, err); }
     int operator()(const VacuumCommand&) { return Vacuum(store, out, err); }
     int operator()(const SeedDemoCommand& seed) {
-      if (!SeedDemo(store, seed.now, out)) {
+      if (!SeedDemo(store, seed.now, seed.webPort, out)) {
         err << "pushctl: the demo set was not stored" << Cause(store) << "\n";
         return kNotDone;
       }

@@ -11,6 +11,7 @@
 
 #include <zelvo/pushrelay/MsgKind.h>
 
+#include "DemoWorld.h"
 #include "PushRelayStore.h"
 #include "PushctlWatch.h"
 
@@ -62,6 +63,7 @@ struct ShieldCommand {
 
 struct SeedDemoCommand {
   DWORD now = 0;  // 0: the current time
+  unsigned webPort = DemoWorld::kWebPort;  // where the messages' pictures and links are
 };
 
 // A notice without a change: one push command to every listener, as written.
