@@ -64,6 +64,15 @@ ListShift::ListShift(Element& list) : list_(list) {
     rectsBefore_.push_back(c.element->hidden_ || c.element->destroyed_ ? std::nullopt : std::optional<RECT>(c.element->rect_));
   childrenBefore_.reserve(list.children_.size());
   for (const Element::Child& c : list.children_) childrenBefore_.push_back(c.element);
+  indexBefore_.reserve(childrenBefore_.size());
+  for (std::size_t i = 0; i < childrenBefore_.size(); ++i) indexBefore_.emplace_back(childrenBefore_[i], i);
+  std::sort(indexBefore_.begin(), indexBefore_.end());
+}
+
+std::optional<std::size_t> ListShift::IndexBefore(const Element* e) const {
+  auto at = std::lower_bound(indexBefore_.begin(), indexBefore_.end(), std::pair<const Element*, std::size_t>(e, 0));
+  if (at == indexBefore_.end() || at->first != e) return std::nullopt;
+  return at->second;
 }
 
 ListShift::~ListShift() {
@@ -132,9 +141,9 @@ bool ListShift::Apply() {
   // The rows that only moved, by the distance most of the moved ones went, and
   // what else changed.
   auto before = [&](const Element* e) -> std::optional<RECT> {
-    auto at = std::find(childrenBefore_.begin(), childrenBefore_.end(), e);
-    if (at == childrenBefore_.end()) return std::nullopt;
-    return rectsBefore_[static_cast<std::size_t>(at - childrenBefore_.begin())];
+    const std::optional<std::size_t> at = IndexBefore(e);
+    if (!at) return std::nullopt;
+    return rectsBefore_[*at];
   };
   auto movedBy = [](const RECT& was, const RECT& now) -> std::optional<LONG> {
     if (was == now || was.left != now.left || was.right != now.right || was.Height() != now.Height())
@@ -164,6 +173,7 @@ bool ListShift::Apply() {
   // dirty by the row, as the row would have marked them itself.
   Region source, changed, placed;
   std::vector<WindowState::DirtyBy> placedBy;
+  placedBy.reserve(2 * list_.children_.size());
   auto place = [&](const Element* e, const RECT& r) {
     if (r.right > r.left && r.bottom > r.top)
       placedBy.push_back({e, cairo_rectangle_int_t{r.left, r.top, r.right - r.left, r.bottom - r.top}});
@@ -172,8 +182,7 @@ bool ListShift::Apply() {
   for (const Element::Child& c : list_.children_) {
     const Element* e = c.element;
     if (e->hidden_ || e->destroyed_) continue;
-    auto at = std::find(childrenBefore_.begin(), childrenBefore_.end(), e);
-    if (at != childrenBefore_.end()) stillThere[static_cast<std::size_t>(at - childrenBefore_.begin())] = true;
+    if (const std::optional<std::size_t> at = IndexBefore(e)) stillThere[*at] = true;
     const RECT now = e->rect_;
     std::optional<RECT> was = before(e);
     if (!was) {
@@ -258,9 +267,9 @@ cairo_region_t* ListShift::StaleAtOldPlaces(LONG dy, POINT content) const {
   std::vector<std::optional<RECT>> oldPlaces(list_.children_.size());
   for (std::size_t row = 0; row < list_.children_.size(); ++row) {
     const Element* e = list_.children_[row].element;
-    auto at = std::find(childrenBefore_.begin(), childrenBefore_.end(), e);
-    if (at == childrenBefore_.end()) continue;
-    const std::optional<RECT>& was = rectsBefore_[static_cast<std::size_t>(at - childrenBefore_.begin())];
+    const std::optional<std::size_t> at = IndexBefore(e);
+    if (!at) continue;
+    const std::optional<RECT>& was = rectsBefore_[*at];
     if (!was || e->hidden_ || e->destroyed_ || *was == e->rect_ || e->rect_.top - was->top != dy) continue;
     oldPlaces[row] = Offset(*was, content);
   }

@@ -12,6 +12,7 @@
 #include <cairo.h>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include <zelvo/groundwork/KVTypes.h>
@@ -39,6 +40,8 @@ class ListShift {
 
  private:
   void StopPlacing();
+  // Where e was among the list's children before the layout, if it was there.
+  std::optional<std::size_t> IndexBefore(const Element* e) const;
 
   static thread_local const Element* placing_;
   const Element* placingBefore_ = nullptr;
@@ -53,6 +56,7 @@ class ListShift {
   WindowState* window_ = nullptr;  // null: nothing to copy
   cairo_region_t* dirtyBefore_ = nullptr;
   std::vector<Element*> childrenBefore_;
+  std::vector<std::pair<const Element*, std::size_t>> indexBefore_;  // by element, for lookups
   std::vector<std::optional<RECT>> rectsBefore_;  // none for a child not shown then
   LONG scrollBefore_ = 0;
   std::optional<std::size_t> sourcesBefore_;  // how many of the window's dirty sources were there before
