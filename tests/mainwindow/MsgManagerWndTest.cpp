@@ -88,6 +88,13 @@ TEST(MainWindow, EmptyStateIsShownAndHiddenAgainAsTheKindGainsAndLosesMessages) 
     Named(u"StaNoMsg")->GetText(&text);
     EXPECT_EQ(std::u16string(text), LoadText(u"MSG_CENTER_NO_SYSTEM_MSG_TITLE"));
 
+    // A notice of a new message that the store does not hold is not taken for one.
+    ASSERT_EQ(stage.Pushctl({"notify", "4", "1", "0", "0", "0", "77"}), 0);
+    stage.Turn();
+    EXPECT_TRUE(SystemPage()->Rows().empty());
+    EXPECT_TRUE(Shown(u"StaNoMsg"));
+    EXPECT_FALSE(Shown(u"BtnClear"));
+
     stage.PostSystem("Hello");
     stage.Turn();
     EXPECT_EQ(SystemPage()->Rows().size(), 1u);
