@@ -265,9 +265,12 @@ std::optional<bool> MsgManagerWnd::NoteKindChanged(MsgKind kind, DWORD events) {
     SetTabMark(kind, PushStore::PushGetUnreadCountByType(kind) != 0);
     return std::nullopt;
   }
-  // New messages alone take none away: a page showing rows still has them in
-  // the store, or a notice of their removal is yet to come and asks again.
-  if (MsgPage* page = Page(kind); page && events == ToNumber(PushEventBit::New) && page->ShowsRows()) return true;
+  // New messages and read marks take none away (the app's own mark of each new
+  // message comes back as such a notice): a page showing rows still has them
+  // in the store, or a notice of their removal is yet to come and asks again.
+  constexpr DWORD kKeepsAll = ToNumber(PushEventBit::New) | ToNumber(PushEventBit::UnreadChanged);
+  const bool keepsAll = events != 0 && (events & ~kKeepsAll) == 0;
+  if (MsgPage* page = Page(kind); page && keepsAll && page->ShowsRows()) return true;
   const bool has = PushStore::PushGetMsgCountByType(kind) != 0;
   if (!has) {
     if (MsgPage* page = Page(kind)) page->ClearAll();
