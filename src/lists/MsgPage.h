@@ -21,6 +21,9 @@ class MsgPage : public MsgObserver {
   // page; the store's notices of that mark follow on later turns. shownAgain:
   // the page was shown before, and another tab since.
   virtual void WillMarkShownRead(bool /*shownAgain*/) {}
+  // True when the page shows a row of a message it read from the store; false
+  // also when it cannot say.
+  virtual bool ShowsRows() const { return false; }
   // Stops observing the hub; rows left in the container go with it.
   ~MsgPage() override = default;
 };

@@ -23,6 +23,7 @@ class SystemMsgPage : public MsgPage {
 
   // Top to bottom, as a view that holds no reference.
   std::vector<SystemMsgItemCtrl*> Rows() const;
+  bool ShowsRows() const override { return !rows_.empty(); }
 
  private:
   void LoadAll();

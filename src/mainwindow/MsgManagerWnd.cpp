@@ -229,11 +229,11 @@ void MsgManagerWnd::ShowPage(MsgKind kind) {
   markedInTurn_ = turn;
 }
 
-void MsgManagerWnd::UpdateEmptyState() {
+void MsgManagerWnd::UpdateEmptyState(std::optional<bool> known) {
   if (!window_) return;
   const MsgKind kind = MsgCenterHub::Instance().CurrentKind();
   const KindTexts& texts = TextsOf(kind);
-  const bool has = KindHasMessages(kind);
+  const bool has = known ? *known : KindHasMessages(kind);
   // Every notice of the shown kind comes here; its texts change with the kind only.
   if (emptyTextsOf_ != kind) {
     staNoMsg_->SetText(LoadText(texts.emptyTitle).c_str());
@@ -260,27 +260,39 @@ void MsgManagerWnd::Activate(MsgKind kind) {
   SetTabMark(kind, false);
 }
 
-void MsgManagerWnd::NoteKindChanged(MsgKind kind) {
+std::optional<bool> MsgManagerWnd::NoteKindChanged(MsgKind kind, DWORD events) {
   if (MsgCenterHub::Instance().CurrentKind() != kind) {
     SetTabMark(kind, PushStore::PushGetUnreadCountByType(kind) != 0);
-  } else if (PushStore::PushGetMsgCountByType(kind) == 0) {
+    return std::nullopt;
+  }
+  // New messages and read marks take none away (the app's own mark of each new
+  // message comes back as such a notice): a page showing rows still has them
+  // in the store, or a notice of their removal is yet to come and asks again.
+  constexpr DWORD kKeepsAll = ToNumber(PushEventBit::New) | ToNumber(PushEventBit::UnreadChanged);
+  const bool keepsAll = events != 0 && (events & ~kKeepsAll) == 0;
+  if (MsgPage* page = Page(kind); page && keepsAll && page->ShowsRows()) return true;
+  const bool has = PushStore::PushGetMsgCountByType(kind) != 0;
+  if (!has) {
     if (MsgPage* page = Page(kind)) page->ClearAll();
   }
+  return has;
 }
 
 void MsgManagerWnd::OnPushCommand(const PushCommand* command) {
   if (!command || !window_) return;
   markedInTurn_.reset();
+  // Whether the shown kind has messages, when the notice already says so.
+  std::optional<bool> shownHas;
   switch (command->kind) {
     case ToNumber(PushKindBit::Dynamic):
     case ToNumber(PushKindBit::DynamicAlso):
-      NoteKindChanged(MsgKind::Dynamic);
+      shownHas = NoteKindChanged(MsgKind::Dynamic, command->events);
       break;
     case ToNumber(PushKindBit::Share):
-      NoteKindChanged(MsgKind::Share);
+      shownHas = NoteKindChanged(MsgKind::Share, command->events);
       break;
     case ToNumber(PushKindBit::System):
-      NoteKindChanged(MsgKind::System);
+      shownHas = NoteKindChanged(MsgKind::System, command->events);
       break;
     case ToNumber(PushKindBit::MyShare):
       if (MsgCenterHub::Instance().CurrentKind() == MsgKind::MyShare &&
@@ -291,7 +303,7 @@ void MsgManagerWnd::OnPushCommand(const PushCommand* command) {
     default:
       break;
   }
-  UpdateEmptyState();
+  UpdateEmptyState(shownHas);
 }
 
 HRESULT MsgManagerWnd::OnTabClick(const GFEvent* event) {

@@ -66,8 +66,10 @@ class MsgManagerWnd : public MsgObserver {
   void BuildTabs();
   void SetTabMark(MsgKind kind, bool on);
   void ShowPage(MsgKind kind);
-  void UpdateEmptyState();
-  void NoteKindChanged(MsgKind kind);
+  // known: whether the shown kind has messages, when already known.
+  void UpdateEmptyState(std::optional<bool> known = std::nullopt);
+  // For the shown kind, whether it has messages left.
+  std::optional<bool> NoteKindChanged(MsgKind kind, DWORD events);
   void ReleaseElements();
 
   HRESULT OnSwitchToWidget(const GFEvent* event);

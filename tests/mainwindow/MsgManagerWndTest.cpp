@@ -88,6 +88,17 @@ TEST(MainWindow, EmptyStateIsShownAndHiddenAgainAsTheKindGainsAndLosesMessages) 
     Named(u"StaNoMsg")->GetText(&text);
     EXPECT_EQ(std::u16string(text), LoadText(u"MSG_CENTER_NO_SYSTEM_MSG_TITLE"));
 
+    // Notices of a new or read message that the store does not hold are not
+    // taken for one.
+    for (const char* events : {"1", "4", "5"}) {
+      SCOPED_TRACE(events);
+      ASSERT_EQ(stage.Pushctl({"notify", "4", events, "0", "0", "0", "77"}), 0);
+      stage.Turn();
+      EXPECT_TRUE(SystemPage()->Rows().empty());
+      EXPECT_TRUE(Shown(u"StaNoMsg"));
+      EXPECT_FALSE(Shown(u"BtnClear"));
+    }
+
     stage.PostSystem("Hello");
     stage.Turn();
     EXPECT_EQ(SystemPage()->Rows().size(), 1u);

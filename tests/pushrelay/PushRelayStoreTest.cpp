@@ -692,6 +692,25 @@ TEST_F(PushRelayStoreTest, ANoticeWithoutAChangeIsJournaledAsWrittenAndChangesNo
   EXPECT_EQ(Store().MessageCount(MsgKind::System), 0u);
 }
 
+TEST_F(PushRelayStoreTest, TheJournalKeepsItsNewestRowsAndStaysBounded) {
+  constexpr int kKept = 10000;
+  // Past the bound by more than one trimming's worth.
+  constexpr int kChanges = kKept + 2 * 64 + 5;
+  const PushCommand notice{4, 2, 300, 1, 1766500000, 7};
+  ASSERT_TRUE(Store().InBatch([&] {
+    for (int i = 0; i < kChanges; ++i)
+      if (!Store().Notify(notice)) return false;
+    return true;
+  }));
+  const std::vector<JournalEntry> entries = Store().JournalAfter(0, 2 * kChanges);
+  EXPECT_GE(entries.size(), static_cast<std::size_t>(kKept));
+  EXPECT_LT(entries.size(), static_cast<std::size_t>(kKept + 64));
+  ASSERT_FALSE(entries.empty());
+  // What is kept is the newest, without a gap.
+  EXPECT_EQ(entries.back().id, kChanges);
+  EXPECT_EQ(entries.front().id, entries.back().id - static_cast<std::int64_t>(entries.size()) + 1);
+}
+
 TEST_F(PushRelayStoreTest, ABatchCommitsWhole) {
   bool ok = Store().InBatch([&] {
     PostSystemAt(1);

@@ -12,6 +12,7 @@
 
 #include "ElementKinds.h"
 #include "Font.h"
+#include "ListShift.h"
 #include "Loop.h"
 #include "Paths.h"
 #include "UiConfig.h"
@@ -93,7 +94,10 @@ void Element::SetRectInternal(const RECT& wanted, bool fromLayout) {
   }
   RECT old = rect_;
   if (old == r) return;
-  InvalidateSelf();
+  // A list's shift marks its rows' old and new places itself (or the whole
+  // list, when it cannot copy): a row it moves asks for no paint of its own.
+  const bool placedByShift = fromLayout && parent_ && ListShift::Places(parent_);
+  if (!placedByShift) InvalidateSelf();
   rect_ = r;
   LONG dx = r.Width() - old.Width(), dy = r.Height() - old.Height();
   if (IsWindowKind()) window_->Moved(old);
@@ -104,7 +108,7 @@ void Element::SetRectInternal(const RECT& wanted, bool fromLayout) {
     }
     if (!inLayout_) LayoutChildren();
   }
-  InvalidateSelf();
+  if (!placedByShift) InvalidateSelf();
   if (!fromLayout && parent_ && parent_->layoutMode_ != GF_LAYOUT_ABSOLUTE) parent_->ChildrenChanged();
   if (dx || dy) SendSizeChanged();
 }

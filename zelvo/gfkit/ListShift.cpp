@@ -47,9 +47,14 @@ struct Region {
 
 }  // namespace
 
+thread_local const Element* ListShift::placing_ = nullptr;
+
 ListShift::ListShift(Element& list) : list_(list) {
   if (!CanCopy(list)) return;
   window_ = list.WindowElement()->window();
+  placingBefore_ = placing_;
+  placing_ = &list;
+  placingSet_ = true;
   dirtyBefore_ = cairo_region_copy(window_->dirty);
   // The layout's own changes come after these.
   sourcesBefore_ = window_->DirtySourcesComplete() ? std::optional(window_->DirtySources().size()) : std::nullopt;
@@ -59,10 +64,26 @@ ListShift::ListShift(Element& list) : list_(list) {
     rectsBefore_.push_back(c.element->hidden_ || c.element->destroyed_ ? std::nullopt : std::optional<RECT>(c.element->rect_));
   childrenBefore_.reserve(list.children_.size());
   for (const Element::Child& c : list.children_) childrenBefore_.push_back(c.element);
+  indexBefore_.reserve(childrenBefore_.size());
+  for (std::size_t i = 0; i < childrenBefore_.size(); ++i) indexBefore_.emplace_back(childrenBefore_[i], i);
+  std::sort(indexBefore_.begin(), indexBefore_.end());
+}
+
+std::optional<std::size_t> ListShift::IndexBefore(const Element* e) const {
+  auto at = std::lower_bound(indexBefore_.begin(), indexBefore_.end(), std::pair<const Element*, std::size_t>(e, 0));
+  if (at == indexBefore_.end() || at->first != e) return std::nullopt;
+  return at->second;
 }
 
 ListShift::~ListShift() {
+  StopPlacing();
   if (dirtyBefore_) cairo_region_destroy(dirtyBefore_);
+}
+
+void ListShift::StopPlacing() {
+  if (!placingSet_) return;
+  placing_ = placingBefore_;
+  placingSet_ = false;
 }
 
 bool ListShift::CanCopy(Element& list) {
@@ -108,6 +129,7 @@ RECT ListShift::ShownArea() const {
 }
 
 bool ListShift::Apply() {
+  StopPlacing();
   if (!window_ || list_.destroyed_ || list_.scrollY_ != scrollBefore_ || !list_.ShownInTree() ||
       list_.WindowElement()->window() != window_)
     return false;
@@ -119,9 +141,9 @@ bool ListShift::Apply() {
   // The rows that only moved, by the distance most of the moved ones went, and
   // what else changed.
   auto before = [&](const Element* e) -> std::optional<RECT> {
-    auto at = std::find(childrenBefore_.begin(), childrenBefore_.end(), e);
-    if (at == childrenBefore_.end()) return std::nullopt;
-    return rectsBefore_[static_cast<std::size_t>(at - childrenBefore_.begin())];
+    const std::optional<std::size_t> at = IndexBefore(e);
+    if (!at) return std::nullopt;
+    return rectsBefore_[*at];
   };
   auto movedBy = [](const RECT& was, const RECT& now) -> std::optional<LONG> {
     if (was == now || was.left != now.left || was.right != now.right || was.Height() != now.Height())
@@ -147,13 +169,20 @@ bool ListShift::Apply() {
            return a.second < b.second;
          })->first;
 
-  Region source, changed;
+  // The old and new places of each row the layout moved or resized, made
+  // dirty by the row, as the row would have marked them itself.
+  Region source, changed, placed;
+  std::vector<WindowState::DirtyBy> placedBy;
+  placedBy.reserve(2 * list_.children_.size());
+  auto place = [&](const Element* e, const RECT& r) {
+    if (r.right > r.left && r.bottom > r.top)
+      placedBy.push_back({e, cairo_rectangle_int_t{r.left, r.top, r.right - r.left, r.bottom - r.top}});
+  };
   std::vector<bool> stillThere(childrenBefore_.size(), false);
   for (const Element::Child& c : list_.children_) {
     const Element* e = c.element;
     if (e->hidden_ || e->destroyed_) continue;
-    auto at = std::find(childrenBefore_.begin(), childrenBefore_.end(), e);
-    if (at != childrenBefore_.end()) stillThere[static_cast<std::size_t>(at - childrenBefore_.begin())] = true;
+    if (const std::optional<std::size_t> at = IndexBefore(e)) stillThere[*at] = true;
     const RECT now = e->rect_;
     std::optional<RECT> was = before(e);
     if (!was) {
@@ -161,8 +190,12 @@ bool ListShift::Apply() {
       continue;
     }
     if (*was == now) continue;
+    place(e, Offset(*was, content));
+    place(e, Offset(now, content));
     if (dy && movedBy(*was, now) == dy) {
       Add(source.r, Offset(*was, content));
+      Add(placed.r, Offset(*was, content));
+      Add(placed.r, Offset(now, content));
     } else {
       Add(changed.r, Offset(*was, content));
       Add(changed.r, Offset(now, content));
@@ -177,6 +210,7 @@ bool ListShift::Apply() {
   const bool hasBar = list_.scrollable_;
   const Region stale(dy ? StaleAtOldPlaces(*dy, content) : cairo_region_create());
   Region dirty(cairo_region_copy(window_->dirty));
+  cairo_region_union(dirty.r, placed.r);
   // What this adds to the dirty region is no one element's.
   Region added(cairo_region_copy(changed.r));
   if (hasBar) Add(added.r, bar);
@@ -213,7 +247,7 @@ bool ListShift::Apply() {
   } else {
     cairo_region_union(dirty.r, added.r);
   }
-  window_->SetDirty(dirty.r, added.r);
+  window_->SetDirty(dirty.r, placedBy, added.r);
   return true;
 }
 
@@ -233,9 +267,9 @@ cairo_region_t* ListShift::StaleAtOldPlaces(LONG dy, POINT content) const {
   std::vector<std::optional<RECT>> oldPlaces(list_.children_.size());
   for (std::size_t row = 0; row < list_.children_.size(); ++row) {
     const Element* e = list_.children_[row].element;
-    auto at = std::find(childrenBefore_.begin(), childrenBefore_.end(), e);
-    if (at == childrenBefore_.end()) continue;
-    const std::optional<RECT>& was = rectsBefore_[static_cast<std::size_t>(at - childrenBefore_.begin())];
+    const std::optional<std::size_t> at = IndexBefore(e);
+    if (!at) continue;
+    const std::optional<RECT>& was = rectsBefore_[*at];
     if (!was || e->hidden_ || e->destroyed_ || *was == e->rect_ || e->rect_.top - was->top != dy) continue;
     oldPlaces[row] = Offset(*was, content);
   }

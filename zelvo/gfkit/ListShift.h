@@ -12,6 +12,7 @@
 #include <cairo.h>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include <zelvo/groundwork/KVTypes.h>
@@ -33,7 +34,19 @@ class ListShift {
   // repainted whole.
   bool Apply();
 
+  // True while a shift of `list` is taken and not yet applied: the places its
+  // rows leave and take are the shift's to mark dirty, not each row's.
+  static bool Places(const Element* list) { return list && list == placing_; }
+
  private:
+  void StopPlacing();
+  // Where e was among the list's children before the layout, if it was there.
+  std::optional<std::size_t> IndexBefore(const Element* e) const;
+
+  static thread_local const Element* placing_;
+  const Element* placingBefore_ = nullptr;
+  bool placingSet_ = false;
+
   static bool CanCopy(Element& list);
   RECT ShownArea() const;  // the list's part of the window, in window coordinates
   // In window coordinates, the list's content at `content`; the caller owns it.
@@ -43,6 +56,7 @@ class ListShift {
   WindowState* window_ = nullptr;  // null: nothing to copy
   cairo_region_t* dirtyBefore_ = nullptr;
   std::vector<Element*> childrenBefore_;
+  std::vector<std::pair<const Element*, std::size_t>> indexBefore_;  // by element, for lookups
   std::vector<std::optional<RECT>> rectsBefore_;  // none for a child not shown then
   LONG scrollBefore_ = 0;
   std::optional<std::size_t> sourcesBefore_;  // how many of the window's dirty sources were there before

@@ -476,6 +476,11 @@ SIZE TextEngine::Measure(const std::u16string& text, const TextStyle& style, LON
 
 void TextEngine::Draw(cairo_t* cr, const std::u16string& text, const TextStyle& style, const RECT& rect) {
   if (text.empty() || rect.Width() <= 0 || rect.Height() <= 0) return;
+  // A text shows only inside its rectangle: one away from what is being
+  // painted (a row under the scroll bar's strip) is not laid out nor drawn.
+  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+  if (rect.right <= x1 || rect.left >= x2 || rect.bottom <= y1 || rect.top >= y2) return;
   cairo_save(cr);
   cairo_rectangle(cr, rect.left, rect.top, rect.Width(), rect.Height());
   cairo_clip(cr);

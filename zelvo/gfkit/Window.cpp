@@ -159,7 +159,8 @@ void WindowState::AddDirty(const RECT& rect, const Element* by) {
   if (visible && !cairo_region_is_empty(dirty)) PostPaint();
 }
 
-void WindowState::SetDirty(const cairo_region_t* region, const cairo_region_t* added) {
+void WindowState::SetDirty(const cairo_region_t* region, const std::vector<DirtyBy>& placed,
+                           const cairo_region_t* added) {
   const RECT& r = self->rect();
   cairo_rectangle_int_t bounds{0, 0, r.Width(), r.Height()};
   cairo_region_destroy(dirty);
@@ -167,6 +168,7 @@ void WindowState::SetDirty(const cairo_region_t* region, const cairo_region_t* a
   cairo_region_intersect_rectangle(dirty, &bounds);
   // The areas that stay dirty keep what made them so: where the list's copy
   // brings other pixels, the list's own areas say so.
+  for (const DirtyBy& d : placed) NoteDirtyBy(d.by, d.area);
   for (int i = 0, n = cairo_region_num_rectangles(added); i < n; ++i) {
     cairo_rectangle_int_t area;
     cairo_region_get_rectangle(added, i, &area);

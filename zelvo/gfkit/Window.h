@@ -28,9 +28,6 @@ struct WindowState {
   void Moved(const RECT& old);
   // `by` is the element whose look changed there, when one did.
   void AddDirty(const RECT& rect, const Element* by = nullptr);
-  // Replaces the dirty region (a list that moved its rows says what is left);
-  // what made the areas of `added` dirty is not known.
-  void SetDirty(const cairo_region_t* region, const cairo_region_t* added);
   // What was made dirty since the last paint and by which element (null: not
   // one element, or not known), for a list to tell which of its moved rows
   // changed; not complete when there were too many to keep.
@@ -38,6 +35,10 @@ struct WindowState {
     const Element* by;  // compared, never followed: it may be gone
     cairo_rectangle_int_t area;
   };
+  // Replaces the dirty region (a list that moved its rows says what is left):
+  // the areas of `placed` were made dirty by their elements, what made those
+  // of `added` dirty is not known.
+  void SetDirty(const cairo_region_t* region, const std::vector<DirtyBy>& placed, const cairo_region_t* added);
   const std::vector<DirtyBy>& DirtySources() const { return dirtyBy_; }
   bool DirtySourcesComplete() const { return dirtyByComplete_; }
   // Before the next paint, the pixels of area go dy lower (higher when

@@ -28,8 +28,12 @@ namespace {
 // partial index of the unread rows serves every query of it and each read mark
 // wrote both, and the journal's id sequence dropped (see kUpgrade).
 constexpr int kSchemaVersion = 4;
-// The journal keeps this many rows; a reader further behind skips ahead.
+// The journal keeps at least this many rows; a reader further behind skips ahead.
 constexpr int kJournalRows = 10000;
+// The oldest rows go together once every this many ids, up to kJournalRows
+// kept: a row trimmed with every change had each change write the journal's
+// oldest page as well as its newest.
+constexpr int kJournalTrimEvery = 64;
 
 // The journal's columns, for the table and for making it again in kUpgrade.
 #define PUSHRELAY_JOURNAL_COLUMNS                                                                  \
@@ -447,6 +451,7 @@ void PushRelayStore::Journal(PushKindBit kind, DWORD events, DWORD appId, DWORD 
   if (!insert.Run()) return;
   changeJournaled_ = true;
   lastJournaledId_ = db_->LastInsertId();
+  if (lastJournaledId_ % kJournalTrimEvery != 0) return;
   SqliteStatement trim = db_->Prepare("DELETE FROM change_journal WHERE id <= ?1");
   trim.Bind(1, lastJournaledId_ - kJournalRows).Run();
 }
