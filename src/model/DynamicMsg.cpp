@@ -1,6 +1,7 @@
 #include "model/DynamicMsg.h"
 
 #include "model/AppInfo.h"
+#include "model/FileLooks.h"
 #include "model/StoreText.h"
 
 DynamicMsg::DynamicMsg()
@@ -27,8 +28,16 @@ bool DynamicMsg::Build(const MsgGroupRecord* group) {
 
 void DynamicMsg::CompleteAppDetails() {
   if (auto name = AppInfo::Answer(appId_, AppInfo::kName)) appName_ = std::move(*name);
-  AppInfo::TakeIcon(appId_, AppInfo::kLogo16, &smallIconPath_);
+  smallIconNamed_ = AppInfo::Answer(appId_, AppInfo::kLogo16);
   AppInfo::TakeIcon(appId_, AppInfo::kLogo48, &largeIconPath_);
+}
+
+const std::u16string& DynamicMsg::SmallIconPath() const {
+  if (smallIconNamed_) {
+    if (FileThereThisTurn(*smallIconNamed_)) smallIconPath_ = std::move(*smallIconNamed_);
+    smallIconNamed_.reset();
+  }
+  return smallIconPath_;
 }
 
 bool DynamicMsg::RefreshTimeTexts(DWORD now) {

@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "model/DynamicEntry.h"
@@ -28,7 +29,9 @@ class DynamicMsg : public MsgBase {
   DWORD AppId() const { return appId_; }
   const std::u16string& AppName() const { return appName_; }
   // The message center's default icons until the platform names existing files.
-  const std::u16string& SmallIconPath() const { return smallIconPath_; }
+  // Only the widget shows the small icon: the file the platform named is
+  // looked at when the icon is first asked for after the app's details were read.
+  const std::u16string& SmallIconPath() const;
   const std::u16string& LargeIconPath() const { return largeIconPath_; }
   DWORD UnreadCount() const { return unreadCount_; }
   void SetUnreadCount(DWORD count) { unreadCount_ = count; }
@@ -37,7 +40,8 @@ class DynamicMsg : public MsgBase {
  private:
   DWORD appId_ = 0;
   std::u16string appName_;
-  std::u16string smallIconPath_;
+  mutable std::u16string smallIconPath_;
+  mutable std::optional<std::u16string> smallIconNamed_;  // not looked at yet
   std::u16string largeIconPath_;
   DWORD unreadCount_ = 0;
   std::deque<std::unique_ptr<DynamicEntry>> entries_;

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <zelvo/groundwork/KVFileSystem.h>
+#include <zelvo/groundwork/KVRunLoop.h>
+
+#include <filesystem>
 
 #include "TestPrint.h"
 #include "support/TempDir.h"
@@ -67,6 +70,11 @@ TEST_F(GroundworkFileSystem, OSRootAndUnprefixedPathsAreTheMachinesOwn) {
       {CKVStringW::FromUtf8("osroot:" + dir.Path() + "/Bundle/..\\outside.txt"), file},
       {u"OSRoot:\\..\\etc", ""},           // nothing is above "/"
       {u"OSRoot:rel\\..\\..\\x", "../x"},  // relative paths stay relative
+      {u"OSRoot:a\\..\\..\\..\\b\\c\\..", "../../b"},
+      {u"OSRoot:..\\..", "../.."},
+      {u"OSRoot:a\\..", "."},
+      {u"OSRoot:\\", "/"},
+      {u"OSRoot:\\a\\..\\b", "/b"},
   };
   for (const auto& c : cases) EXPECT_EQ(FS::ResolvePathOrEmpty(c.path), c.want) << c.path.ToUtf8();
 }
@@ -86,6 +94,30 @@ TEST_F(GroundworkFileSystem, ExistenceAndReading) {
   EXPECT_EQ(std::string(reinterpret_cast<char*>(bytes->GetData()), bytes->GetLength()), "<x/>");
   EXPECT_EQ(FS::CreateFileW(u"messagecenter:nothing", FS::kOpenRead, file.Put()), KV_E_NOTFOUND);
   EXPECT_LT(FS::CreateFileW(u"messagecenter:Xtml", FS::kOpenRead, file.Put()), 0);  // a folder
+}
+
+TEST_F(GroundworkFileSystem, ATurnsLookIsSharedUntilTheTurnEndsOrIsForgotten) {
+  const char16_t* path = u"messagecenter:Xtml\\MessageCenter.xml";
+  KVRunLoop::Instance().RunOnce(0);
+  FS::FileLook first = FS::LookThisTurn(path);
+  EXPECT_EQ(first.native, root + "/Xtml/MessageCenter.xml");
+  ASSERT_TRUE(first.There());
+  EXPECT_EQ(first.file.st_size, 4);
+
+  dir.Write("Bundle/Xtml/MessageCenter.xml", "<rewritten/>");
+  EXPECT_EQ(FS::LookThisTurn(path).file.st_size, 4) << "rewritten during the turn";
+  FS::ForgetTurnLooks();
+  EXPECT_EQ(FS::LookThisTurn(path).file.st_size, 12);
+  std::filesystem::remove(root + "/Xtml/MessageCenter.xml");
+  EXPECT_TRUE(FS::ThereThisTurn(path)) << "removed during the turn";
+  KVRunLoop::Instance().RunOnce(0);
+  EXPECT_FALSE(FS::ThereThisTurn(path));
+  EXPECT_TRUE(FS::ThereThisTurn(u"messagecenter:Xtml")) << "a folder is there, as for IsFileExist";
+
+  const FS::FileLook escape = FS::LookThisTurn(u"messagecenter:..\\outside.txt");
+  EXPECT_TRUE(escape.native.empty());
+  EXPECT_FALSE(escape.There());
+  EXPECT_FALSE(FS::ThereThisTurn(nullptr));
 }
 
 TEST_F(GroundworkFileSystem, WritingNeedsAWritableFileSystem) {

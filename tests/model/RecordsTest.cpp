@@ -229,6 +229,39 @@ TEST_F(ModelRecords, DynamicMessageCopiesItsGroup) {
   EXPECT_EQ(msg.UnreadCount(), 2u);
 }
 
+// An icon the platform names is taken only when its file is there; a later
+// reading that names a missing file keeps the icon taken before.
+TEST_F(ModelRecords, DynamicMessageTakesTheIconsWhoseFilesAreThere) {
+  TempDir icons;
+  const std::u16string small = CKVStringW::FromUtf8(icons.Write("app16.png", "png")).Str();
+  const std::u16string large = CKVStringW::FromUtf8(icons.Write("app48.png", "png")).Str();
+  const std::u16string missing = CKVStringW::FromUtf8(icons.Path() + "/gone.png").Str();
+  Group<DynamicItemRecord> group(kApp, 1, 1);
+  DynamicMsg msg;
+  struct Reading {
+    bool namesThem;  // the platform names the icons there, or a missing file for both
+    const std::u16string& small;
+    const std::u16string& large;
+  };
+  const Reading readings[] = {{false, AppInfo::DefaultSmallIcon(), AppInfo::DefaultLargeIcon()},
+                              {true, small, large},
+                              {false, small, large}};
+  for (std::size_t i = 0; i < std::size(readings); ++i) {
+    const Reading& r = readings[i];
+    KVRunLoop::Instance().RunOnce(0);
+    host.Set(kApp, u"logo_16_url", r.namesThem ? small : missing);
+    host.Set(kApp, u"logo_48_url", r.namesThem ? large : missing);
+    if (i == 0) {
+      ASSERT_TRUE(msg.Build(group.Get()));
+    } else {
+      msg.CompleteAppDetails();
+    }
+    EXPECT_EQ(msg.SmallIconPath(), r.small) << "reading " << i;
+    EXPECT_EQ(msg.LargeIconPath(), r.large) << "reading " << i;
+  }
+  EXPECT_EQ(host.Calls("QueryAppInfo").size(), 9u) << "name and both icons, each reading";
+}
+
 TEST_F(ModelRecords, ShareEntriesCopyTheirItemsAndMyShareShowsTheLatestTime) {
   Group<ShareItemRecord> shares(ShareMsgBase::kShareOfApp, kApp, 1);
   shares.items[0].friendId = 4242;

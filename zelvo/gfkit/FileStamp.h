@@ -18,8 +18,9 @@ struct FileStamp {
   static std::optional<FileStamp> Of(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return std::nullopt;
-    return FileStamp{st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+    return From(st);
   }
+  static FileStamp From(const struct stat& st) { return FileStamp{st.st_ino, st.st_size, st.st_mtim, st.st_ctim}; }
 
   bool operator==(const FileStamp& o) const {
     return inode == o.inode && size == o.size && Same(modified, o.modified) && Same(changed, o.changed);

@@ -6,6 +6,8 @@
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
+#include <zelvo/groundwork/KVFileSystem.h>
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -245,16 +247,17 @@ std::shared_ptr<Image> Image::PeekPath(const std::u16string& path, bool allFrame
   std::shared_ptr<Image> image;
   *found = LookedAt(cache, key, &image);
   if (*found) return image;
-  const std::string native = ResolvePath(path);
-  const std::optional<FileStamp> file = native.empty() ? std::nullopt : FileStamp::Of(native);
-  if (!file) return nullptr;
+  // The turn's look the app's own check of the file may have made already.
+  FS::FileLook look = FS::LookThisTurn(path.c_str());
+  if (look.native.empty() || !look.looked) return nullptr;
   *found = true;
-  image = Decoded(cache, std::make_pair(native, allFrames), *file);
+  image = Decoded(cache, std::make_pair(std::move(look.native), allFrames), FileStamp::From(look.file));
   RememberLook(cache, key, image);
   return image;
 }
 
 void Image::ForgetLooks() {
+  FS::ForgetTurnLooks();
   ImageCache& cache = Cache();
   std::lock_guard<std::mutex> hold(cache.lock);
   cache.looks.clear();
@@ -266,6 +269,7 @@ void Image::ClearCache() {
   cache.entries.clear();
   cache.looks.clear();
   cache.bytes = 0;
+  FS::ForgetTurnLooks();
 }
 
 size_t Image::FileDecodes() {

@@ -6,8 +6,11 @@
 
 #include <cerrno>
 #include <mutex>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
+#include <zelvo/groundwork/KVRunLoop.h>
 #include <zelvo/groundwork/UtilConvert.h>
 
 #include "Internal.h"
@@ -54,32 +57,37 @@ bool SplitPrefix(std::u16string_view path, std::u16string_view* name, std::u16st
 }
 
 // Joins the parts of rest onto base; ".." may not go above base unless
-// allowAbove (a relative path of the machine's own file system).
+// allowAbove (a relative path of the machine's own file system). One pass over
+// the text, written straight into the result: every icon and picture a row
+// shows is resolved through here.
 bool Normalize(std::string_view base, std::u16string_view rest, bool allowAbove, std::string* out) {
   std::string utf8 = Util::Convert::Utf16ToUtf8(rest);
   if (utf8.find('\0') != std::string::npos) return false;
-  std::vector<std::string> parts;
-  std::size_t leadingUp = 0;  // ".." kept at the front of a relative path
+  std::string result;
+  result.reserve(base.size() + 1 + utf8.size());
+  result.assign(base);
+  const std::size_t floor = result.size();
+  std::size_t upsEnd = floor;  // the end of ".." kept at the front of a relative path
   std::size_t i = 0;
   while (i <= utf8.size()) {
     std::size_t j = utf8.find_first_of("\\/", i);
     if (j == std::string::npos) j = utf8.size();
-    std::string part = utf8.substr(i, j - i);
+    const std::string_view part(utf8.data() + i, j - i);
     i = j + 1;
     if (part.empty() || part == ".") continue;
-    if (part != "..") {
-      parts.push_back(std::move(part));
-    } else if (parts.size() > leadingUp) {
-      parts.pop_back();
-    } else if (allowAbove) {
-      parts.push_back(std::move(part));
-      ++leadingUp;
-    } else {
-      return false;
+    if (part == "..") {
+      if (result.size() > upsEnd) {
+        // Back to the separator before the last part, or to base itself.
+        const std::size_t cut = result.rfind('/');
+        result.resize(cut == std::string::npos || cut < upsEnd ? upsEnd : cut);
+        continue;
+      }
+      if (!allowAbove) return false;
+      if (!result.empty() && result.back() != '/') result += '/';
+      result += part;
+      upsEnd = result.size();
+      continue;
     }
-  }
-  std::string result(base);
-  for (const auto& part : parts) {
     if (!result.empty() && result.back() != '/') result += '/';
     result += part;
   }
@@ -116,6 +124,39 @@ bool Resolve(LPCWSTR path, Resolved* out) {
     return Normalize(fs.root, rest, false, &out->native);
   }
   return false;
+}
+
+// This turn's looks, by the path as it was asked about.
+struct TurnLooks {
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::u16string_view path) const { return std::hash<std::u16string_view>{}(path); }
+  };
+  std::mutex lock;
+  std::uint64_t turn = 0;
+  std::unordered_map<std::u16string, FS::FileLook, Hash, std::equal_to<>> looks;
+
+  // Under lock: the look at path, made now when this turn has none.
+  const FS::FileLook& At(LPCWSTR path) {
+    if (const std::uint64_t now = KVRunLoop::Instance().TurnNumber(); now != turn) {
+      looks.clear();
+      turn = now;
+    }
+    const std::u16string_view asked(path);
+    if (auto seen = looks.find(asked); seen != looks.end()) return seen->second;
+    FS::FileLook look;
+    Resolved r;
+    if (Resolve(path, &r)) {
+      look.native = std::move(r.native);
+      look.looked = ::stat(look.native.c_str(), &look.file) == 0;
+    }
+    return looks.emplace(std::u16string(asked), std::move(look)).first->second;
+  }
+};
+
+TurnLooks& Looks() {
+  static auto* looks = new TurnLooks();
+  return *looks;
 }
 
 class KVFile : public ComObject<KVFile, IKVFile> {
@@ -217,6 +258,26 @@ BOOL IsFileExist(LPCWSTR path) {
   if (!Resolve(path, &r)) return 0;
   struct stat st;
   return ::stat(r.native.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode));
+}
+
+FileLook LookThisTurn(LPCWSTR path) {
+  if (!path) return FileLook{};
+  TurnLooks& looks = Looks();
+  std::lock_guard hold(looks.lock);
+  return looks.At(path);
+}
+
+bool ThereThisTurn(LPCWSTR path) {
+  if (!path) return false;
+  TurnLooks& looks = Looks();
+  std::lock_guard hold(looks.lock);
+  return looks.At(path).There();
+}
+
+void ForgetTurnLooks() {
+  TurnLooks& looks = Looks();
+  std::lock_guard hold(looks.lock);
+  looks.looks.clear();
 }
 
 HRESULT CreateFileW(LPCWSTR path, DWORD mode, IKVFile** file) {

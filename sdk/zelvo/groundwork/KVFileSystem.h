@@ -10,6 +10,8 @@
 // from a worker while that happens is not supported.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -53,6 +55,24 @@ GW_API std::string ResolvePathOrEmpty(LPCWSTR path);
 
 // True when the path resolves to an existing regular file or folder.
 GW_API BOOL IsFileExist(LPCWSTR path);
+
+// A path resolved and its file looked at once per turn of the run loop: the
+// rows of a page and the pictures they show ask about the same few files one
+// after another, and all of them share the one look. A file added, removed or
+// rewritten during a turn shows as it is from the next.
+struct FileLook {
+  std::string native;      // empty when the path does not resolve
+  bool looked = false;     // the file could be looked at (stat succeeded)
+  struct stat file {};     // what the look saw, when looked
+  // As IsFileExist: an existing regular file or folder.
+  bool There() const { return looked && (S_ISREG(file.st_mode) || S_ISDIR(file.st_mode)); }
+};
+// UI thread and workers alike; the look is a copy.
+GW_API FileLook LookThisTurn(LPCWSTR path);
+// LookThisTurn(path).There(), without the copy.
+GW_API bool ThereThisTurn(LPCWSTR path);
+// Ends the turn's looks early: the next asks look at their files again.
+GW_API void ForgetTurnLooks();
 
 GW_API HRESULT CreateFileW(LPCWSTR path, DWORD mode, IKVFile** file);
 
