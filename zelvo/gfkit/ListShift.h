@@ -49,8 +49,9 @@ class ListShift {
 
   static bool CanCopy(Element& list);
   RECT ShownArea() const;  // the list's part of the window, in window coordinates
-  // In window coordinates, the list's content at `content`; the caller owns it.
-  cairo_region_t* StaleAtOldPlaces(LONG dy, POINT content) const;
+  // In window coordinates, the list's content at `content`, `at` each child's
+  // index before the layout; the caller owns it.
+  cairo_region_t* StaleAtOldPlaces(LONG dy, POINT content, const std::vector<std::optional<std::size_t>>& at) const;
 
   Element& list_;
   WindowState* window_ = nullptr;  // null: nothing to copy
