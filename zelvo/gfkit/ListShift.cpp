@@ -225,7 +225,7 @@ bool ListShift::Apply() {
   RECT bar = shown;
   if (list_.scrollable_) bar.left = std::max(bar.left, origin.x + list_.rect_.Width() - kScrollBarWidth);
   const bool hasBar = list_.scrollable_;
-  const Region stale(dy ? StaleAtOldPlaces(*dy, content, at) : cairo_region_create());
+  const Region stale(dy ? StaleAtOldPlaces(*dy, content, at, shown) : cairo_region_create());
   Region dirty(cairo_region_copy(window_->dirty));
   cairo_region_union(dirty.r, placed.r);
   // What this adds to the dirty region is no one element's.
@@ -273,8 +273,8 @@ bool ListShift::Apply() {
 // dirty (a row made or moved over another before the layout places it leaves
 // the pixels of the other as they were). Unsure of what made an area dirty,
 // it counts as stale.
-cairo_region_t* ListShift::StaleAtOldPlaces(LONG dy, POINT content,
-                                            const std::vector<std::optional<std::size_t>>& at) const {
+cairo_region_t* ListShift::StaleAtOldPlaces(LONG dy, POINT content, const std::vector<std::optional<std::size_t>>& at,
+                                            const RECT& shown) const {
   cairo_region_t* stale = cairo_region_copy(dirtyBefore_);
   if (!sourcesBefore_ || !window_->DirtySourcesComplete() || window_->DirtySources().size() < *sourcesBefore_)
     return stale;
@@ -288,7 +288,9 @@ cairo_region_t* ListShift::StaleAtOldPlaces(LONG dy, POINT content,
     if (!at[row]) continue;
     const std::optional<RECT>& was = rectsBefore_[*at[row]];
     if (!was || e->hidden_ || e->destroyed_ || *was == e->rect_ || e->rect_.top - was->top != dy) continue;
-    oldPlaces[row] = Offset(*was, content);
+    // Only what is in view is copied: a place out of view has nothing stale to move.
+    const RECT place = Intersection(Offset(*was, content), shown);
+    if (place.right > place.left && place.bottom > place.top) oldPlaces[row] = place;
   }
   auto reachesPlace = [](const RECT& place, const cairo_rectangle_int_t& a) {
     return Overlap(place, RECT{a.x, a.y, a.x + a.width, a.y + a.height});
