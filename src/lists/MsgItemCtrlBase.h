@@ -4,6 +4,14 @@
 // shown on hover and while the row holds the keyboard focus, and their part of
 // the teardown in OnDestroy.
 //
+// A row out of view costs only what its height needs: its record, the texts it
+// measures and its layout. What only a seen row needs (the pictures and texts it
+// just draws, its buttons and their listeners, the host's answers that shape
+// no height) the derived row makes in MakeSeenParts, once: when the row is
+// first painted (children it makes then are painted in the same pass), when
+// the pointer or the focus chain reaches it, or when anything asks for them
+// (an accessor, an app event). A row's height never changes with them.
+//
 // The derived row supplies the hooks of CodeBuiltRow below; a row that lacks
 // one fails to compile with the hook's name.
 #pragma once
@@ -49,12 +57,13 @@ struct PartPainter {
 // The width a code-built row is laid out for first when its list has none yet.
 inline constexpr LONG kRowWidth = 591;
 
-// What a code-built row gives the base: its layout for a width (the parts'
-// rectangles and height_), its painting, the cursor and tooltip at a point, a
+// What a code-built row gives the base: the parts only a seen row needs, its
+// layout for a width (the parts' rectangles and height_), its painting, the cursor and tooltip at a point, a
 // click at a point, and its delete button's click. Points are in the row's own
 // coordinates.
 template <class Row>
 concept CodeBuiltRow = requires(Row& row, LONG width, GFCanvas* canvas, POINT point, const GFEvent* event) {
+  { row.MakeSeenParts() } -> std::same_as<void>;
   { row.LayoutFor(width) } -> std::same_as<void>;
   { row.Paint(canvas) } -> std::same_as<void>;
   { row.OnPointerAt(point) } -> std::same_as<void>;
@@ -72,9 +81,11 @@ class MsgItemCtrlBase : public MsgItemCtrlCore<Derived, IRow, Record>, public Ap
     Derived& row = static_cast<Derived&>(*this);
     switch (message->id) {
       case GFMSG_MOUSEMOVE:
+        MakeParts();
         row.OnPointerAt(RowPoint(message));
         break;
       case GFMSG_MOUSEENTER:
+        MakeParts();
         UpdateDeleteButton();
         row.OnPointerAt(RowPoint(message));
         break;
@@ -83,10 +94,15 @@ class MsgItemCtrlBase : public MsgItemCtrlCore<Derived, IRow, Record>, public Ap
         UpdateDeleteButton();
         break;
       case GFMSG_CLICK:
+        MakeParts();
         row.OnClickAt(RowPoint(message));
         break;
       case GFMSG_PAINT:
-        if (record_) row.Paint(reinterpret_cast<GFCanvas*>(message->param1));
+        MakeParts();
+        if (record_ && partsMade_) row.Paint(reinterpret_cast<GFCanvas*>(message->param1));
+        return S_OK;
+      case GFMSG_FOCUSCHAIN:
+        MakeParts();
         return S_OK;
       case GFMSG_SIZECHANGED:
         // The row sets its own height after each layout: only a new width lays it out again.
@@ -117,6 +133,14 @@ class MsgItemCtrlBase : public MsgItemCtrlCore<Derived, IRow, Record>, public Ap
     return S_OK;
   }
 
+  // Makes what only a seen row needs, once, from the time the row was created.
+  void MakeParts() {
+    if (partsMade_ || !created_ || !record_) return;
+    partsMade_ = true;
+    static_cast<Derived&>(*this).MakeSeenParts();
+  }
+  bool PartsMade() const { return partsMade_; }
+
   LONG Height() const { return height_; }
   bool Hovered() const { return hovered_; }
   const RECT& DeleteRect() const { return deleteRect_; }
@@ -140,6 +164,9 @@ class MsgItemCtrlBase : public MsgItemCtrlCore<Derived, IRow, Record>, public Ap
   using Core::Self;
   using Core::listeners_;
   using Core::record_;
+
+  // The framework made the row's element: from now on its parts can be made.
+  void TakeCreated() { created_ = true; }
 
   // A row spans its list's width, left of the list's scroll bar, which is
   // drawn over the rows' right edge: times and buttons stay clear of it.
@@ -276,4 +303,6 @@ class MsgItemCtrlBase : public MsgItemCtrlCore<Derived, IRow, Record>, public Ap
   const char16_t* deleteTipKey_;
   bool observing_ = false;
   bool downloading_ = false;
+  bool created_ = false;
+  bool partsMade_ = false;
 };

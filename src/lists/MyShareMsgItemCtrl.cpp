@@ -28,16 +28,8 @@ constexpr char16_t kSharedAgo[] = u"前分享过该应用给";
 
 }  // namespace
 
-MyShareMsgItemCtrl::MyShareMsgItemCtrl()
-    : MsgItemCtrlBase(u"MSG_CENTER_DEL_SHARE_TIPS"), pictures_(RowPictures::Shared()) {
-  frameFile_ = ResourceRoot() + u"headcover_normal.gft";
-  hoveredFrameFile_ = ResourceRoot() + u"headcover_mouseover.gft";
-  frame_ = pictures_->Picture(frameFile_);
-  hoveredFrame_ = pictures_->Picture(hoveredFrameFile_);
-  separator_ = pictures_->Picture(ResourceRoot() + u"line_1.png");
+MyShareMsgItemCtrl::MyShareMsgItemCtrl() : MsgItemCtrlBase(u"MSG_CENTER_DEL_SHARE_TIPS") {
   detail_ = MakeRowText(kDetailFormat);
-  label_ = MakeRowText(kLabelFormat);
-  time_ = MakeRowText(kLineFormat);
   title_ = MakeRowText(kLineFormat, 700);
   linkText_ = BundleText(u"MSG_CENTER_SHARE_AGAIN");
 }
@@ -50,6 +42,7 @@ HRESULT MyShareMsgItemCtrl::Create(IGFElement* parent, DWORD flags) {
   if (FAILED(created)) return created;
   SpanListWidth();
   if (record_->FriendEntries().empty()) return E_FAIL;
+  TakeCreated();
   appIcon_.Show(record_->AppIconPath());
   if (record_->ShareKind() == MyShareMsg::kShareWithOwnPicture && !record_->PictureUrl().empty()) {
     RequestDownload(record_->PictureUrl());
@@ -61,6 +54,17 @@ HRESULT MyShareMsgItemCtrl::Create(IGFElement* parent, DWORD flags) {
   // when the size change brings one.
   ApplyLayout(ClientWidth());
   return S_OK;
+}
+
+void MyShareMsgItemCtrl::MakeSeenParts() {
+  pictures_ = RowPictures::Shared();
+  frameFile_ = ResourceRoot() + u"headcover_normal.gft";
+  hoveredFrameFile_ = ResourceRoot() + u"headcover_mouseover.gft";
+  frame_ = pictures_->Picture(frameFile_);
+  hoveredFrame_ = pictures_->Picture(hoveredFrameFile_);
+  separator_ = pictures_->Picture(ResourceRoot() + u"line_1.png");
+  label_ = MakeRowText(kLabelFormat);
+  time_ = MakeRowText(kLineFormat);
 }
 
 HRESULT MyShareMsgItemCtrl::OnDestroy() {
@@ -113,7 +117,7 @@ RECT MyShareMsgItemCtrl::AvatarHotSquare(std::size_t i) const {
 }
 
 void MyShareMsgItemCtrl::LayoutFor(LONG W) {
-  if (W <= 0 || !record_ || !title_ || !time_ || !detail_) return;
+  if (W <= 0 || !record_ || !title_ || !detail_) return;
   Layout p;
   p.appIcon = record_->IconRefreshed() ? RECT{0, 0, 60, 80} : RECT{0, 0, 48, 48};
   const LONG x1 = p.appIcon.right + 10;

@@ -24,14 +24,8 @@ constexpr DWORD kGreyColor = 0xFF808080;
 
 }  // namespace
 
-ShareMsgItemCtrl::ShareMsgItemCtrl()
-    : MsgItemCtrlBase(u"MSG_CENTER_DEL_SHARE_TIPS"), pictures_(RowPictures::Shared()) {
-  frameFile_ = ResourceRoot() + u"headcover_normal.gft";
-  frame_ = pictures_->Picture(frameFile_);
-  bubble_ = pictures_->Picture(ResourceRoot() + u"bg_tanchukuang_small.gft");
-  separator_ = pictures_->Picture(ResourceRoot() + u"line_1.png");
+ShareMsgItemCtrl::ShareMsgItemCtrl() : MsgItemCtrlBase(u"MSG_CENTER_DEL_SHARE_TIPS") {
   words_ = MakeRowText(kWordsFormat);
-  time_ = MakeRowText(kLineFormat);
   title_ = MakeRowText(kLineFormat, 700);
 }
 
@@ -42,35 +36,46 @@ HRESULT ShareMsgItemCtrl::Create(IGFElement* parent, DWORD flags) {
   const HRESULT created = TGFCustomControl::Create(parent, flags);
   if (FAILED(created)) return created;
   SpanListWidth();
-
-  action_ = MakeGFControlOf(CLSID_GFButton);
-  if (action_) {
-    action_->SetRect(&kActionButtonStart);
-    action_->Create(Self(), 0);
-    action_->SetElementName(u"BtnAction");
-    action_->SetCursor(u"hand");
-  }
+  // The link's width places it; the other labels are only drawn.
   linkText_ = BundleText(u"MSG_CENTER_APP_SHARE");
-  moreText_ = BundleText(u"MSG_CENTER_FRIENDS");
-  othersText_ = BundleText(u"MSG_CENTER_OTHER_SHARER");
-  UpdateActionButton();
 
   if (record_->FriendEntries().empty()) return E_FAIL;
+  TakeCreated();
   appIcon_.Show(record_->AppIconPath());
   if (record_->ShareKind() == ShareMsg::kShareWithOwnPicture && !record_->PictureUrl().empty()) {
     RequestDownload(record_->PictureUrl());
   }
 
-  if (action_) {
-    Listeners().Listen(action_.Get(), GFEVT_CLICK, &ShareMsgItemCtrl::OnActionClick);
-    FollowFocusOf(action_.Get());
-  }
   if (record_) {
     ObserveApp(record_->AppId());
     ApplyLayout(SpannedWidth(parent));
     FollowTimeTexts();
   }
   return S_OK;
+}
+
+void ShareMsgItemCtrl::MakeSeenParts() {
+  pictures_ = RowPictures::Shared();
+  frameFile_ = ResourceRoot() + u"headcover_normal.gft";
+  frame_ = pictures_->Picture(frameFile_);
+  bubble_ = pictures_->Picture(ResourceRoot() + u"bg_tanchukuang_small.gft");
+  separator_ = pictures_->Picture(ResourceRoot() + u"line_1.png");
+  time_ = MakeRowText(kLineFormat);
+  moreText_ = BundleText(u"MSG_CENTER_FRIENDS");
+  othersText_ = BundleText(u"MSG_CENTER_OTHER_SHARER");
+
+  action_ = MakeGFControlOf(CLSID_GFButton);
+  if (action_) {
+    action_->SetRect(&actionRect_);
+    action_->Create(Self(), 0);
+    action_->SetElementName(u"BtnAction");
+    action_->SetCursor(u"hand");
+  }
+  UpdateActionButton();
+  if (action_) {
+    Listeners().Listen(action_.Get(), GFEVT_CLICK, &ShareMsgItemCtrl::OnActionClick);
+    FollowFocusOf(action_.Get());
+  }
 }
 
 HRESULT ShareMsgItemCtrl::OnDestroy() {
@@ -127,7 +132,7 @@ RECT ShareMsgItemCtrl::StripSquare(std::size_t i) const {
 }
 
 void ShareMsgItemCtrl::LayoutFor(LONG W) {
-  if (W <= 0 || !record_ || !action_) return;
+  if (W <= 0 || !record_ || !words_ || !title_) return;
   const FriendEntry* first = FirstEntry();
   Layout p;
   p.avatar = RECT{0, 0, kFirstAvatarSide, kFirstAvatarSide};
@@ -146,10 +151,10 @@ void ShareMsgItemCtrl::LayoutFor(LONG W) {
   const LONG w = MeasureText(title_.Get()).cx;
   p.appName = RECT{x1, iconTop, W - x1 - 80 < w ? W - 80 : x1 + w, iconTop + 15};
 
-  RECT button{};
-  action_->GetRect(&button);
-  const RECT moved{W - 20 - RectWidth(button), iconTop, W - 20, iconTop + RectHeight(button)};
-  action_->SetRect(&moved);
+  const RECT button = actionRect_;
+  actionRect_ = RECT{W - 20 - RectWidth(button), iconTop, W - 20, iconTop + RectHeight(button)};
+  if (action_) action_->SetRect(&actionRect_);
+  const RECT& moved = actionRect_;
 
   words_->SetText(linkText_.c_str());
   const LONG lw = MeasureText(words_.Get()).cx;

@@ -52,34 +52,20 @@ HRESULT SystemMsgItemCtrl::Create(IGFElement* parent, DWORD flags) {
   const HRESULT created = TGFCustomControl::Create(parent, flags);
   if (FAILED(created)) return created;
   SpanListWidth();
+  TakeCreated();
 
-  pictures_ = RowPictures::Shared();
-  systemIcon_ = pictures_->Picture(Resource(u"system_msg_icon.png"));
-  separator_ = pictures_->Picture(Resource(u"line_1.png"));
-  appImage_ = MakeGFElementOf(CLSID_GFImage);
+  // The title and the body are measured for the row's height; the rest waits
+  // until the row is seen.
   body_ = MakeGFElementOf(CLSID_GFText);
-  time_ = MakeGFElementOf(CLSID_GFText);
   title_ = MakeGFElementOf(CLSID_GFText);
-  if (appImage_) {
-    appImage_->SetDrawMode(GF_IMAGE_STRETCH);
-    appImage_->SetDrawQuality(GF_QUALITY_BEST);
-  }
   if (body_) body_->SetTextFormat(kTextFormat);
-  if (time_) time_->SetTextFormat(kTimeFormat);
   if (title_) {
     title_->SetTextFormat(kTextFormat);
     title_->SetFontWeight(700);
   }
 
-  action_ = MakeGFControlOf(CLSID_GFButton);
-  if (action_) {
-    action_->SetRect(&kActionButtonStart);
-    action_->Create(Self(), 0);
-    action_->SetElementName(u"BtnAction");
-    action_->SetCursor(u"hand");
-  }
-  UpdateActionButton();
-
+  // The host's and the download's answers can change the row's height: they
+  // are asked for now, seen or not.
   if (AboutAnApp()) {
     if (record_->AppIconPath().empty()) HostApi::UpdateAppInfo(record_->AppId());
     if (record_->SubKind() == 3 && record_->PicturePath().empty() && !record_->PictureUrl().empty()) {
@@ -89,10 +75,6 @@ HRESULT SystemMsgItemCtrl::Create(IGFElement* parent, DWORD flags) {
     }
   }
 
-  if (action_) {
-    Listeners().Listen(action_.Get(), GFEVT_CLICK, &SystemMsgItemCtrl::OnActionClick);
-    FollowFocusOf(action_.Get());
-  }
   // The download above may have answered at once and refreshed the row.
   if (record_) {
     ObserveApp(record_->AppId());
@@ -100,6 +82,33 @@ HRESULT SystemMsgItemCtrl::Create(IGFElement* parent, DWORD flags) {
     FollowTimeTexts();
   }
   return S_OK;
+}
+
+void SystemMsgItemCtrl::MakeSeenParts() {
+  pictures_ = RowPictures::Shared();
+  systemIcon_ = pictures_->Picture(Resource(u"system_msg_icon.png"));
+  separator_ = pictures_->Picture(Resource(u"line_1.png"));
+  appImage_ = MakeGFElementOf(CLSID_GFImage);
+  time_ = MakeGFElementOf(CLSID_GFText);
+  if (appImage_) {
+    appImage_->SetDrawMode(GF_IMAGE_STRETCH);
+    appImage_->SetDrawQuality(GF_QUALITY_BEST);
+  }
+  if (time_) time_->SetTextFormat(kTimeFormat);
+  if (imageChoice_) ChooseAppImage(*imageChoice_);
+
+  action_ = MakeGFControlOf(CLSID_GFButton);
+  if (action_) {
+    action_->SetRect(&actionRect_);
+    action_->Create(Self(), 0);
+    action_->SetElementName(u"BtnAction");
+    action_->SetCursor(u"hand");
+  }
+  UpdateActionButton();
+  if (action_) {
+    Listeners().Listen(action_.Get(), GFEVT_CLICK, &SystemMsgItemCtrl::OnActionClick);
+    FollowFocusOf(action_.Get());
+  }
 }
 
 HRESULT SystemMsgItemCtrl::OnDestroy() {
@@ -143,6 +152,8 @@ bool SystemMsgItemCtrl::AboutAnApp() const {
 }
 
 void SystemMsgItemCtrl::ChooseAppImage(bool iconFallback) {
+  // Chosen again from the record when the image is made.
+  imageChoice_ = iconFallback;
   if (!record_ || !appImage_) return;
   std::u16string path;
   const std::u16string& icon = record_->AppIconPath();
@@ -186,7 +197,7 @@ void SystemMsgItemCtrl::Refresh() {
 }
 
 void SystemMsgItemCtrl::LayoutFor(LONG W) {
-  if (W <= 0 || !record_ || !action_) return;
+  if (W <= 0 || !record_ || !title_ || !body_) return;
   Layout p;
   p.systemIcon = RECT{0, 0, 16, 16};
 
@@ -229,10 +240,9 @@ void SystemMsgItemCtrl::LayoutFor(LONG W) {
     p.appName = RECT{x0, y + 8, W - x0 - 80 < nw ? W - 80 : x0 + nw, y + 23};
     title_->SetText(record_->Title().c_str());
 
-    RECT button{};
-    action_->GetRect(&button);
-    const RECT moved{W - 20 - RectWidth(button), p.appName.top, W - 20, p.appName.top + RectHeight(button)};
-    action_->SetRect(&moved);
+    const RECT button = actionRect_;
+    actionRect_ = RECT{W - 20 - RectWidth(button), p.appName.top, W - 20, p.appName.top + RectHeight(button)};
+    if (action_) action_->SetRect(&actionRect_);
 
     p.detail = RECT{x0, p.appName.bottom + 6, W - 20, p.appName.bottom + 61};
     body_->SetText(record_->AppDetailLine().c_str());
