@@ -57,6 +57,7 @@ HRESULT MyShareMsgItemCtrl::Create(IGFElement* parent, DWORD flags) {
 }
 
 void MyShareMsgItemCtrl::MakeSeenParts() {
+  record_->CompleteAvatars();
   pictures_ = RowPictures::Shared();
   frameFile_ = ResourceRoot() + u"headcover_normal.gft";
   hoveredFrameFile_ = ResourceRoot() + u"headcover_mouseover.gft";

@@ -55,6 +55,7 @@ HRESULT ShareMsgItemCtrl::Create(IGFElement* parent, DWORD flags) {
 }
 
 void ShareMsgItemCtrl::MakeSeenParts() {
+  record_->CompleteAvatars();
   pictures_ = RowPictures::Shared();
   frameFile_ = ResourceRoot() + u"headcover_normal.gft";
   frame_ = pictures_->Picture(frameFile_);

@@ -37,6 +37,8 @@ void ShareMsgPage::LoadAll() {
 void ShareMsgPage::AddRow(const MsgGroupRecord* group, LONG position) {
   if (!group || !container_) return;
   auto msg = std::make_unique<ShareMsg>();
+  // A row out of view makes no avatars; it asks for them once seen.
+  msg->LeaveAvatarsForLater();
   if (!msg->Build(group)) return;
   ComPtr<ShareMsgItemCtrl> row = MakeComObject<ShareMsgItemCtrl>();
   row->SetMsg(std::move(msg));

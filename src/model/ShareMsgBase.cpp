@@ -27,7 +27,21 @@ bool ShareMsgBase::RefreshTimeTexts(DWORD now) {
 }
 
 void ShareMsgBase::CompleteFriendsAgain() {
-  for (const std::unique_ptr<FriendEntry>& entry : entries_) FriendAvatar::CompleteFriendEntry(*entry, nameFallback_);
+  for (const std::unique_ptr<FriendEntry>& entry : entries_) CompleteFriend(*entry);
+}
+
+void ShareMsgBase::CompleteAvatars() {
+  if (!avatarsLater_) return;
+  avatarsLater_ = false;
+  for (const std::unique_ptr<FriendEntry>& entry : entries_) FriendAvatar::CompleteFriendAvatar(*entry);
+}
+
+void ShareMsgBase::CompleteFriend(FriendEntry& entry) const {
+  if (avatarsLater_) {
+    FriendAvatar::CompleteFriendName(entry, nameFallback_);
+  } else {
+    FriendAvatar::CompleteFriendEntry(entry, nameFallback_);
+  }
 }
 
 void ShareMsgBase::CompleteSharedAppTexts(AppInfo::DetailLineKind lineKind) {
@@ -63,7 +77,7 @@ bool ShareMsgBase::BuildFromGroup(const MsgGroupRecord* group) {
     if (i < first || i >= end) continue;
     auto entry = std::make_unique<FriendEntry>(item.friendId, StoreText(item.words), item.time,
                                                RelativeTimeText(item.time), StoreText(item.shareParam));
-    FriendAvatar::CompleteFriendEntry(*entry, nameFallback_);
+    CompleteFriend(*entry);
     AddEntry(std::move(entry));
   }
   FinishBuild();

@@ -47,6 +47,11 @@ class ShareMsgBase : public MsgBase {
   // Reads every friend's name and avatar again (the platform's friend list
   // changed), with the record's own fallback for a friend without a name.
   void CompleteFriendsAgain();
+  // Called before Build: the friends' avatars are made only by
+  // CompleteAvatars (the row does, once it is seen), and until then neither
+  // the build nor CompleteFriendsAgain makes them.
+  void LeaveAvatarsForLater() { avatarsLater_ = true; }
+  void CompleteAvatars();
 
   bool HasDefaultIcon() const;
   // The default icon, or a file that is gone.
@@ -83,5 +88,9 @@ class ShareMsgBase : public MsgBase {
   bool iconRefreshed_ = false;
 
  private:
+  // The friend's name, and its avatar unless that is left for later.
+  void CompleteFriend(FriendEntry& entry) const;
+
   FriendAvatar::NameFallback nameFallback_;
+  bool avatarsLater_ = false;
 };
