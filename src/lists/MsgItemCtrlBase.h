@@ -26,6 +26,7 @@
 #include "host/AppInfoObserver.h"
 #include "host/AppInfoObserverRegistry.h"
 #include "lists/MsgItemCtrlCore.h"
+#include "lists/RowMeasures.h"
 #include "model/Download.h"
 
 constexpr LONG RectWidth(const RECT& r) {
@@ -123,6 +124,7 @@ class MsgItemCtrlBase : public MsgItemCtrlCore<Derived, IRow, Record>, public Ap
 
   HRESULT OnDestroy() override {
     listeners_.Clear();
+    measures_.reset();
     Withdraw();
     focusListener_->Detach();
     return Core::OnDestroy();
@@ -209,13 +211,14 @@ class MsgItemCtrlBase : public MsgItemCtrlCore<Derived, IRow, Record>, public Ap
     Download::Instance().Start(url, this);
   }
 
-  // A time text's width, measured on an element the row never draws: a change
-  // of a drawn part repaints the whole row.
+  // The texts the row's layout measures, on elements the rows share and never
+  // draw: a change of a drawn part repaints the whole row.
+  RowMeasures& Measures() {
+    if (!measures_) measures_ = RowMeasures::Shared();
+    return *measures_;
+  }
   LONG TimeTextWidth(const std::u16string& text) {
-    if (!timeMeasure_) timeMeasure_ = MakeRowText(GF_DT_SINGLELINE | GF_DT_NOPREFIX | GF_DT_END_ELLIPSIS);
-    if (!timeMeasure_) return 0;
-    timeMeasure_->SetText(text.c_str());
-    return MeasureText(timeMeasure_.Get()).cx;
+    return Measures().Measure(text, GF_DT_SINGLELINE | GF_DT_NOPREFIX | GF_DT_END_ELLIPSIS).cx;
   }
   // The time's area, at the row's right, made as wide as a new time text of
   // width tw; what it covered and covers is repainted, unless the delete
@@ -298,7 +301,7 @@ class MsgItemCtrlBase : public MsgItemCtrlCore<Derived, IRow, Record>, public Ap
     }
   }
 
-  ComPtr<IGFElement> timeMeasure_;
+  std::shared_ptr<RowMeasures> measures_;
   ComPtr<CGFMessageListener<MsgItemCtrlBase>> focusListener_;
   const char16_t* deleteTipKey_;
   bool observing_ = false;
