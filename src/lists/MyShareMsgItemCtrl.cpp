@@ -55,7 +55,8 @@ HRESULT MyShareMsgItemCtrl::Create(IGFElement* parent, DWORD flags) {
 }
 
 void MyShareMsgItemCtrl::MakeSeenParts() {
-  record_->CompleteAvatars();
+  record_->CompleteLooks();
+  appIcon_.Show(record_->AppIconPath());
   pictures_ = RowPictures::Shared();
   frameFile_ = ResourceRoot() + u"headcover_normal.gft";
   hoveredFrameFile_ = ResourceRoot() + u"headcover_mouseover.gft";

@@ -52,7 +52,7 @@ HRESULT ShareMsgItemCtrl::Create(IGFElement* parent, DWORD flags) {
 }
 
 void ShareMsgItemCtrl::MakeSeenParts() {
-  record_->CompleteAvatars();
+  record_->CompleteLooks();
   pictures_ = RowPictures::Shared();
   frameFile_ = ResourceRoot() + u"headcover_normal.gft";
   frame_ = pictures_->Picture(frameFile_);

@@ -30,14 +30,15 @@ void ShareMsgBase::CompleteFriendsAgain() {
   for (const std::unique_ptr<FriendEntry>& entry : entries_) CompleteFriend(*entry);
 }
 
-void ShareMsgBase::CompleteAvatars() {
-  if (!avatarsLater_) return;
-  avatarsLater_ = false;
+void ShareMsgBase::CompleteLooks() {
+  if (!looksLater_) return;
+  looksLater_ = false;
   for (const std::unique_ptr<FriendEntry>& entry : entries_) FriendAvatar::CompleteFriendAvatar(*entry);
+  CompleteLaterLooks();
 }
 
 void ShareMsgBase::CompleteFriend(FriendEntry& entry) const {
-  if (avatarsLater_) {
+  if (looksLater_) {
     FriendAvatar::CompleteFriendName(entry, nameFallback_);
   } else {
     FriendAvatar::CompleteFriendEntry(entry, nameFallback_);

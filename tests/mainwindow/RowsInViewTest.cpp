@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "AppStage.h"
+#include "lists/MyShareMsgPage.h"
 #include "lists/ShareMsgPage.h"
 #include "lists/SystemMsgPage.h"
 
@@ -118,6 +119,43 @@ TEST(RowsInView, ShareRowsMakeTheirFriendsAvatarsOnlyOnceSeen) {
     const LONG height = last->Height();
     ASSERT_NE(last->ActionButton(), nullptr);
     EXPECT_NE(firstAvatar(last), nullptr);
+    EXPECT_EQ(last->Height(), height);
+  });
+}
+
+// A share of an app reads its logo only to draw it: a my-share row out of view
+// leaves the host's logo question for when it is seen.
+TEST(RowsInView, MyShareRowsAskForTheAppLogoOnlyOnceSeen) {
+  ExpectInChild([] {
+    AppStage stage;
+    for (int i = 1; i <= kRows; ++i) {
+      ASSERT_EQ(stage.Pushctl({"post", "myshare", "--app", std::to_string(2000 + i), "--friend", "300101", "--time",
+                               std::to_string(1700000000 + i)}),
+                0);
+    }
+    stage.Start();
+    PageWindow<MyShareMsgPage> w;
+    ASSERT_TRUE(w.page.Init(w.stack.Get()));
+    stage.Turn();  // the page loads on its timer
+    GFPaintPending();
+    const std::vector<MyShareMsgItemCtrl*> rows = w.page.Rows();
+    ASSERT_EQ(rows.size(), static_cast<std::size_t>(kRows));
+    auto logoQuestions = [&stage](DWORD app) {
+      std::size_t n = 0;
+      for (const std::string& line : stage.Calls("QueryAppInfo"))
+        n += line.find("logo_48_url") != std::string::npos && line.find(std::to_string(app)) != std::string::npos;
+      return n;
+    };
+    MyShareMsgItemCtrl* last = rows.back();
+    const DWORD app = last->Msg()->AppId();
+    EXPECT_GT(logoQuestions(rows.front()->Msg()->AppId()), 0u) << "painted";
+    EXPECT_EQ(logoQuestions(app), 0u) << "below the view";
+    EXPECT_EQ(last->Msg()->FriendEntries().front()->Avatar(), nullptr);
+
+    const LONG height = last->Height();
+    last->MakeParts();
+    EXPECT_EQ(logoQuestions(app), 1u);
+    EXPECT_NE(last->Msg()->FriendEntries().front()->Avatar(), nullptr);
     EXPECT_EQ(last->Height(), height);
   });
 }
