@@ -5,12 +5,14 @@
 // the teardown in OnDestroy.
 //
 // A row out of view costs only what its height needs: its record, the texts it
-// measures and its layout. What only a seen row needs (the pictures and texts it
-// just draws, its buttons and their listeners, the host's answers that shape
-// no height) the derived row makes in MakeSeenParts, once: when the row is
-// first painted (children it makes then are painted in the same pass), when
-// the pointer or the focus chain reaches it, or when anything asks for them
-// (an accessor, an app event). A row's height never changes with them.
+// measures and its layout. What only a seen row needs (the pictures and texts
+// it just draws, its buttons and their listeners, the host's answers that
+// shape no height) the derived row makes in MakeSeenParts, once: when the row
+// is first painted (children it makes then are painted in the same pass), when
+// the pointer or the focus chain (Tab) reaches it, or when an accessor asks
+// for them. Until then the app's events and the minute tick change only its
+// record and layout, and the parts take the record as it is when they are
+// made. A row's height never changes with them.
 //
 // The derived row supplies the hooks of CodeBuiltRow below; a row that lacks
 // one fails to compile with the hook's name.
@@ -59,9 +61,9 @@ struct PartPainter {
 inline constexpr LONG kRowWidth = 591;
 
 // What a code-built row gives the base: the parts only a seen row needs, its
-// layout for a width (the parts' rectangles and height_), its painting, the cursor and tooltip at a point, a
-// click at a point, and its delete button's click. Points are in the row's own
-// coordinates.
+// layout for a width (the parts' rectangles and height_), its painting, the
+// cursor and tooltip at a point, a click at a point, and its delete button's
+// click. Points are in the row's own coordinates.
 template <class Row>
 concept CodeBuiltRow = requires(Row& row, LONG width, GFCanvas* canvas, POINT point, const GFEvent* event) {
   { row.MakeSeenParts() } -> std::same_as<void>;

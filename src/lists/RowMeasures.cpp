@@ -15,7 +15,8 @@ std::shared_ptr<RowMeasures> RowMeasures::Shared() {
 
 SIZE RowMeasures::Measure(const std::u16string& text, DWORD format, LONG weight, LONG maxWidth) {
   auto found = texts_.find({format, weight});
-  if (found == texts_.end()) found = texts_.emplace(std::make_pair(format, weight), MakeRowText(format, weight)).first;
+  if (found == texts_.end())
+    found = texts_.emplace(std::make_pair(format, weight), MakeRowText(format, weight)).first;
   IGFElement* element = found->second.Get();
   if (!element) return SIZE{0, 0};
   element->SetText(text.c_str());

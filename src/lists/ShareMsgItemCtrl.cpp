@@ -142,7 +142,8 @@ void ShareMsgItemCtrl::LayoutFor(LONG W) {
   deleteRect_ = RECT{W - 22, 4, W - 5, 21};
 
   RowMeasures& measures = Measures();
-  p.words = RECT{50, 23, W - 80, 23 + measures.Measure(first ? first->ShareWords() : u"", kWordsFormat, 400, W - 80 - 50).cy};
+  const LONG wordsHeight = measures.Measure(first ? first->ShareWords() : u"", kWordsFormat, 400, W - 80 - 50).cy;
+  p.words = RECT{50, 23, W - 80, 23 + wordsHeight};
 
   const LONG iconTop = p.words.bottom + 25;
   p.appIcon = record_->IconRefreshed() ? RECT{62, iconTop, 122, iconTop + 80} : RECT{62, iconTop, 110, iconTop + 48};

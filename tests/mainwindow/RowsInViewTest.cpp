@@ -94,8 +94,8 @@ TEST(RowsInView, ShareRowsMakeTheirFriendsAvatarsOnlyOnceSeen) {
   ExpectInChild([] {
     AppStage stage;
     for (int i = 1; i <= kRows; ++i) {
-      ASSERT_EQ(stage.Pushctl({"post", "share", "--app", std::to_string(2000 + i), "--friend", "300101", "--time",
-                               std::to_string(1700000000 + i), "--words", "w" + std::to_string(i)}),
+      ASSERT_EQ(stage.Pushctl({"post", "share", "--app", std::to_string(2000 + i), "--friend", "300101",
+                               "--time", std::to_string(1700000000 + i), "--words", "w" + std::to_string(i)}),
                 0);
     }
     stage.Start();
@@ -129,8 +129,8 @@ TEST(RowsInView, MyShareRowsAskForTheAppLogoOnlyOnceSeen) {
   ExpectInChild([] {
     AppStage stage;
     for (int i = 1; i <= kRows; ++i) {
-      ASSERT_EQ(stage.Pushctl({"post", "myshare", "--app", std::to_string(2000 + i), "--friend", "300101", "--time",
-                               std::to_string(1700000000 + i)}),
+      ASSERT_EQ(stage.Pushctl({"post", "myshare", "--app", std::to_string(2000 + i), "--friend", "300101",
+                               "--time", std::to_string(1700000000 + i)}),
                 0);
     }
     stage.Start();
@@ -143,7 +143,8 @@ TEST(RowsInView, MyShareRowsAskForTheAppLogoOnlyOnceSeen) {
     auto logoQuestions = [&stage](DWORD app) {
       std::size_t n = 0;
       for (const std::string& line : stage.Calls("QueryAppInfo"))
-        n += line.find("logo_48_url") != std::string::npos && line.find(std::to_string(app)) != std::string::npos;
+        n += line.find("logo_48_url") != std::string::npos &&
+             line.find(std::to_string(app)) != std::string::npos;
       return n;
     };
     MyShareMsgItemCtrl* last = rows.back();
