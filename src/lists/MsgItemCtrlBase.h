@@ -128,7 +128,7 @@ class MsgItemCtrlBase : public MsgItemCtrlCore<Derived, IRow, Record>, public Ap
     listeners_.Clear();
     measures_.reset();
     Withdraw();
-    focusListener_->Detach();
+    if (focusListener_) focusListener_->Detach();
     return Core::OnDestroy();
   }
 
@@ -151,15 +151,13 @@ class MsgItemCtrlBase : public MsgItemCtrlCore<Derived, IRow, Record>, public Ap
   IGFControl* DeleteButton() const { return deleteButton_.Get(); }
 
  protected:
-  MsgItemCtrlBase(const char16_t* deleteTipKey)
-      : focusListener_(MakeComObject<CGFMessageListener<MsgItemCtrlBase>>(this, &MsgItemCtrlBase::OnButtonMessage)),
-        deleteTipKey_(deleteTipKey) {
+  MsgItemCtrlBase(const char16_t* deleteTipKey) : deleteTipKey_(deleteTipKey) {
     // Here, not at the class: only the derived row's own constructor sees it whole.
-    static_assert(CodeBuiltRow<Derived>, "a code-built row supplies LayoutFor, Paint, OnPointerAt, OnClickAt "
-                                         "and OnDeleteClick");
+    static_assert(CodeBuiltRow<Derived>, "a code-built row supplies MakeSeenParts, LayoutFor, Paint, "
+                                         "OnPointerAt, OnClickAt and OnDeleteClick");
   }
   ~MsgItemCtrlBase() override {
-    focusListener_->Detach();
+    if (focusListener_) focusListener_->Detach();
     Withdraw();
   }
 
@@ -238,8 +236,11 @@ class MsgItemCtrlBase : public MsgItemCtrlCore<Derived, IRow, Record>, public Ap
   // delete button shows then too, so that Tab reaches it and Enter deletes.
   void FollowFocusOf(IGFElement* button) {
     ComPtr<IGFMessageSupporter> supporter;
-    if (button && SUCCEEDED(button->QueryInterface(IIDOf<IGFMessageSupporter>(), supporter.PutVoid())) && supporter)
-      supporter->AddMessageListener(focusListener_.Get());
+    if (!button || FAILED(button->QueryInterface(IIDOf<IGFMessageSupporter>(), supporter.PutVoid())) || !supporter)
+      return;
+    if (!focusListener_)
+      focusListener_ = MakeComObject<CGFMessageListener<MsgItemCtrlBase>>(this, &MsgItemCtrlBase::OnButtonMessage);
+    supporter->AddMessageListener(focusListener_.Get());
   }
   bool HoldsFocus() {
     ComPtr<IGFWin> window;
