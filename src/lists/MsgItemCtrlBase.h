@@ -232,6 +232,20 @@ class MsgItemCtrlBase : public MsgItemCtrlCore<Derived, IRow, Record>, public Ap
     if (!hovered_) this->Invalidate(&dirty);
   }
 
+  // The row's action button at `place`: its clicks go to the row's
+  // OnActionClick, and the row holds the focus while it has it.
+  ComPtr<IGFControl> MakeActionButton(const RECT& place) {
+    ComPtr<IGFControl> button = MakeGFControlOf(CLSID_GFButton);
+    if (!button) return nullptr;
+    button->SetRect(&place);
+    button->Create(Self(), 0);
+    button->SetElementName(u"BtnAction");
+    button->SetCursor(u"hand");
+    Listeners().Listen(button.Get(), GFEVT_CLICK, &Derived::OnActionClick);
+    FollowFocusOf(button.Get());
+    return button;
+  }
+
   // The row holds the keyboard focus while one of its buttons has it: the
   // delete button shows then too, so that Tab reaches it and Enter deletes.
   void FollowFocusOf(IGFElement* button) {

@@ -64,18 +64,8 @@ void ShareMsgItemCtrl::MakeSeenParts() {
   moreText_ = BundleText(u"MSG_CENTER_FRIENDS");
   othersText_ = BundleText(u"MSG_CENTER_OTHER_SHARER");
 
-  action_ = MakeGFControlOf(CLSID_GFButton);
-  if (action_) {
-    action_->SetRect(&actionRect_);
-    action_->Create(Self(), 0);
-    action_->SetElementName(u"BtnAction");
-    action_->SetCursor(u"hand");
-  }
+  action_ = MakeActionButton(actionRect_);
   UpdateActionButton();
-  if (action_) {
-    Listeners().Listen(action_.Get(), GFEVT_CLICK, &ShareMsgItemCtrl::OnActionClick);
-    FollowFocusOf(action_.Get());
-  }
 }
 
 HRESULT ShareMsgItemCtrl::OnDestroy() {

@@ -88,18 +88,8 @@ void SystemMsgItemCtrl::MakeSeenParts() {
   }
   if (imageChoice_) ChooseAppImage(*imageChoice_);
 
-  action_ = MakeGFControlOf(CLSID_GFButton);
-  if (action_) {
-    action_->SetRect(&actionRect_);
-    action_->Create(Self(), 0);
-    action_->SetElementName(u"BtnAction");
-    action_->SetCursor(u"hand");
-  }
+  action_ = MakeActionButton(actionRect_);
   UpdateActionButton();
-  if (action_) {
-    Listeners().Listen(action_.Get(), GFEVT_CLICK, &SystemMsgItemCtrl::OnActionClick);
-    FollowFocusOf(action_.Get());
-  }
 }
 
 HRESULT SystemMsgItemCtrl::OnDestroy() {

@@ -3,6 +3,8 @@
 // for, or reached by Tab, and the row's height and places stay as they were.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "AppStage.h"
 #include "lists/MyShareMsgPage.h"
 #include "lists/ShareMsgPage.h"
@@ -12,13 +14,24 @@ namespace {
 
 constexpr int kRows = 20;
 
-// Every message about an app, so that every row has an action button.
-void PostAppMessages(const AppStage& stage) {
-  for (int i = 1; i <= kRows; ++i) {
-    stage.PostSystem("m" + std::to_string(i), {"--subkind", "2", "--app", std::to_string(2000 + i), "--time",
-                                               std::to_string(1700000000 + i)});
+// The system page of kRows messages, each about an app so that every row has
+// an action button, painted once: the first rows are in view, the last not.
+struct PaintedSystemPage {
+  AppStage stage;
+  std::optional<PageWindow<SystemMsgPage>> w;
+  std::vector<SystemMsgItemCtrl*> rows;
+  PaintedSystemPage() {
+    for (int i = 1; i <= kRows; ++i) {
+      stage.PostSystem("m" + std::to_string(i), {"--subkind", "2", "--app", std::to_string(2000 + i), "--time",
+                                                 std::to_string(1700000000 + i)});
+    }
+    stage.Start();
+    w.emplace();
+    EXPECT_TRUE(w->page.Init(w->stack.Get()));
+    GFPaintPending();
+    rows = w->page.Rows();
   }
-}
+};
 
 ComPtr<IGFElement> Focused(IGFWin* window) {
   ComPtr<IGFElement> e;
@@ -28,19 +41,13 @@ ComPtr<IGFElement> Focused(IGFWin* window) {
 
 TEST(RowsInView, ARowNeverPaintedGivesItsButtonAtItsPlaceAndKeepsItsHeight) {
   ExpectInChild([] {
-    AppStage stage;
-    PostAppMessages(stage);
-    stage.Start();
-    PageWindow<SystemMsgPage> w;
-    ASSERT_TRUE(w.page.Init(w.stack.Get()));
-    GFPaintPending();
-    const std::vector<SystemMsgItemCtrl*> rows = w.page.Rows();
-    ASSERT_EQ(rows.size(), static_cast<std::size_t>(kRows));
-    EXPECT_TRUE(rows.front()->PartsMade()) << "painted";
-    SystemMsgItemCtrl* last = rows.back();
+    PaintedSystemPage p;
+    ASSERT_EQ(p.rows.size(), static_cast<std::size_t>(kRows));
+    EXPECT_TRUE(p.rows.front()->PartsMade()) << "painted";
+    SystemMsgItemCtrl* last = p.rows.back();
     ASSERT_FALSE(last->PartsMade()) << "below the view";
     // The host was asked how the button looks only for the rows painted.
-    const std::size_t asked = stage.Calls("CheckAppInstalled").size();
+    const std::size_t asked = p.stage.Calls("CheckAppInstalled").size();
     EXPECT_LT(asked, static_cast<std::size_t>(kRows));
 
     const LONG height = last->Height();
@@ -60,7 +67,7 @@ TEST(RowsInView, ARowNeverPaintedGivesItsButtonAtItsPlaceAndKeepsItsHeight) {
     last->GetRect(&after);
     EXPECT_EQ(after.top, before.top);
     EXPECT_EQ(after.bottom, before.bottom);
-    EXPECT_EQ(stage.Calls("CheckAppInstalled").size(), asked + 1);
+    EXPECT_EQ(p.stage.Calls("CheckAppInstalled").size(), asked + 1);
     EXPECT_EQ(last->ActionButton(), button) << "made once";
   });
 }
@@ -69,24 +76,26 @@ TEST(RowsInView, ARowNeverPaintedGivesItsButtonAtItsPlaceAndKeepsItsHeight) {
 // rows that were never painted, and scrolls each into view.
 TEST(RowsInView, TabReachesTheButtonsOfRowsNeverPaintedInTheirOrder) {
   ExpectInChild([] {
-    AppStage stage;
-    PostAppMessages(stage);
-    stage.Start();
-    PageWindow<SystemMsgPage> w;
-    ASSERT_TRUE(w.page.Init(w.stack.Get()));
-    GFPaintPending();
-    const std::vector<SystemMsgItemCtrl*> rows = w.page.Rows();
-    ASSERT_FALSE(rows.back()->PartsMade());
-    IGFWin* window = w.window.Get();
-    for (SystemMsgItemCtrl* row : rows) {
+    PaintedSystemPage p;
+    ASSERT_FALSE(p.rows.back()->PartsMade());
+    IGFWin* window = p.w->window.Get();
+    for (SystemMsgItemCtrl* row : p.rows) {
       GFInjectKey(window, GF_VK_TAB, 0);
       ASSERT_EQ(Focused(window).Get(), row->ActionButton());
       GFInjectKey(window, GF_VK_TAB, 0);
       ASSERT_EQ(Focused(window).Get(), row->DeleteButton());
     }
+    LONG scrolled = 0;
+    RECT last{}, view{};
+    p.w->stack.As<IGFFrame>()->GetScrollPos(&scrolled);
+    p.rows.back()->GetRect(&last);
+    p.w->stack->GetClientRect(&view);
+    const RECT button = p.rows.back()->DeleteRect();
+    EXPECT_GE(last.top + button.top, scrolled);
+    EXPECT_LE(last.top + button.bottom, scrolled + RectHeight(view)) << "the focused button scrolled into view";
     // Back again from the last row's delete button to its action button.
     GFInjectKey(window, GF_VK_TAB, GF_MOD_SHIFT);
-    EXPECT_EQ(Focused(window).Get(), rows.back()->ActionButton());
+    EXPECT_EQ(Focused(window).Get(), p.rows.back()->ActionButton());
   });
 }
 
