@@ -9,11 +9,15 @@ DynamicMsg::DynamicMsg()
       smallIconPath_(AppInfo::DefaultSmallIcon()),
       largeIconPath_(AppInfo::DefaultLargeIcon()) {}
 
-bool DynamicMsg::Build(const MsgGroupRecord* group) {
+bool DynamicMsg::Build(const MsgGroupRecord* group, AppDetails details) {
   if (!group || group->itemCount == 0 || !group->items) return false;
   appId_ = DynamicGroupAppId(*group);
   unreadCount_ = DynamicGroupUnreadCount(*group);
-  CompleteAppDetails();
+  if (details == AppDetails::AtBuild) {
+    CompleteAppDetails();
+  } else {
+    detailsUnread_ = true;
+  }
   // Only the last items stay; the ones before them would be dropped again.
   const DynamicItemRecord* items = DynamicItems(*group);
   const DWORD first = group->itemCount > kEntryLimit ? group->itemCount - kEntryLimit : 0;
@@ -27,12 +31,18 @@ bool DynamicMsg::Build(const MsgGroupRecord* group) {
 }
 
 void DynamicMsg::CompleteAppDetails() {
+  ReadAppDetails();
+}
+
+void DynamicMsg::ReadAppDetails() const {
+  detailsUnread_ = false;
   if (auto name = AppInfo::Answer(appId_, AppInfo::kName)) appName_ = std::move(*name);
   smallIconNamed_ = AppInfo::Answer(appId_, AppInfo::kLogo16);
   AppInfo::TakeIcon(appId_, AppInfo::kLogo48, &largeIconPath_);
 }
 
 const std::u16string& DynamicMsg::SmallIconPath() const {
+  ReadAskedDetails();
   if (smallIconNamed_) {
     if (FileThereThisTurn(*smallIconNamed_)) smallIconPath_ = std::move(*smallIconNamed_);
     smallIconNamed_.reset();
