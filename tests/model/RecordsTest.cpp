@@ -229,6 +229,33 @@ TEST_F(ModelRecords, DynamicMessageCopiesItsGroup) {
   EXPECT_EQ(msg.UnreadCount(), 2u);
 }
 
+// A message built for a row that may never be shown reads the app's details
+// at the first ask of any of them, once.
+TEST_F(ModelRecords, DynamicMessageBuiltForLaterReadsTheDetailsAtTheFirstAsk) {
+  TempDir icons;
+  const std::u16string large = CKVStringW::FromUtf8(icons.Write("app48.png", "png")).Str();
+  host.Set(kApp, u"name", u"Chess");
+  host.Set(kApp, u"logo_48_url", large);
+  Group<DynamicItemRecord> group(kApp, 1, 1);
+  const std::vector<std::pair<const char*, std::function<void(const DynamicMsg&)>>> firstAsks = {
+      {"name", [](const DynamicMsg& m) { m.AppName(); }},
+      {"large icon", [](const DynamicMsg& m) { m.LargeIconPath(); }},
+      {"small icon", [](const DynamicMsg& m) { m.SmallIconPath(); }},
+  };
+  for (const auto& [name, ask] : firstAsks) {
+    KVRunLoop::Instance().RunOnce(0);
+    const std::size_t before = host.Calls("QueryAppInfo").size();
+    DynamicMsg msg;
+    ASSERT_TRUE(msg.Build(group.Get(), DynamicMsg::AppDetails::WhenAsked));
+    EXPECT_EQ(host.Calls("QueryAppInfo").size(), before) << name;
+    ask(msg);
+    EXPECT_EQ(host.Calls("QueryAppInfo").size(), before + 3) << name << ": name and both icons";
+    EXPECT_EQ(msg.AppName(), u"Chess") << name;
+    EXPECT_EQ(msg.LargeIconPath(), large) << name;
+    EXPECT_EQ(host.Calls("QueryAppInfo").size(), before + 3) << name << ": read once";
+  }
+}
+
 // An icon the platform names is taken only when its file is there; a later
 // reading that names a missing file keeps the icon taken before.
 TEST_F(ModelRecords, DynamicMessageTakesTheIconsWhoseFilesAreThere) {
