@@ -14,8 +14,9 @@ class DynamicMsg : public MsgBase {
  public:
   static constexpr DWORD kEntryLimit = 3;
 
-  // When the app's name and icons are read from the platform: at once, or
-  // when one of them is first asked for (a row that may never be shown).
+  // When the app's name and icons are read from the platform: all at once, or
+  // each when first asked for (a row that may never be shown): the name and the
+  // large icon together, the small icon, which only the widget shows, alone.
   enum class AppDetails { AtBuild, WhenAsked };
 
   DynamicMsg();
@@ -48,14 +49,16 @@ class DynamicMsg : public MsgBase {
   const std::deque<std::unique_ptr<DynamicEntry>>& Entries() const { return entries_; }
 
  private:
-  void ReadAppDetails() const;
-  void ReadAskedDetails() const {
-    if (detailsUnread_) ReadAppDetails();
-  }
+  // The defaults are made at the first ask too: most records of a long list
+  // are never asked.
+  void TakeDefaultIcons() const;
+  void ReadAskedDetails() const;
 
   DWORD appId_ = 0;
-  // Read on first ask when built with AppDetails::WhenAsked: hence mutable.
-  mutable bool detailsUnread_ = false;
+  // What is read at its first ask, as AppDetails::WhenAsked has it: hence mutable.
+  mutable bool defaultIconsTaken_ = false;
+  mutable bool nameAndIconUnread_ = false;
+  mutable bool smallIconUnread_ = false;
   mutable std::u16string appName_;
   mutable std::u16string smallIconPath_;
   mutable std::optional<std::u16string> smallIconNamed_;  // not looked at yet
