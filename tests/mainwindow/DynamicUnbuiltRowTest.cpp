@@ -203,12 +203,6 @@ TEST(DynamicUnbuiltRow, ThePointerBuildsTheRowAndShowsItsActions) {
   });
 }
 
-void Post(const AppStage& stage, DWORD app, const std::string& text, DWORD time) {
-  ASSERT_EQ(stage.Pushctl({"post", "dynamic", "--app", std::to_string(app), "--text", text, "--time",
-                           std::to_string(time)}),
-            0);
-}
-
 bool AskedAbout(AppStage& stage, DWORD app) {
   for (const std::string& line : stage.Calls("QueryAppInfo"))
     if (line.find(" u32:" + std::to_string(app) + " ") != std::string::npos) return true;
@@ -221,9 +215,9 @@ bool AskedAbout(AppStage& stage, DWORD app) {
 TEST(DynamicUnbuiltRow, ThePageBuildsTheFirstRowOfEachShapeAndAsksOnlyAboutBuiltRows) {
   ExpectInChild([] {
     AppStage stage;
-    for (DWORD i = 1; i <= 20; ++i) Post(stage, 3000 + i, "m", 1700000000 + i);
+    for (DWORD i = 1; i <= 20; ++i) stage.PostDynamic(3000 + i, "m", 1700000000 + i);
     // Four messages: three lines and "......", a shape of its own.
-    for (DWORD i = 0; i < 4; ++i) Post(stage, 2999, "n", 1600000000 + i);
+    for (DWORD i = 0; i < 4; ++i) stage.PostDynamic(2999, "n", 1600000000 + i);
     stage.Start();
     PageWindow<DynamicMsgPage> w;
     ASSERT_TRUE(w.page.Init(w.stack.Get()));
