@@ -96,6 +96,8 @@ bool DynamicMsgItemCtrl::BuildParts() {
   if (!unbuilt_) return wholePage_ != nullptr;
   // Cleared first: the parts' own lookups while they are built go straight to them.
   unbuilt_ = false;
+  // Destroyed meanwhile: nothing to build for.
+  if (!record_) return false;
   if (!BuildFromMarkup() || !FindParts() || !Fill()) return false;
   Listen();
   return true;

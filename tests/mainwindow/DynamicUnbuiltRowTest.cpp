@@ -203,6 +203,23 @@ TEST(DynamicUnbuiltRow, ThePointerBuildsTheRowAndShowsItsActions) {
   });
 }
 
+// A row destroyed before it was built has no parts to give, and builds none.
+TEST(DynamicUnbuiltRow, DestroyedBeforeItWasBuiltItGivesNoParts) {
+  ExpectInChild([] {
+    AppStage stage;
+    stage.Start();
+    ListWindow w;
+    DynamicMsgItemCtrl* first = w.Add(MakeMsg(2001, 1, 1), 0);
+    DynamicMsgItemCtrl* row = w.Add(MakeMsg(2002, 1, 1), HeightOf(first));
+    row->Destroy();
+    EXPECT_EQ(row->MsgContainer(), nullptr);
+    EXPECT_EQ(row->ShieldMsg(), nullptr);
+    EXPECT_EQ(row->GetChildCount(), 0);
+    EXPECT_EQ(row->RefreshTitle(), E_FAIL);
+    EXPECT_FALSE(row->Built());
+  });
+}
+
 bool AskedAbout(AppStage& stage, DWORD app) {
   for (const std::string& line : stage.Calls("QueryAppInfo"))
     if (line.find(" u32:" + std::to_string(app) + " ") != std::string::npos) return true;
