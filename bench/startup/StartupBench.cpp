@@ -1,15 +1,19 @@
 // Start to the first painted frame, headless, next to its floor, in one run:
 //  - zelvo-host spawned on a platform root with 50 system messages, running a
 //    scenario that starts the app on the system tab, writes the main window
-//    as a PNG file and ends; timed from the spawn to the exit;
+//    as a PNG file and ends;
 //  - StartupFloor spawned the same way: Cairo and Pango loaded, one text laid
 //    out and drawn into a PNG file.
-// The two are started in turn, and the medians of their starts give the
-// ratio. Each program also runs once more, untimed, stopped at its exit to
-// count the shared libraries it mapped.
+// Each is timed from the spawn to the moment it closes the PNG file it wrote
+// (its first frame, heard through the file system's notices), and apart from
+// that to its exit. The two are started in turn, and the medians of their
+// starts give the ratios. Each program also runs once more, untimed, stopped
+// at its exit to count the shared libraries it mapped.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/ptrace.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -54,20 +58,33 @@ struct Program {
   }
 };
 
-// Spawned without a copy of this process's memory, its output dropped; true
-// when it ended with status 0.
-bool RunToEnd(Program& program) {
+struct Spawned {
+  pid_t pid = 0;
+  bool ok = false;
+};
+
+// Spawned without a copy of this process's memory, its output dropped.
+Spawned Spawn(Program& program) {
   std::vector<char*> argv = program.Argv();
   std::vector<char*> env = HeadlessEnvironment();
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), env.data());
+  Spawned s;
+  s.ok = posix_spawn(&s.pid, argv[0], &actions, nullptr, argv.data(), env.data()) == 0;
   posix_spawn_file_actions_destroy(&actions);
+  return s;
+}
+
+// True when the spawned program ended with status 0.
+bool EndedWell(const Spawned& s) {
   int status = 0;
-  if (spawned != 0 || waitpid(pid, &status, 0) != pid) return false;
+  if (!s.ok || waitpid(s.pid, &status, 0) != s.pid) return false;
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool RunToEnd(Program& program) {
+  return EndedWell(Spawn(program));
 }
 
 // The shared objects mapped in a process: distinct mapped files whose names
@@ -122,7 +139,7 @@ bool SharedObjectsAtExit(Program& program, std::set<std::string>* objects) {
 // main window once, shared by every run.
 struct Stage {
   TestRoot root;
-  std::filesystem::path shot;
+  std::filesystem::path shot, floorShot;
   Program host;
   Program floor;
   bool ready = false;
@@ -144,7 +161,8 @@ struct Stage {
                  std::to_string(kAppId),
                  "--script",
                  script.string()};
-    floor.argv = {STARTUP_FLOOR_PROGRAM, (root.Path() / "floor.png").string()};
+    floorShot = root.Path() / "floor.png";
+    floor.argv = {STARTUP_FLOOR_PROGRAM, floorShot.string()};
     if (!SeedSystemMessages(root.Path() / "Data", 50, 1800000000, "System notice number ")) return;
     // The first run makes the world's files and marks the tab read; every
     // timed run after it starts from the same state.
@@ -157,24 +175,83 @@ Stage& TheStage() {
   return stage;
 }
 
+// Hears a file of one folder being closed after writing.
+class WrittenFiles {
+ public:
+  explicit WrittenFiles(const std::filesystem::path& folder)
+      : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    if (fd_ >= 0 && inotify_add_watch(fd_, folder.c_str(), IN_CLOSE_WRITE) < 0) {
+      close(fd_);
+      fd_ = -1;
+    }
+  }
+  ~WrittenFiles() {
+    if (fd_ >= 0) close(fd_);
+  }
+  WrittenFiles(const WrittenFiles&) = delete;
+  WrittenFiles& operator=(const WrittenFiles&) = delete;
+
+  bool Ready() const { return fd_ >= 0; }
+  // Drops what was heard so far.
+  void Forget() {
+    char buffer[4096];
+    while (read(fd_, buffer, sizeof buffer) > 0) {
+    }
+  }
+  // Waits until a file of that name was closed after writing, or the process
+  // ended (its exit closes its files too); false then, or on an error.
+  bool WaitFor(const std::string& name, pid_t pid) {
+    alignas(inotify_event) char buffer[4096];
+    for (;;) {
+      pollfd p{fd_, POLLIN, 0};
+      if (poll(&p, 1, 20) < 0) return false;
+      for (ssize_t n; (n = read(fd_, buffer, sizeof buffer)) > 0;) {
+        for (ssize_t at = 0; at < n;) {
+          const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+          if (event->len && name == event->name) return true;
+          at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+      }
+      // Ended without the file: looked at, not reaped.
+      siginfo_t info{};
+      if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid == pid)
+        return false;
+    }
+  }
+
+ private:
+  int fd_;
+};
+
 // Wall times of the starts, the host's and the floor's taken in turn, so that
 // both meet the shared machine in the same state; empty when one failed.
 struct StartTimes {
-  std::vector<double> host, floor;
+  std::vector<double> hostFrame, floorFrame, hostEnd, floorEnd;
 };
 
 const StartTimes& TheStartTimes() {
   static const StartTimes times = [] {
     constexpr int kPairs = 21;
     StartTimes t;
-    auto timed = [](Program& program, std::vector<double>& into) {
+    WrittenFiles written(TheStage().root.Path());
+    if (!written.Ready()) return t;
+    auto timed = [&](Program& program, const std::filesystem::path& png, std::vector<double>& frames,
+                     std::vector<double>& ends) {
+      written.Forget();
       const auto begin = std::chrono::steady_clock::now();
-      const bool ended = RunToEnd(program);
-      into.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
-      return ended;
+      const Spawned spawned = Spawn(program);
+      const bool framed = spawned.ok && written.WaitFor(png.filename().string(), spawned.pid);
+      const auto frame = std::chrono::steady_clock::now();
+      const bool ended = EndedWell(spawned);
+      const auto end = std::chrono::steady_clock::now();
+      frames.push_back(std::chrono::duration<double>(frame - begin).count());
+      ends.push_back(std::chrono::duration<double>(end - begin).count());
+      return framed && ended;
     };
     for (int i = 0; i < kPairs; ++i) {
-      if (!timed(TheStage().host, t.host) || !timed(TheStage().floor, t.floor)) return StartTimes{};
+      if (!timed(TheStage().host, TheStage().shot, t.hostFrame, t.hostEnd) ||
+          !timed(TheStage().floor, TheStage().floorShot, t.floorFrame, t.floorEnd))
+        return StartTimes{};
     }
     return t;
   }();
@@ -201,17 +278,31 @@ void ReportStarts(benchmark::State& state, Program& program, std::vector<double>
       }));
 }
 
+std::vector<double> Times(std::vector<double> StartTimes::*which) {
+  return TheStage().ready ? TheStartTimes().*which : std::vector<double>{};
+}
+
 void BM_HostFirstFrame(benchmark::State& state) {
-  ReportStarts(state, TheStage().host, TheStage().ready ? TheStartTimes().host : std::vector<double>{});
+  ReportStarts(state, TheStage().host, Times(&StartTimes::hostFrame));
 }
 void BM_FloorFirstFrame(benchmark::State& state) {
-  ReportStarts(state, TheStage().floor, TheStage().ready ? TheStartTimes().floor : std::vector<double>{});
+  ReportStarts(state, TheStage().floor, Times(&StartTimes::floorFrame));
+}
+// The same starts to the programs' ends: the host's includes the app's exit
+// and the platform's teardown after the frame.
+void BM_HostToEnd(benchmark::State& state) {
+  ReportStarts(state, TheStage().host, Times(&StartTimes::hostEnd));
+}
+void BM_FloorToEnd(benchmark::State& state) {
+  ReportStarts(state, TheStage().floor, Times(&StartTimes::floorEnd));
 }
 
 }  // namespace
 
 BENCHMARK(BM_HostFirstFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 BENCHMARK(BM_FloorFirstFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_HostToEnd)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_FloorToEnd)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
@@ -219,6 +310,7 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.Print(
       {{"start to first frame, headless, vs its floor", "BM_HostFirstFrame", "BM_FloorFirstFrame", ""},
+       {"start to the program's end, vs its floor's", "BM_HostToEnd", "BM_FloorToEnd", ""},
        {"shared libraries mapped, host vs floor", "BM_HostFirstFrame", "BM_FloorFirstFrame", "libraries"}});
   reporter.PrintValue("SDL2 and libcurl objects the host mapped", "BM_HostFirstFrame", "sdl2_curl", 0);
   benchmark::Shutdown();

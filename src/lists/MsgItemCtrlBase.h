@@ -4,6 +4,16 @@
 // shown on hover and while the row holds the keyboard focus, and their part of
 // the teardown in OnDestroy.
 //
+// A row out of view costs only what its height needs: its record, the texts it
+// measures and its layout. What only a seen row needs (the pictures and texts
+// it just draws, its buttons and their listeners, the host's answers that
+// shape no height) the derived row makes in MakeSeenParts, once: when the row
+// is first painted (children it makes then are painted in the same pass), when
+// the pointer or the focus chain (Tab) reaches it, or when an accessor asks
+// for them. Until then the app's events and the minute tick change only its
+// record and layout, and the parts take the record as it is when they are
+// made. A row's height never changes with them.
+//
 // The derived row supplies the hooks of CodeBuiltRow below; a row that lacks
 // one fails to compile with the hook's name.
 #pragma once
@@ -18,6 +28,7 @@
 #include "host/AppInfoObserver.h"
 #include "host/AppInfoObserverRegistry.h"
 #include "lists/MsgItemCtrlCore.h"
+#include "lists/RowMeasures.h"
 #include "model/Download.h"
 
 constexpr LONG RectWidth(const RECT& r) {
@@ -49,12 +60,13 @@ struct PartPainter {
 // The width a code-built row is laid out for first when its list has none yet.
 inline constexpr LONG kRowWidth = 591;
 
-// What a code-built row gives the base: its layout for a width (the parts'
-// rectangles and height_), its painting, the cursor and tooltip at a point, a
-// click at a point, and its delete button's click. Points are in the row's own
-// coordinates.
+// What a code-built row gives the base: the parts only a seen row needs, its
+// layout for a width (the parts' rectangles and height_), its painting, the
+// cursor and tooltip at a point, a click at a point, and its delete button's
+// click. Points are in the row's own coordinates.
 template <class Row>
 concept CodeBuiltRow = requires(Row& row, LONG width, GFCanvas* canvas, POINT point, const GFEvent* event) {
+  { row.MakeSeenParts() } -> std::same_as<void>;
   { row.LayoutFor(width) } -> std::same_as<void>;
   { row.Paint(canvas) } -> std::same_as<void>;
   { row.OnPointerAt(point) } -> std::same_as<void>;
@@ -72,9 +84,11 @@ class MsgItemCtrlBase : public MsgItemCtrlCore<Derived, IRow, Record>, public Ap
     Derived& row = static_cast<Derived&>(*this);
     switch (message->id) {
       case GFMSG_MOUSEMOVE:
+        MakeParts();
         row.OnPointerAt(RowPoint(message));
         break;
       case GFMSG_MOUSEENTER:
+        MakeParts();
         UpdateDeleteButton();
         row.OnPointerAt(RowPoint(message));
         break;
@@ -83,10 +97,15 @@ class MsgItemCtrlBase : public MsgItemCtrlCore<Derived, IRow, Record>, public Ap
         UpdateDeleteButton();
         break;
       case GFMSG_CLICK:
+        MakeParts();
         row.OnClickAt(RowPoint(message));
         break;
       case GFMSG_PAINT:
-        if (record_) row.Paint(reinterpret_cast<GFCanvas*>(message->param1));
+        MakeParts();
+        if (record_ && partsMade_) row.Paint(reinterpret_cast<GFCanvas*>(message->param1));
+        return S_OK;
+      case GFMSG_FOCUSCHAIN:
+        MakeParts();
         return S_OK;
       case GFMSG_SIZECHANGED:
         // The row sets its own height after each layout: only a new width lays it out again.
@@ -107,8 +126,9 @@ class MsgItemCtrlBase : public MsgItemCtrlCore<Derived, IRow, Record>, public Ap
 
   HRESULT OnDestroy() override {
     listeners_.Clear();
+    measures_.reset();
     Withdraw();
-    focusListener_->Detach();
+    if (focusListener_) focusListener_->Detach();
     return Core::OnDestroy();
   }
 
@@ -117,21 +137,27 @@ class MsgItemCtrlBase : public MsgItemCtrlCore<Derived, IRow, Record>, public Ap
     return S_OK;
   }
 
+  // Makes what only a seen row needs, once, from the time the row was created.
+  void MakeParts() {
+    if (partsMade_ || !created_ || !record_) return;
+    partsMade_ = true;
+    static_cast<Derived&>(*this).MakeSeenParts();
+  }
+  bool PartsMade() const { return partsMade_; }
+
   LONG Height() const { return height_; }
   bool Hovered() const { return hovered_; }
   const RECT& DeleteRect() const { return deleteRect_; }
   IGFControl* DeleteButton() const { return deleteButton_.Get(); }
 
  protected:
-  MsgItemCtrlBase(const char16_t* deleteTipKey)
-      : focusListener_(MakeComObject<CGFMessageListener<MsgItemCtrlBase>>(this, &MsgItemCtrlBase::OnButtonMessage)),
-        deleteTipKey_(deleteTipKey) {
+  MsgItemCtrlBase(const char16_t* deleteTipKey) : deleteTipKey_(deleteTipKey) {
     // Here, not at the class: only the derived row's own constructor sees it whole.
-    static_assert(CodeBuiltRow<Derived>, "a code-built row supplies LayoutFor, Paint, OnPointerAt, OnClickAt "
-                                         "and OnDeleteClick");
+    static_assert(CodeBuiltRow<Derived>, "a code-built row supplies MakeSeenParts, LayoutFor, Paint, "
+                                         "OnPointerAt, OnClickAt and OnDeleteClick");
   }
   ~MsgItemCtrlBase() override {
-    focusListener_->Detach();
+    if (focusListener_) focusListener_->Detach();
     Withdraw();
   }
 
@@ -140,6 +166,9 @@ class MsgItemCtrlBase : public MsgItemCtrlCore<Derived, IRow, Record>, public Ap
   using Core::Self;
   using Core::listeners_;
   using Core::record_;
+
+  // The framework made the row's element: from now on its parts can be made.
+  void TakeCreated() { created_ = true; }
 
   // A row spans its list's width, left of the list's scroll bar, which is
   // drawn over the rows' right edge: times and buttons stay clear of it.
@@ -182,13 +211,14 @@ class MsgItemCtrlBase : public MsgItemCtrlCore<Derived, IRow, Record>, public Ap
     Download::Instance().Start(url, this);
   }
 
-  // A time text's width, measured on an element the row never draws: a change
-  // of a drawn part repaints the whole row.
+  // The texts the row's layout measures, on elements the rows share and never
+  // draw: a change of a drawn part repaints the whole row.
+  RowMeasures& Measures() {
+    if (!measures_) measures_ = RowMeasures::Shared();
+    return *measures_;
+  }
   LONG TimeTextWidth(const std::u16string& text) {
-    if (!timeMeasure_) timeMeasure_ = MakeRowText(GF_DT_SINGLELINE | GF_DT_NOPREFIX | GF_DT_END_ELLIPSIS);
-    if (!timeMeasure_) return 0;
-    timeMeasure_->SetText(text.c_str());
-    return MeasureText(timeMeasure_.Get()).cx;
+    return Measures().Measure(text, GF_DT_SINGLELINE | GF_DT_NOPREFIX | GF_DT_END_ELLIPSIS).cx;
   }
   // The time's area, at the row's right, made as wide as a new time text of
   // width tw; what it covered and covers is repainted, unless the delete
@@ -202,12 +232,29 @@ class MsgItemCtrlBase : public MsgItemCtrlCore<Derived, IRow, Record>, public Ap
     if (!hovered_) this->Invalidate(&dirty);
   }
 
+  // The row's action button at `place`: its clicks go to the row's
+  // OnActionClick, and the row holds the focus while it has it.
+  ComPtr<IGFControl> MakeActionButton(const RECT& place) {
+    ComPtr<IGFControl> button = MakeGFControlOf(CLSID_GFButton);
+    if (!button) return nullptr;
+    button->SetRect(&place);
+    button->Create(Self(), 0);
+    button->SetElementName(u"BtnAction");
+    button->SetCursor(u"hand");
+    Listeners().Listen(button.Get(), GFEVT_CLICK, &Derived::OnActionClick);
+    FollowFocusOf(button.Get());
+    return button;
+  }
+
   // The row holds the keyboard focus while one of its buttons has it: the
   // delete button shows then too, so that Tab reaches it and Enter deletes.
   void FollowFocusOf(IGFElement* button) {
     ComPtr<IGFMessageSupporter> supporter;
-    if (button && SUCCEEDED(button->QueryInterface(IIDOf<IGFMessageSupporter>(), supporter.PutVoid())) && supporter)
-      supporter->AddMessageListener(focusListener_.Get());
+    if (!button || FAILED(button->QueryInterface(IIDOf<IGFMessageSupporter>(), supporter.PutVoid())) || !supporter)
+      return;
+    if (!focusListener_)
+      focusListener_ = MakeComObject<CGFMessageListener<MsgItemCtrlBase>>(this, &MsgItemCtrlBase::OnButtonMessage);
+    supporter->AddMessageListener(focusListener_.Get());
   }
   bool HoldsFocus() {
     ComPtr<IGFWin> window;
@@ -271,9 +318,11 @@ class MsgItemCtrlBase : public MsgItemCtrlCore<Derived, IRow, Record>, public Ap
     }
   }
 
-  ComPtr<IGFElement> timeMeasure_;
+  std::shared_ptr<RowMeasures> measures_;
   ComPtr<CGFMessageListener<MsgItemCtrlBase>> focusListener_;
   const char16_t* deleteTipKey_;
   bool observing_ = false;
   bool downloading_ = false;
+  bool created_ = false;
+  bool partsMade_ = false;
 };

@@ -28,17 +28,7 @@ constexpr char16_t kSharedAgo[] = u"前分享过该应用给";
 
 }  // namespace
 
-MyShareMsgItemCtrl::MyShareMsgItemCtrl()
-    : MsgItemCtrlBase(u"MSG_CENTER_DEL_SHARE_TIPS"), pictures_(RowPictures::Shared()) {
-  frameFile_ = ResourceRoot() + u"headcover_normal.gft";
-  hoveredFrameFile_ = ResourceRoot() + u"headcover_mouseover.gft";
-  frame_ = pictures_->Picture(frameFile_);
-  hoveredFrame_ = pictures_->Picture(hoveredFrameFile_);
-  separator_ = pictures_->Picture(ResourceRoot() + u"line_1.png");
-  detail_ = MakeRowText(kDetailFormat);
-  label_ = MakeRowText(kLabelFormat);
-  time_ = MakeRowText(kLineFormat);
-  title_ = MakeRowText(kLineFormat, 700);
+MyShareMsgItemCtrl::MyShareMsgItemCtrl() : MsgItemCtrlBase(u"MSG_CENTER_DEL_SHARE_TIPS") {
   linkText_ = BundleText(u"MSG_CENTER_SHARE_AGAIN");
 }
 
@@ -50,6 +40,7 @@ HRESULT MyShareMsgItemCtrl::Create(IGFElement* parent, DWORD flags) {
   if (FAILED(created)) return created;
   SpanListWidth();
   if (record_->FriendEntries().empty()) return E_FAIL;
+  TakeCreated();
   appIcon_.Show(record_->AppIconPath());
   if (record_->ShareKind() == MyShareMsg::kShareWithOwnPicture && !record_->PictureUrl().empty()) {
     RequestDownload(record_->PictureUrl());
@@ -61,6 +52,21 @@ HRESULT MyShareMsgItemCtrl::Create(IGFElement* parent, DWORD flags) {
   // when the size change brings one.
   ApplyLayout(ClientWidth());
   return S_OK;
+}
+
+void MyShareMsgItemCtrl::MakeSeenParts() {
+  record_->CompleteLooks();
+  appIcon_.Show(record_->AppIconPath());
+  pictures_ = RowPictures::Shared();
+  frameFile_ = ResourceRoot() + u"headcover_normal.gft";
+  hoveredFrameFile_ = ResourceRoot() + u"headcover_mouseover.gft";
+  frame_ = pictures_->Picture(frameFile_);
+  hoveredFrame_ = pictures_->Picture(hoveredFrameFile_);
+  separator_ = pictures_->Picture(ResourceRoot() + u"line_1.png");
+  detail_ = MakeRowText(kDetailFormat);
+  label_ = MakeRowText(kLabelFormat);
+  time_ = MakeRowText(kLineFormat);
+  title_ = MakeRowText(kLineFormat, 700);
 }
 
 HRESULT MyShareMsgItemCtrl::OnDestroy() {
@@ -113,27 +119,25 @@ RECT MyShareMsgItemCtrl::AvatarHotSquare(std::size_t i) const {
 }
 
 void MyShareMsgItemCtrl::LayoutFor(LONG W) {
-  if (W <= 0 || !record_ || !title_ || !time_ || !detail_) return;
+  if (W <= 0 || !record_) return;
   Layout p;
   p.appIcon = record_->IconRefreshed() ? RECT{0, 0, 60, 80} : RECT{0, 0, 48, 48};
   const LONG x1 = p.appIcon.right + 10;
-  title_->SetText(record_->AppName().c_str());
-  const LONG w = MeasureText(title_.Get()).cx;
+  RowMeasures& measures = Measures();
+  const LONG w = measures.Measure(record_->AppName(), kLineFormat, 700).cx;
   p.appName = RECT{x1, 0, W - x1 - 80 < w ? W - 80 : x1 + w, 15};
   const LONG tw = TimeTextWidth(record_->LatestShareTimeText());
   p.time = RECT{W - tw - 3, p.appName.top + 2, W - 3, p.appName.bottom + 2};
   deleteRect_ = RECT{W - 22, p.appName.top + 4, W - 5, p.appName.top + 21};
 
   p.detail = RECT{x1, p.appName.bottom + 6, W - 20, p.appName.bottom + 61};
-  detail_->SetText(DetailText().c_str());
-  const LONG dh = MeasureText(detail_.Get(), RectWidth(p.detail)).cy;
+  const LONG dh = measures.Measure(DetailText(), kDetailFormat, 400, RectWidth(p.detail)).cy;
   if (dh < 55) p.detail.bottom = p.detail.top + dh;
 
   const LONG y = std::max(p.detail.bottom, p.appIcon.bottom);
   p.y = y;
   p.label = RECT{0, y + 11, kAvatarLeft, y + 39};
-  detail_->SetText(linkText_.c_str());
-  const LONG lw = MeasureText(detail_.Get()).cx;
+  const LONG lw = measures.Measure(linkText_, kDetailFormat).cx;
   p.link = RECT{W - lw - 3, y + 11, W - 3, y + 39};
   p.separator = RECT{0, y + 55, W, y + 56};
   height_ = y + 72;

@@ -73,6 +73,7 @@ class MyShareMsgItemCtrl : public MsgItemCtrlBase<MyShareMsgItemCtrl, IMyShareMs
   void OnDataCenterNotice(DWORD first, DWORD second) override;
 
   // The base's hooks.
+  void MakeSeenParts();
   void LayoutFor(LONG width);
   void Paint(GFCanvas* canvas);
   void OnPointerAt(POINT point);

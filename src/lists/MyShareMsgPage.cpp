@@ -52,6 +52,9 @@ void MyShareMsgPage::LoadAll() {
 void MyShareMsgPage::AddRow(const MsgGroupRecord* group, LONG position) {
   if (!group || !container_) return;
   auto msg = std::make_unique<MyShareMsg>();
+  // A row out of view makes no avatars (nor my share's app logo); it asks for
+  // them once seen.
+  msg->LeaveLooksForLater();
   if (!msg->Build(group)) return;
   ComPtr<MyShareMsgItemCtrl> row = MakeComObject<MyShareMsgItemCtrl>();
   row->SetMsg(std::move(msg));

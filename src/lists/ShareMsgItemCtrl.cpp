@@ -24,16 +24,7 @@ constexpr DWORD kGreyColor = 0xFF808080;
 
 }  // namespace
 
-ShareMsgItemCtrl::ShareMsgItemCtrl()
-    : MsgItemCtrlBase(u"MSG_CENTER_DEL_SHARE_TIPS"), pictures_(RowPictures::Shared()) {
-  frameFile_ = ResourceRoot() + u"headcover_normal.gft";
-  frame_ = pictures_->Picture(frameFile_);
-  bubble_ = pictures_->Picture(ResourceRoot() + u"bg_tanchukuang_small.gft");
-  separator_ = pictures_->Picture(ResourceRoot() + u"line_1.png");
-  words_ = MakeRowText(kWordsFormat);
-  time_ = MakeRowText(kLineFormat);
-  title_ = MakeRowText(kLineFormat, 700);
-}
+ShareMsgItemCtrl::ShareMsgItemCtrl() : MsgItemCtrlBase(u"MSG_CENTER_DEL_SHARE_TIPS") {}
 
 ShareMsgItemCtrl::~ShareMsgItemCtrl() = default;
 
@@ -42,35 +33,39 @@ HRESULT ShareMsgItemCtrl::Create(IGFElement* parent, DWORD flags) {
   const HRESULT created = TGFCustomControl::Create(parent, flags);
   if (FAILED(created)) return created;
   SpanListWidth();
-
-  action_ = MakeGFControlOf(CLSID_GFButton);
-  if (action_) {
-    action_->SetRect(&kActionButtonStart);
-    action_->Create(Self(), 0);
-    action_->SetElementName(u"BtnAction");
-    action_->SetCursor(u"hand");
-  }
+  // The link's width places it; the other labels are only drawn.
   linkText_ = BundleText(u"MSG_CENTER_APP_SHARE");
-  moreText_ = BundleText(u"MSG_CENTER_FRIENDS");
-  othersText_ = BundleText(u"MSG_CENTER_OTHER_SHARER");
-  UpdateActionButton();
 
   if (record_->FriendEntries().empty()) return E_FAIL;
+  TakeCreated();
   appIcon_.Show(record_->AppIconPath());
   if (record_->ShareKind() == ShareMsg::kShareWithOwnPicture && !record_->PictureUrl().empty()) {
     RequestDownload(record_->PictureUrl());
   }
 
-  if (action_) {
-    Listeners().Listen(action_.Get(), GFEVT_CLICK, &ShareMsgItemCtrl::OnActionClick);
-    FollowFocusOf(action_.Get());
-  }
   if (record_) {
     ObserveApp(record_->AppId());
     ApplyLayout(SpannedWidth(parent));
     FollowTimeTexts();
   }
   return S_OK;
+}
+
+void ShareMsgItemCtrl::MakeSeenParts() {
+  record_->CompleteLooks();
+  pictures_ = RowPictures::Shared();
+  frameFile_ = ResourceRoot() + u"headcover_normal.gft";
+  frame_ = pictures_->Picture(frameFile_);
+  bubble_ = pictures_->Picture(ResourceRoot() + u"bg_tanchukuang_small.gft");
+  separator_ = pictures_->Picture(ResourceRoot() + u"line_1.png");
+  words_ = MakeRowText(kWordsFormat);
+  time_ = MakeRowText(kLineFormat);
+  title_ = MakeRowText(kLineFormat, 700);
+  moreText_ = BundleText(u"MSG_CENTER_FRIENDS");
+  othersText_ = BundleText(u"MSG_CENTER_OTHER_SHARER");
+
+  action_ = MakeActionButton(actionRect_);
+  UpdateActionButton();
 }
 
 HRESULT ShareMsgItemCtrl::OnDestroy() {
@@ -127,7 +122,7 @@ RECT ShareMsgItemCtrl::StripSquare(std::size_t i) const {
 }
 
 void ShareMsgItemCtrl::LayoutFor(LONG W) {
-  if (W <= 0 || !record_ || !action_) return;
+  if (W <= 0 || !record_) return;
   const FriendEntry* first = FirstEntry();
   Layout p;
   p.avatar = RECT{0, 0, kFirstAvatarSide, kFirstAvatarSide};
@@ -136,28 +131,26 @@ void ShareMsgItemCtrl::LayoutFor(LONG W) {
   p.time = RECT{W - tw - 3, 2, W - 3, 17};
   deleteRect_ = RECT{W - 22, 4, W - 5, 21};
 
-  words_->SetText(first ? first->ShareWords().c_str() : u"");
-  p.words = RECT{50, 23, W - 80, 23 + MeasureText(words_.Get(), W - 80 - 50).cy};
+  RowMeasures& measures = Measures();
+  const LONG wordsHeight = measures.Measure(first ? first->ShareWords() : u"", kWordsFormat, 400, W - 80 - 50).cy;
+  p.words = RECT{50, 23, W - 80, 23 + wordsHeight};
 
   const LONG iconTop = p.words.bottom + 25;
   p.appIcon = record_->IconRefreshed() ? RECT{62, iconTop, 122, iconTop + 80} : RECT{62, iconTop, 110, iconTop + 48};
   const LONG x1 = p.appIcon.right + 10;
-  title_->SetText(record_->AppName().c_str());
-  const LONG w = MeasureText(title_.Get()).cx;
+  const LONG w = measures.Measure(record_->AppName(), kLineFormat, 700).cx;
   p.appName = RECT{x1, iconTop, W - x1 - 80 < w ? W - 80 : x1 + w, iconTop + 15};
 
-  RECT button{};
-  action_->GetRect(&button);
-  const RECT moved{W - 20 - RectWidth(button), iconTop, W - 20, iconTop + RectHeight(button)};
-  action_->SetRect(&moved);
+  const RECT button = actionRect_;
+  actionRect_ = RECT{W - 20 - RectWidth(button), iconTop, W - 20, iconTop + RectHeight(button)};
+  if (action_) action_->SetRect(&actionRect_);
+  const RECT& moved = actionRect_;
 
-  words_->SetText(linkText_.c_str());
-  const LONG lw = MeasureText(words_.Get()).cx;
+  const LONG lw = measures.Measure(linkText_, kWordsFormat).cx;
   p.link = RECT{moved.left - lw - 8, moved.top + 3, moved.left - 8, moved.bottom - 3};
 
   p.detail = RECT{x1, p.appName.bottom + 6, W - 20, p.appName.bottom + 61};
-  words_->SetText(DetailText().c_str());
-  const LONG dh = MeasureText(words_.Get(), RectWidth(p.detail)).cy;
+  const LONG dh = measures.Measure(DetailText(), kWordsFormat, 400, RectWidth(p.detail)).cy;
   if (dh < 55) p.detail.bottom = p.detail.top + dh;
 
   p.bubble = RECT{47, p.words.bottom, W,

@@ -58,7 +58,10 @@ class ShareMsgItemCtrl : public MsgItemCtrlBase<ShareMsgItemCtrl, IShareMsgItemC
   RECT StripSquare(std::size_t i) const;
   int HoveredIndex() const { return hoveredIndex_; }
   bool Installing() const { return installing_; }
-  IGFControl* ActionButton() const { return action_.Get(); }
+  IGFControl* ActionButton() {
+    MakeParts();
+    return action_.Get();
+  }
   IGFElement* LoadingAnimation() const { return loading_.Element(); }
   const ComposedAvatars& Avatars() const { return avatars_; }
   // The tooltip the pointer last set.
@@ -81,6 +84,7 @@ class ShareMsgItemCtrl : public MsgItemCtrlBase<ShareMsgItemCtrl, IShareMsgItemC
   void OnDataCenterNotice(DWORD first, DWORD second) override;
 
   // The base's hooks.
+  void MakeSeenParts();
   void LayoutFor(LONG width);
   void Paint(GFCanvas* canvas);
   void OnPointerAt(POINT point);
@@ -110,6 +114,8 @@ class ShareMsgItemCtrl : public MsgItemCtrlBase<ShareMsgItemCtrl, IShareMsgItemC
   IGFElement* bubble_ = nullptr;
   IGFElement* separator_ = nullptr;
   ComPtr<IGFControl> action_;
+  // Where the action button goes, kept by the layout until the button is made.
+  RECT actionRect_ = kActionButtonStart;
   std::u16string linkText_, moreText_, othersText_, tooltip_;
   InstallLoading loading_;
   ComposedAvatars avatars_;

@@ -37,6 +37,9 @@ void ShareMsgPage::LoadAll() {
 void ShareMsgPage::AddRow(const MsgGroupRecord* group, LONG position) {
   if (!group || !container_) return;
   auto msg = std::make_unique<ShareMsg>();
+  // A row out of view makes no avatars (nor my share's app logo); it asks for
+  // them once seen.
+  msg->LeaveLooksForLater();
   if (!msg->Build(group)) return;
   ComPtr<ShareMsgItemCtrl> row = MakeComObject<ShareMsgItemCtrl>();
   row->SetMsg(std::move(msg));

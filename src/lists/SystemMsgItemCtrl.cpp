@@ -52,34 +52,10 @@ HRESULT SystemMsgItemCtrl::Create(IGFElement* parent, DWORD flags) {
   const HRESULT created = TGFCustomControl::Create(parent, flags);
   if (FAILED(created)) return created;
   SpanListWidth();
+  TakeCreated();
 
-  pictures_ = RowPictures::Shared();
-  systemIcon_ = pictures_->Picture(Resource(u"system_msg_icon.png"));
-  separator_ = pictures_->Picture(Resource(u"line_1.png"));
-  appImage_ = MakeGFElementOf(CLSID_GFImage);
-  body_ = MakeGFElementOf(CLSID_GFText);
-  time_ = MakeGFElementOf(CLSID_GFText);
-  title_ = MakeGFElementOf(CLSID_GFText);
-  if (appImage_) {
-    appImage_->SetDrawMode(GF_IMAGE_STRETCH);
-    appImage_->SetDrawQuality(GF_QUALITY_BEST);
-  }
-  if (body_) body_->SetTextFormat(kTextFormat);
-  if (time_) time_->SetTextFormat(kTimeFormat);
-  if (title_) {
-    title_->SetTextFormat(kTextFormat);
-    title_->SetFontWeight(700);
-  }
-
-  action_ = MakeGFControlOf(CLSID_GFButton);
-  if (action_) {
-    action_->SetRect(&kActionButtonStart);
-    action_->Create(Self(), 0);
-    action_->SetElementName(u"BtnAction");
-    action_->SetCursor(u"hand");
-  }
-  UpdateActionButton();
-
+  // The host's and the download's answers can change the row's height: they
+  // are asked for now, seen or not.
   if (AboutAnApp()) {
     if (record_->AppIconPath().empty()) HostApi::UpdateAppInfo(record_->AppId());
     if (record_->SubKind() == 3 && record_->PicturePath().empty() && !record_->PictureUrl().empty()) {
@@ -89,10 +65,6 @@ HRESULT SystemMsgItemCtrl::Create(IGFElement* parent, DWORD flags) {
     }
   }
 
-  if (action_) {
-    Listeners().Listen(action_.Get(), GFEVT_CLICK, &SystemMsgItemCtrl::OnActionClick);
-    FollowFocusOf(action_.Get());
-  }
   // The download above may have answered at once and refreshed the row.
   if (record_) {
     ObserveApp(record_->AppId());
@@ -100,6 +72,24 @@ HRESULT SystemMsgItemCtrl::Create(IGFElement* parent, DWORD flags) {
     FollowTimeTexts();
   }
   return S_OK;
+}
+
+void SystemMsgItemCtrl::MakeSeenParts() {
+  pictures_ = RowPictures::Shared();
+  systemIcon_ = pictures_->Picture(Resource(u"system_msg_icon.png"));
+  separator_ = pictures_->Picture(Resource(u"line_1.png"));
+  appImage_ = MakeGFElementOf(CLSID_GFImage);
+  body_ = MakeRowText(kTextFormat);
+  time_ = MakeRowText(kTimeFormat);
+  title_ = MakeRowText(kTextFormat, 700);
+  if (appImage_) {
+    appImage_->SetDrawMode(GF_IMAGE_STRETCH);
+    appImage_->SetDrawQuality(GF_QUALITY_BEST);
+  }
+  if (imageChoice_) ChooseAppImage(*imageChoice_);
+
+  action_ = MakeActionButton(actionRect_);
+  UpdateActionButton();
 }
 
 HRESULT SystemMsgItemCtrl::OnDestroy() {
@@ -143,6 +133,8 @@ bool SystemMsgItemCtrl::AboutAnApp() const {
 }
 
 void SystemMsgItemCtrl::ChooseAppImage(bool iconFallback) {
+  // Chosen again from the record when the image is made.
+  imageChoice_ = iconFallback;
   if (!record_ || !appImage_) return;
   std::u16string path;
   const std::u16string& icon = record_->AppIconPath();
@@ -186,22 +178,21 @@ void SystemMsgItemCtrl::Refresh() {
 }
 
 void SystemMsgItemCtrl::LayoutFor(LONG W) {
-  if (W <= 0 || !record_ || !action_) return;
+  if (W <= 0 || !record_) return;
   Layout p;
   p.systemIcon = RECT{0, 0, 16, 16};
 
   // A text is measured once, within the room it has: one that does not fit
   // unbroken takes the whole room (the texts' format says so).
-  auto fitText = [](IGFElement* text, LONG left, LONG availableRight) {
-    return MeasureText(text, std::max<LONG>(0, availableRight - left));
+  auto fitText = [this](const std::u16string& text, LONG weight, LONG left, LONG availableRight) {
+    return Measures().Measure(text, kTextFormat, weight, std::max<LONG>(0, availableRight - left));
   };
 
   // The title ends before the time and the delete button, its last line cut
   // with an ellipsis.
   const LONG tw = TimeTextWidth(record_->TimeText());
-  title_->SetText(record_->Title().c_str());
   titleLimit_ = TitleRight(W, tw);
-  const SIZE title = fitText(title_.Get(), 26, titleLimit_);
+  const SIZE title = fitText(record_->Title(), 700, 26, titleLimit_);
   // Unbroken, the title is as wide as it measured; broken, wider than any room.
   titleWidth_ = title.cx < titleLimit_ - 26 ? title.cx : std::numeric_limits<LONG>::max();
   p.title = RECT{26, 0, 26 + title.cx, std::min(title.cy, kTitleMaxHeight)};
@@ -215,8 +206,7 @@ void SystemMsgItemCtrl::LayoutFor(LONG W) {
     // A title alone: no empty line where the body would be.
     next = y + 11;
   } else if (record_->SubKind() == 1) {
-    body_->SetText(record_->Body().c_str());
-    const SIZE body = fitText(body_.Get(), 26, W - 50);
+    const SIZE body = fitText(record_->Body(), 400, 26, W - 50);
     p.body = RECT{26, y + 8, 26 + body.cx, y + 8 + body.cy};
     next = p.body.bottom + 11;
   } else if (AboutAnApp()) {
@@ -224,19 +214,15 @@ void SystemMsgItemCtrl::LayoutFor(LONG W) {
     p.appImage = picture ? RECT{26, y + 8, 151, y + 83} : RECT{26, y + 8, 74, y + 56};
     const LONG x0 = p.appImage.right + 10;
 
-    title_->SetText(record_->AppName().c_str());
-    const LONG nw = MeasureText(title_.Get()).cx;
+    const LONG nw = Measures().Measure(record_->AppName(), kTextFormat, 700).cx;
     p.appName = RECT{x0, y + 8, W - x0 - 80 < nw ? W - 80 : x0 + nw, y + 23};
-    title_->SetText(record_->Title().c_str());
 
-    RECT button{};
-    action_->GetRect(&button);
-    const RECT moved{W - 20 - RectWidth(button), p.appName.top, W - 20, p.appName.top + RectHeight(button)};
-    action_->SetRect(&moved);
+    const RECT button = actionRect_;
+    actionRect_ = RECT{W - 20 - RectWidth(button), p.appName.top, W - 20, p.appName.top + RectHeight(button)};
+    if (action_) action_->SetRect(&actionRect_);
 
     p.detail = RECT{x0, p.appName.bottom + 6, W - 20, p.appName.bottom + 61};
-    body_->SetText(record_->AppDetailLine().c_str());
-    const SIZE detail = MeasureText(body_.Get(), RectWidth(p.detail));
+    const SIZE detail = Measures().Measure(record_->AppDetailLine(), kTextFormat, 400, RectWidth(p.detail));
     if (detail.cy < 55) p.detail.bottom = p.detail.top + detail.cy;
     next = p.detail.bottom > p.appImage.bottom ? p.detail.bottom + 14 : p.appImage.bottom + 16;
   }
@@ -255,7 +241,6 @@ void SystemMsgItemCtrl::Paint(GFCanvas* canvas) {
   } else if (AboutAnApp()) {
     painter.Draw(appImage_.Get(), parts_.appImage);
     painter.DrawText(title_.Get(), record_->AppName(), kLinkColor, parts_.appName);
-    title_->SetText(record_->Title().c_str());
     painter.DrawText(body_.Get(), record_->AppDetailLine(), kGreyColor, parts_.detail);
     if (installing_) loading_.DrawOver(canvas, action_.Get());
   }

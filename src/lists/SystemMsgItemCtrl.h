@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "lists/InstallLoading.h"
 #include "lists/MsgItemCtrlBase.h"
@@ -48,7 +49,10 @@ class SystemMsgItemCtrl : public MsgItemCtrlBase<SystemMsgItemCtrl, ISystemMsgIt
   };
   const Layout& Parts() const { return parts_; }
   bool Installing() const { return installing_; }
-  IGFControl* ActionButton() const { return action_.Get(); }
+  IGFControl* ActionButton() {
+    MakeParts();
+    return action_.Get();
+  }
   IGFElement* LoadingAnimation() const { return loading_.Element(); }
 
   // AppInfoObserver
@@ -59,6 +63,7 @@ class SystemMsgItemCtrl : public MsgItemCtrlBase<SystemMsgItemCtrl, ISystemMsgIt
   void OnUpdated(DWORD appId, bool flag) override;
 
   // The base's hooks.
+  void MakeSeenParts();
   void LayoutFor(LONG width);
   void Paint(GFCanvas* canvas);
   void OnPointerAt(POINT point);
@@ -87,5 +92,10 @@ class SystemMsgItemCtrl : public MsgItemCtrlBase<SystemMsgItemCtrl, ISystemMsgIt
   // where it has to end.
   LONG titleWidth_ = 0, titleLimit_ = 0;
   ComPtr<IGFControl> action_;
+  // Where the action button goes, kept by the layout until the button is made.
+  RECT actionRect_ = kActionButtonStart;
+  // The last choice of the app image (whether the icon stands in for a
+  // missing picture), shown once the image element is made.
+  std::optional<bool> imageChoice_;
   Layout parts_;
 };

@@ -90,9 +90,10 @@ ComPtr<IGFElement> MakeAvatar(DWORD friendId) {
   return MakeAvatarOf(friendId, FriendDetails::Lookup(friendId), &file);
 }
 
-void CompleteFriendEntry(FriendEntry& entry, NameFallback fallback) {
+namespace {
+
+void CompleteName(FriendEntry& entry, NameFallback fallback, const std::optional<FriendDetails>& details) {
   CKVStringW name;
-  const std::optional<FriendDetails> details = FriendDetails::Lookup(entry.FriendId());
   if (details) {
     entry.SetFriendDetailWord(details->FriendKey());
     name = CKVStringW(details->GivenName()).Trim();
@@ -103,7 +104,9 @@ void CompleteFriendEntry(FriendEntry& entry, NameFallback fallback) {
                                                       : Util::Convert::NumberToText(entry.FriendId());
   }
   entry.SetDisplayName(name.Str());
+}
 
+void CompleteAvatar(FriendEntry& entry, const std::optional<FriendDetails>& details) {
   entry.SetAvatar(nullptr);
   std::u16string file;
   ComPtr<IGFElement> avatar = MakeAvatarOf(entry.FriendId(), details, &file);
@@ -112,6 +115,22 @@ void CompleteFriendEntry(FriendEntry& entry, NameFallback fallback) {
     avatar->SetDrawQuality(GF_QUALITY_BEST);
   }
   entry.SetAvatar(std::move(avatar), std::move(file));
+}
+
+}  // namespace
+
+void CompleteFriendEntry(FriendEntry& entry, NameFallback fallback) {
+  const std::optional<FriendDetails> details = FriendDetails::Lookup(entry.FriendId());
+  CompleteName(entry, fallback, details);
+  CompleteAvatar(entry, details);
+}
+
+void CompleteFriendName(FriendEntry& entry, NameFallback fallback) {
+  CompleteName(entry, fallback, FriendDetails::Lookup(entry.FriendId()));
+}
+
+void CompleteFriendAvatar(FriendEntry& entry) {
+  CompleteAvatar(entry, FriendDetails::Lookup(entry.FriendId()));
 }
 
 }  // namespace FriendAvatar

@@ -40,5 +40,8 @@ ComPtr<IGFElement> MakeAvatar(DWORD friendId);
 // Fills the entry's friend detail word, display name and avatar, the avatar
 // stretched with the best quality.
 void CompleteFriendEntry(FriendEntry& entry, NameFallback fallback);
+// Its two halves: the friend detail word and the display name, or the avatar.
+void CompleteFriendName(FriendEntry& entry, NameFallback fallback);
+void CompleteFriendAvatar(FriendEntry& entry);
 
 }  // namespace FriendAvatar

@@ -11,10 +11,16 @@ bool MyShareMsg::Build(const MsgGroupRecord* group) {
 
 // A share with a picture of its own keeps that picture as its icon once the
 // row has fetched it: the app's logo stands in only while there is none.
+// A share of an app shows its logo but reads it for nothing else, so the logo
+// of a row out of view is left for later.
 void MyShareMsg::CompleteAppDetails() {
   if (shareKind_ != kShareOfApp && !IconMissing()) return;
-  AppInfo::TakeIcon(appId_, AppInfo::kLogo48, &appIconPath_);
+  if (shareKind_ != kShareOfApp || !LooksLater()) AppInfo::TakeIcon(appId_, AppInfo::kLogo48, &appIconPath_);
   if (shareKind_ == kShareOfApp) CompleteSharedAppTexts(AppInfo::DetailLineKind::MyShare);
+}
+
+void MyShareMsg::CompleteLaterLooks() {
+  if (shareKind_ == kShareOfApp) AppInfo::TakeIcon(appId_, AppInfo::kLogo48, &appIconPath_);
 }
 
 void MyShareMsg::AddEntry(std::unique_ptr<FriendEntry> entry) {

@@ -13,9 +13,9 @@ class MyShareMsg : public ShareMsgBase {
   MyShareMsg() : ShareMsgBase(kEntryLimit, FriendAvatar::NameFallback::NumberInBrackets) {}
 
   bool Build(const MsgGroupRecord* group) override;
-  // Share kind 1: the icon, the name, the detail line (without the maker) and
-  // the description. Otherwise only the icon, while it is the default one or
-  // its file is gone.
+  // Share kind 1: the icon (unless the looks are left for later), the name,
+  // the detail line (without the maker) and the description. Otherwise only
+  // the icon, while it is the default one or its file is gone.
   void CompleteAppDetails() override;
   // Appends the entry; it goes again when the limit is passed.
   void AddEntry(std::unique_ptr<FriendEntry> entry) override;
@@ -30,6 +30,7 @@ class MyShareMsg : public ShareMsgBase {
   void KeptItems(DWORD count, DWORD* first, DWORD* end) const override;
   void SawItemTime(DWORD time) override;
   void FinishBuild() override;
+  void CompleteLaterLooks() override;
 
  private:
   DWORD latestTime_ = 0;

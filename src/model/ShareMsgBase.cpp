@@ -27,7 +27,22 @@ bool ShareMsgBase::RefreshTimeTexts(DWORD now) {
 }
 
 void ShareMsgBase::CompleteFriendsAgain() {
-  for (const std::unique_ptr<FriendEntry>& entry : entries_) FriendAvatar::CompleteFriendEntry(*entry, nameFallback_);
+  for (const std::unique_ptr<FriendEntry>& entry : entries_) CompleteFriend(*entry);
+}
+
+void ShareMsgBase::CompleteLooks() {
+  if (!looksLater_) return;
+  looksLater_ = false;
+  for (const std::unique_ptr<FriendEntry>& entry : entries_) FriendAvatar::CompleteFriendAvatar(*entry);
+  CompleteLaterLooks();
+}
+
+void ShareMsgBase::CompleteFriend(FriendEntry& entry) const {
+  if (looksLater_) {
+    FriendAvatar::CompleteFriendName(entry, nameFallback_);
+  } else {
+    FriendAvatar::CompleteFriendEntry(entry, nameFallback_);
+  }
 }
 
 void ShareMsgBase::CompleteSharedAppTexts(AppInfo::DetailLineKind lineKind) {
@@ -63,7 +78,7 @@ bool ShareMsgBase::BuildFromGroup(const MsgGroupRecord* group) {
     if (i < first || i >= end) continue;
     auto entry = std::make_unique<FriendEntry>(item.friendId, StoreText(item.words), item.time,
                                                RelativeTimeText(item.time), StoreText(item.shareParam));
-    FriendAvatar::CompleteFriendEntry(*entry, nameFallback_);
+    CompleteFriend(*entry);
     AddEntry(std::move(entry));
   }
   FinishBuild();

@@ -47,6 +47,12 @@ class ShareMsgBase : public MsgBase {
   // Reads every friend's name and avatar again (the platform's friend list
   // changed), with the record's own fallback for a friend without a name.
   void CompleteFriendsAgain();
+  // Called before Build: what only a seen row draws and no height depends on
+  // (the friends' avatars, and what CompleteLaterLooks names) is made only by
+  // CompleteLooks, which the row calls once it is seen; until then neither the
+  // build nor a completion again makes it.
+  void LeaveLooksForLater() { looksLater_ = true; }
+  void CompleteLooks();
 
   bool HasDefaultIcon() const;
   // The default icon, or a file that is gone.
@@ -67,6 +73,9 @@ class ShareMsgBase : public MsgBase {
   // Sees the time of every item of the group.
   virtual void SawItemTime(DWORD time) {}
   virtual void FinishBuild() {}
+  // What the record's kind leaves for CompleteLooks besides the avatars.
+  virtual void CompleteLaterLooks() {}
+  bool LooksLater() const { return looksLater_; }
 
   // A share of an app: its name, its detail line and its description.
   void CompleteSharedAppTexts(AppInfo::DetailLineKind lineKind);
@@ -83,5 +92,9 @@ class ShareMsgBase : public MsgBase {
   bool iconRefreshed_ = false;
 
  private:
+  // The friend's name, and its avatar unless the looks are left for later.
+  void CompleteFriend(FriendEntry& entry) const;
+
   FriendAvatar::NameFallback nameFallback_;
+  bool looksLater_ = false;
 };

@@ -77,6 +77,24 @@ TEST_F(GFKitKeyboard, TabAndShiftTabWalkTheShownEnabledButtonsInTreeOrder) {
   }
 }
 
+// A custom element that makes its buttons late is asked for them whenever the
+// focus chain is read: Tab reaches them in tree order, before anything after it.
+TEST_F(GFKitKeyboard, TheFocusChainAsksCustomElementsForTheButtonsTheyMakeLate) {
+  int asked = 0;
+  custom->hook = [&](GFMessage* m) {
+    if (m->id != GFMSG_FOCUSCHAIN || m->target != custom.Get()) return;
+    if (asked++ == 0) Child(CLSID_GFButton, custom.Get(), R(60, 10, 90, 30), u"Late");
+  };
+  Key(GF_VK_TAB);
+  EXPECT_EQ(Focused(), "T0");
+  EXPECT_EQ(asked, 1);
+  Key(GF_VK_TAB, GF_MOD_SHIFT);
+  EXPECT_EQ(Focused(), "Late") << "the last in the chain, made when it was read";
+  Key(GF_VK_TAB, GF_MOD_SHIFT);
+  EXPECT_EQ(Focused(), "Inner");
+  EXPECT_EQ(asked, 3) << "at every Tab";
+}
+
 TEST_F(GFKitKeyboard, TheFocusMessagesGoToTheirOwnElementOnly) {
   struct Owner {
     std::vector<DWORD> ids;

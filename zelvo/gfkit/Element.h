@@ -97,6 +97,9 @@ class Element final : public IGFPopupWin,
   void NotifyMessageListeners(GFMessage* message, BOOL* handled);
   // The outer object's handler, or this element's own handling.
   HRESULT Deliver(GFMessage* message, BOOL* handled);
+  // A custom element hears GFMSG_FOCUSCHAIN before the focus chain takes its
+  // children.
+  void AskForFocusableParts();
   void SetHover(bool hover);
   void SetPressed(bool pressed);
   // A tab of a tab panel becomes the selected one and its siblings normal.

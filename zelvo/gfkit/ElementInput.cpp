@@ -203,6 +203,15 @@ HRESULT Element::Deliver(GFMessage* message, BOOL* handled) {
   return HandleMessage(message, handled);
 }
 
+void Element::AskForFocusableParts() {
+  if (!outer_ || destroyed_) return;
+  GFMessage m;
+  m.id = GFMSG_FOCUSCHAIN;
+  m.target = Public();
+  BOOL handled = 0;
+  Deliver(&m, &handled);
+}
+
 HRESULT Element::HandleMessage(GFMessage* message, BOOL* handled) {
   if (!message || !handled) return E_POINTER;
   if (destroyed_) return E_FAIL;

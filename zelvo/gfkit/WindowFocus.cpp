@@ -10,6 +10,8 @@ namespace {
 
 void CollectFocusable(Element* e, std::vector<Element*>& out) {
   if (e->hidden() || e->destroyed()) return;
+  e->AskForFocusableParts();
+  if (e->hidden() || e->destroyed()) return;
   if (e->TakesFocus()) out.push_back(e);
   for (size_t i = 0; i < e->childCount(); ++i) CollectFocusable(e->childAt(i), out);
 }

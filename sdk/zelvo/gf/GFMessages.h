@@ -29,6 +29,10 @@ constexpr DWORD GFMSG_CLICK = 109;
 constexpr DWORD GFMSG_KEYDOWN = 110;    // param1: GF_VK_*, param2: GF_MOD_* bits
 constexpr DWORD GFMSG_SETFOCUS = 111;   // the element took the keyboard focus
 constexpr DWORD GFMSG_KILLFOCUS = 112;  // the element lost it
+// The focus chain is about to be read (Tab): a custom element that makes its
+// parts late makes the ones that take the focus now, so that Tab reaches them
+// in tree order whether or not the element was ever painted.
+constexpr DWORD GFMSG_FOCUSCHAIN = 113;
 constexpr DWORD GFMSG_PRESSTEST = 803;     // "does this element take a press here?"
 constexpr DWORD GFMSG_PAINT = 901;         // param1: the GFCanvas*
 constexpr DWORD GFMSG_SIZECHANGED = 1101;  // param1: new width, param2: new height
