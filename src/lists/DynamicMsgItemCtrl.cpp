@@ -326,7 +326,10 @@ HRESULT DynamicMsgItemCtrl::RefreshShieldState() {
 
 HRESULT DynamicMsgItemCtrl::HandleMessage(GFMessage* message, BOOL* handled) {
   // A paint, the pointer or the keyboard: the row is about to be seen or used.
-  if (unbuilt_ && message && message->id != GFMSG_SIZECHANGED) BuildParts();
+  // Not Tab's look for buttons: the row's only one shows while the pointer is
+  // over the row, which builds it.
+  if (unbuilt_ && message && message->id != GFMSG_SIZECHANGED && message->id != GFMSG_FOCUSCHAIN)
+    BuildParts();
   if (message && message->id == GFMSG_MOUSEMOVE && shield_ && delete_) {
     shield_->Show(GF_SW_SHOWNORMAL);
     delete_->Show(GF_SW_SHOWNORMAL);

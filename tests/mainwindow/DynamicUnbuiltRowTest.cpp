@@ -21,7 +21,8 @@ std::unique_ptr<DynamicMsg> MakeMsg(DWORD app, DWORD unread, int lines) {
   std::vector<DynamicItemRecord> items(static_cast<std::size_t>(lines));
   for (int i = 0; i < lines; ++i) {
     items[i].time = 1700000000 + static_cast<DWORD>(i);
-    std::snprintf(items[i].text, sizeof items[i].text, "line %d of app %lu", i, static_cast<unsigned long>(app));
+    std::snprintf(items[i].text, sizeof items[i].text, "line %d of app %lu", i,
+                  static_cast<unsigned long>(app));
     items[i].state = 1;
   }
   MsgGroupRecord group{1, app, unread, static_cast<DWORD>(items.size()), items.data()};
@@ -42,10 +43,10 @@ void Describe(IGFElement* e, POINT origin, std::ostringstream& out, int depth) {
     child->GetText(&text);
     RECT r{};
     child->GetScreenRect(&r);
-    out << std::string(static_cast<std::size_t>(depth), ' ')
-        << Util::Convert::Utf16ToUtf8(name ? name : u"") << " " << r.left - origin.x << "," << r.top - origin.y
-        << "," << r.right - origin.x << "," << r.bottom - origin.y << " \"" << Util::Convert::Utf16ToUtf8(text ? text : u"")
-        << "\"" << (child->IsVisible() ? "" : " hidden") << "\n";
+    out << std::string(static_cast<std::size_t>(depth), ' ') << Util::Convert::Utf16ToUtf8(name ? name : u"")
+        << " " << r.left - origin.x << "," << r.top - origin.y << "," << r.right - origin.x << ","
+        << r.bottom - origin.y << " \"" << Util::Convert::Utf16ToUtf8(text ? text : u"") << "\""
+        << (child->IsVisible() ? "" : " hidden") << "\n";
     Describe(child.Get(), origin, out, depth + 1);
   }
 }
@@ -200,6 +201,29 @@ TEST(DynamicUnbuiltRow, ThePointerBuildsTheRowAndShowsItsActions) {
     EXPECT_TRUE(row->Built());
     EXPECT_TRUE(row->ShieldMsg()->IsVisible());
     EXPECT_TRUE(row->BtnDelete()->IsVisible());
+  });
+}
+
+// Tab reaches in unbuilt rows what it reaches in built ones that the pointer
+// is not over: nothing; and it builds none of them.
+TEST(DynamicUnbuiltRow, TabFindsWhatBuiltRowsGiveAndBuildsNothing) {
+  ExpectInChild([] {
+    AppStage stage;
+    stage.Start();
+    ListWindow built, unbuilt;
+    built.Add(MakeMsg(2001, 1, 1), 0);
+    built.Add(MakeMsg(2002, 1, 1), 0);
+    DynamicMsgItemCtrl* first = unbuilt.Add(MakeMsg(2001, 1, 1), 0);
+    DynamicMsgItemCtrl* later = unbuilt.Add(MakeMsg(2002, 1, 1), HeightOf(first));
+    auto focusAfterTab = [](ListWindow& w) {
+      GFInjectKey(w.window.Get(), GF_VK_TAB, 0);
+      ComPtr<IGFElement> focused;
+      GFGetFocus(w.window.Get(), focused.Put());
+      return focused;
+    };
+    EXPECT_EQ(focusAfterTab(built), nullptr);
+    EXPECT_EQ(focusAfterTab(unbuilt), nullptr);
+    EXPECT_FALSE(later->Built());
   });
 }
 
