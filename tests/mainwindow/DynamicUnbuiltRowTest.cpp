@@ -92,6 +92,11 @@ struct ListWindow {
     rows.push_back(row);
     return row.Get();
   }
+  // A one-line row of app 2001 built at once, then one of app 2002 unbuilt at its height.
+  DynamicMsgItemCtrl* AddBuiltThenUnbuilt() {
+    DynamicMsgItemCtrl* first = Add(MakeMsg(2001, 1, 1), 0);
+    return Add(MakeMsg(2002, 1, 1), HeightOf(first));
+  }
   std::string Shot(const std::string& name) {
     const std::filesystem::path path = std::filesystem::temp_directory_path() / (name + ".png");
     EXPECT_EQ(window->SaveSnapshot(path.c_str()), S_OK);
@@ -193,8 +198,7 @@ TEST(DynamicUnbuiltRow, ThePointerBuildsTheRowAndShowsItsActions) {
     AppStage stage;
     stage.Start();
     ListWindow w;
-    DynamicMsgItemCtrl* first = w.Add(MakeMsg(2001, 1, 1), 0);
-    DynamicMsgItemCtrl* row = w.Add(MakeMsg(2002, 1, 1), HeightOf(first));
+    DynamicMsgItemCtrl* row = w.AddBuiltThenUnbuilt();
     RECT r{};
     row->GetScreenRect(&r);
     GFInjectPointer(w.window.Get(), GFMSG_MOUSEMOVE, r.left + 200, (r.top + r.bottom) / 2, 0);
@@ -213,8 +217,7 @@ TEST(DynamicUnbuiltRow, TabFindsWhatBuiltRowsGiveAndBuildsNothing) {
     ListWindow built, unbuilt;
     built.Add(MakeMsg(2001, 1, 1), 0);
     built.Add(MakeMsg(2002, 1, 1), 0);
-    DynamicMsgItemCtrl* first = unbuilt.Add(MakeMsg(2001, 1, 1), 0);
-    DynamicMsgItemCtrl* later = unbuilt.Add(MakeMsg(2002, 1, 1), HeightOf(first));
+    DynamicMsgItemCtrl* later = unbuilt.AddBuiltThenUnbuilt();
     auto focusAfterTab = [](ListWindow& w) {
       GFInjectKey(w.window.Get(), GF_VK_TAB, 0);
       ComPtr<IGFElement> focused;
@@ -233,8 +236,7 @@ TEST(DynamicUnbuiltRow, DestroyedBeforeItWasBuiltItGivesNoParts) {
     AppStage stage;
     stage.Start();
     ListWindow w;
-    DynamicMsgItemCtrl* first = w.Add(MakeMsg(2001, 1, 1), 0);
-    DynamicMsgItemCtrl* row = w.Add(MakeMsg(2002, 1, 1), HeightOf(first));
+    DynamicMsgItemCtrl* row = w.AddBuiltThenUnbuilt();
     row->Destroy();
     EXPECT_EQ(row->MsgContainer(), nullptr);
     EXPECT_EQ(row->ShieldMsg(), nullptr);
