@@ -59,8 +59,21 @@ open_window() {
   start_demo_web
   echo "Opening the message center on $DISPLAY; close its window or press Ctrl-C to stop."
   echo "The demo's links open at http://127.0.0.1:47110/ while it runs."
+  # The session reads typed commands and ends with its standard input. Started
+  # with nothing to read (/dev/null, as a desktop launcher or a background job
+  # gives it), the window would close at once: the host reads a pipe that only
+  # this script holds instead, open until the window closes.
+  local input=0
+  if ! [[ -t 0 || -p /dev/stdin || -f /dev/stdin ]]; then
+    local fifo
+    fifo=$(mktemp -u "${TMPDIR:-/tmp}/zelvo-input-XXXXXX")
+    mkfifo "$fifo"
+    exec 3<>"$fifo"
+    rm -f "$fifo"
+    input=3
+  fi
   GFKIT_BACKEND=sdl ZELVO_DESKAIDE_WINDOWS=1 ZELVO_PLATFORM_WINDOWS=1 \
-    "$HOST" --root "$ZELVO_ROOT" --app "$APP" --app-id 1001 --launch "mode=app" "${HOST_ARGS[@]}"
+    "$HOST" --root "$ZELVO_ROOT" --app "$APP" --app-id 1001 --launch "mode=app" "${HOST_ARGS[@]}" <&"$input"
 }
 
 # The headless preview draws from a copy of the root's Data folder, so the

@@ -16,6 +16,8 @@
 namespace {
 
 constexpr char16_t kMarkup[] = u"MessageCenter.xml|DynamicMsgItem";
+// The name the markup gives the row.
+constexpr char16_t kRowName[] = u"DynamicMsgItem";
 constexpr LONG kLineWidth = 400;
 constexpr LONG kLineHeight = 16;
 
@@ -48,28 +50,94 @@ LONG WidthOf(IGFElement* element) {
   return rect.right - rect.left;
 }
 
+// The platform names the package's markup folder; where it has not (a bare
+// platform root), the package's own copy is the same file.
+std::vector<std::u16string> MarkupReferences() {
+  return {MarkupRoot() + kMarkup, u"OSRoot:" + PackageFolder() + u"Bundle\\Xtml\\" + kMarkup};
+}
+
 }  // namespace
 
 HRESULT DynamicMsgItemCtrl::Create(IGFElement* parent, DWORD) {
   if (!parent || !record_) return E_FAIL;
-  // The platform names the package's markup folder; where it has not (a bare
-  // platform root), the package's own copy is the same file.
   bool built = false;
-  for (const std::u16string& folder : {MarkupRoot(), u"OSRoot:" + PackageFolder() + u"Bundle\\Xtml\\"}) {
-    const std::u16string reference = folder + kMarkup;
+  for (const std::u16string& reference : MarkupReferences()) {
     if (SUCCEEDED(RawInitGFElementByXtml(reference.c_str(), Self(), parent))) {
       built = true;
       break;
     }
   }
   if (!built || !FindParts() || !Fill()) return E_FAIL;
+  Listen();
+  FollowTimeTexts();
+  return S_OK;
+}
+
+HRESULT DynamicMsgItemCtrl::CreateUnbuilt(IGFElement* parent, LONG height) {
+  if (!parent || !record_ || height <= 0) return E_FAIL;
+  // Named and stretched across its list, as the markup makes the row.
+  SetElementName(kRowName);
+  SetAnchor(u"TOPLEFT,RIGHT");
+  RECT client{};
+  parent->GetClientRect(&client);
+  SetSize(client.right - client.left, height);
+  unbuilt_ = true;
+  unbuiltHeight_ = height;
+  if (FAILED(Custom::Create(parent, 0))) {
+    unbuilt_ = false;
+    return E_FAIL;
+  }
+  // The minute tick keeps the record's time texts current meanwhile.
+  FollowTimeTexts();
+  return S_OK;
+}
+
+bool DynamicMsgItemCtrl::BuildParts() {
+  if (!unbuilt_) return wholePage_ != nullptr;
+  // Cleared first: the parts' own lookups while they are built go straight to them.
+  unbuilt_ = false;
+  // Destroyed meanwhile: nothing to build for.
+  if (!record_) return false;
+  if (!BuildFromMarkup() || !FindParts() || !Fill()) return false;
+  Listen();
+  return true;
+}
+
+// The parts are made apart, at the row's size, and then moved in: the row keeps
+// its rectangle throughout, so that its list neither lays out again nor moves
+// a row, also when this runs while the list is being painted. Each part is
+// laid out before the paint goes on to draw it.
+bool DynamicMsgItemCtrl::BuildFromMarkup() {
+  ComPtr<IGFElement> built;
+  for (const std::u16string& reference : MarkupReferences()) {
+    if (SUCCEEDED(RawCreateGFElementByXtml(reference.c_str(), nullptr, built.Put())) && built) break;
+    built = nullptr;
+  }
+  if (!built) return false;
+  SIZE size{};
+  GetSize(&size);
+  built->SetSize(size.cx, size.cy);
+  BeginUpdate();
+  bool moved = true;
+  while (moved && built->GetChildCount() > 0) {
+    ComPtr<IGFElement> part;
+    moved = SUCCEEDED(built->GetChildAt(0, part.Put())) && part && SUCCEEDED(part->Create(Self(), 0));
+  }
+  EndUpdate();
+  built->Destroy();
+  return moved;
+}
+
+void DynamicMsgItemCtrl::Listen() {
   CGFEventListenerHelper<DynamicMsgItemCtrl>& listeners = Listeners();
   listeners.Listen(title_.Get(), GFEVT_CLICK, &DynamicMsgItemCtrl::OnOpenApp);
   listeners.Listen(image_.Get(), GFEVT_CLICK, &DynamicMsgItemCtrl::OnOpenApp);
   listeners.Listen(shield_.Get(), GFEVT_CLICK, &DynamicMsgItemCtrl::OnShield);
   listeners.Listen(delete_.Get(), GFEVT_CLICK, &DynamicMsgItemCtrl::OnDelete);
-  FollowTimeTexts();
-  return S_OK;
+}
+
+DynamicMsgItemCtrl::Shape DynamicMsgItemCtrl::ShapeOf(const DynamicMsg& msg) {
+  return Shape{msg.Entries().size(), msg.UnreadCount() > msg.EntryLimit()};
 }
 
 bool DynamicMsgItemCtrl::FindParts() {
@@ -185,10 +253,29 @@ void DynamicMsgItemCtrl::RefreshTimeTexts(DWORD now) {
 
 HRESULT DynamicMsgItemCtrl::CalcSize(SIZE* size) {
   if (!size) return E_POINTER;
+  if (unbuilt_) {
+    size->cy = unbuiltHeight_;
+    return S_OK;
+  }
   ComPtr<IGFCalcSizeSupporter> calc;
   if (!wholePage_ || FAILED(wholePage_->QueryInterface(IIDOf<IGFCalcSizeSupporter>(), calc.PutVoid())) || !calc)
     return E_FAIL;
   return calc->CalcSize(size);
+}
+
+HRESULT DynamicMsgItemCtrl::FindChild(LPCWSTR name, REFIID iid, void** child) {
+  BuildParts();
+  return Custom::FindChild(name, iid, child);
+}
+
+LONG DynamicMsgItemCtrl::GetChildCount() {
+  BuildParts();
+  return Custom::GetChildCount();
+}
+
+HRESULT DynamicMsgItemCtrl::GetChildAt(LONG index, IGFElement** child) {
+  BuildParts();
+  return Custom::GetChildAt(index, child);
 }
 
 HRESULT DynamicMsgItemCtrl::MatchMsg(DWORD appId) {
@@ -196,7 +283,7 @@ HRESULT DynamicMsgItemCtrl::MatchMsg(DWORD appId) {
 }
 
 HRESULT DynamicMsgItemCtrl::RefreshTitle() {
-  if (!record_ || !title_) return E_FAIL;
+  if (!record_ || !BuildParts() || !title_) return E_FAIL;
   const DWORD count = PushStore::PushGetUnreadDynamicMsgCountForApp(record_->AppId());
   record_->SetUnreadCount(count);
   ShowTitle();
@@ -215,7 +302,7 @@ HRESULT DynamicMsgItemCtrl::RefreshTitle() {
 }
 
 HRESULT DynamicMsgItemCtrl::RefreshShieldState() {
-  if (!record_ || !shield_) return E_FAIL;
+  if (!record_ || !BuildParts() || !shield_) return E_FAIL;
   bool shielded = false;
   switch (DLW_stGetRoamNumber(kRoamNumberDynamicShield)) {
     case 0:
@@ -238,6 +325,11 @@ HRESULT DynamicMsgItemCtrl::RefreshShieldState() {
 }
 
 HRESULT DynamicMsgItemCtrl::HandleMessage(GFMessage* message, BOOL* handled) {
+  // A paint, the pointer or the keyboard: the row is about to be seen or used.
+  // Not Tab's look for buttons: the row's only one shows while the pointer is
+  // over the row, which builds it.
+  if (unbuilt_ && message && message->id != GFMSG_SIZECHANGED && message->id != GFMSG_FOCUSCHAIN)
+    BuildParts();
   if (message && message->id == GFMSG_MOUSEMOVE && shield_ && delete_) {
     shield_->Show(GF_SW_SHOWNORMAL);
     delete_->Show(GF_SW_SHOWNORMAL);

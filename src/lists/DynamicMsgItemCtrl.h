@@ -3,8 +3,15 @@
 // actions shown while the pointer is over the row: shield the app's messages,
 // delete them. The parts come from the package's markup; the lines are made
 // here.
+//
+// A row made with CreateUnbuilt takes only its height at first: its parts, and
+// the app's details it shows, are built when it is first painted, gets a
+// message, or anything asks for a part (the accessors below, FindChild and the
+// child list, a title or shield refresh). Most rows of a long list are never
+// seen.
 #pragma once
 
+#include <compare>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,19 +49,38 @@ class DynamicMsgItemCtrl : public MsgItemCtrlCore<DynamicMsgItemCtrl, IDynamicMs
   // "MsgContainer"'s own children, ahead of the lines.
   static constexpr LONG kOwnChildren = 2;
 
+  // What a row's height follows: rows of one shape are of one height.
+  struct Shape {
+    std::size_t lines = 0;
+    bool more = false;  // the "......" line
+    auto operator<=>(const Shape&) const = default;
+  };
+  static Shape ShapeOf(const DynamicMsg& msg);
+
   DynamicMsgItemCtrl() = default;
 
+  // Builds the whole row at once.
   HRESULT Create(IGFElement* parent, DWORD flags) override;
+  // Takes its place in the parent at `height`, the height a built row of its
+  // shape has; the parts wait (see above). E_FAIL without a record or parent.
+  HRESULT CreateUnbuilt(IGFElement* parent, LONG height);
+  // Builds the parts now if they wait; whether the row has them.
+  bool BuildParts();
+  bool Built() const { return !unbuilt_ && wholePage_; }
+
   HRESULT HandleMessage(GFMessage* message, BOOL* handled) override;
   HRESULT CalcSize(SIZE* size) override;
+  HRESULT FindChild(LPCWSTR name, REFIID iid, void** child) override;
+  LONG GetChildCount() override;
+  HRESULT GetChildAt(LONG index, IGFElement** child) override;
   HRESULT MatchMsg(DWORD appId) override;
   HRESULT RefreshTitle() override;
   HRESULT RefreshShieldState() override;
 
-  IGFElement* MsgContainer() const { return msgContainer_.Get(); }
-  IGFElement* ShieldMsg() const { return shield_.Get(); }
-  IGFControl* BtnDelete() const { return delete_.Get(); }
-  IGFElement* WholePage() const { return wholePage_.Get(); }
+  IGFElement* MsgContainer() { return BuildParts() ? msgContainer_.Get() : nullptr; }
+  IGFElement* ShieldMsg() { return BuildParts() ? shield_.Get() : nullptr; }
+  IGFControl* BtnDelete() { return BuildParts() ? delete_.Get() : nullptr; }
+  IGFElement* WholePage() { return BuildParts() ? wholePage_.Get() : nullptr; }
 
   HRESULT OnOpenApp(const GFEvent* event);
   HRESULT OnShield(const GFEvent* event);
@@ -62,8 +88,10 @@ class DynamicMsgItemCtrl : public MsgItemCtrlCore<DynamicMsgItemCtrl, IDynamicMs
   void RefreshTimeTexts(DWORD now);
 
  private:
+  bool BuildFromMarkup();
   bool FindParts();
   bool Fill();
+  void Listen();
   void ShowTitle();
   void BuildLines();
   void FitHeight();
@@ -72,4 +100,7 @@ class DynamicMsgItemCtrl : public MsgItemCtrlCore<DynamicMsgItemCtrl, IDynamicMs
   ComPtr<IGFControl> delete_;
   // The lines' time texts, in the record's order of entries.
   std::vector<ComPtr<IGFElement>> lineTimes_;
+  // Made by CreateUnbuilt and not built yet: the height it holds meanwhile.
+  bool unbuilt_ = false;
+  LONG unbuiltHeight_ = 0;
 };

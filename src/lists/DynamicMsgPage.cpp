@@ -36,12 +36,24 @@ void DynamicMsgPage::LoadAll() {
 void DynamicMsgPage::AddRow(const MsgGroupRecord* group, LONG position) {
   if (!group || !container_) return;
   auto msg = std::make_unique<DynamicMsg>();
-  if (!msg->Build(group)) return;
+  // The app's name and icons are read when the row shows them.
+  if (!msg->Build(group, DynamicMsg::AppDetails::WhenAsked)) return;
+  const DynamicMsgItemCtrl::Shape shape = DynamicMsgItemCtrl::ShapeOf(*msg);
   ComPtr<DynamicMsgItemCtrl> row = MakeComObject<DynamicMsgItemCtrl>();
   row->SetMsg(std::move(msg));
   // Only rows the container took are listed: ClearAll reaches a row through
   // the container's destroy.
-  if (FAILED(row->Create(container_.Get(), 0))) return;
+  const auto known = heights_.find(shape);
+  if (known != heights_.end()) {
+    if (FAILED(row->CreateUnbuilt(container_.Get(), known->second))) return;
+  } else {
+    if (FAILED(row->Create(container_.Get(), 0))) return;
+    // What the list asks a row for its height.
+    RECT client{};
+    container_->GetClientRect(&client);
+    SIZE size{client.right - client.left, -1};
+    if (SUCCEEDED(row->CalcSize(&size)) && size.cy > 0) heights_.emplace(shape, size.cy);
+  }
   row->SetHidden(0);
   if (position >= 0) {
     container_->SetChildIndex(row.Get(), position);

@@ -2,6 +2,7 @@
 // at most kRowLimit of them; an app with new messages comes back on top.
 #pragma once
 
+#include <map>
 #include <set>
 #include <vector>
 
@@ -44,4 +45,7 @@ class DynamicMsgPage : public MsgPage {
   std::vector<ComPtr<DynamicMsgItemCtrl>> rows_;
   // Apps whose next count notice answers a read mark of this page's own.
   std::set<DWORD> ownReadMarks_;
+  // The height of a built row of each shape: the first row of a shape is built
+  // whole, the others take its height and build their parts when first seen.
+  std::map<DynamicMsgItemCtrl::Shape, LONG> heights_;
 };

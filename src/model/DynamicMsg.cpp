@@ -4,16 +4,18 @@
 #include "model/FileLooks.h"
 #include "model/StoreText.h"
 
-DynamicMsg::DynamicMsg()
-    : MsgBase(RecordKind::Dynamic),
-      smallIconPath_(AppInfo::DefaultSmallIcon()),
-      largeIconPath_(AppInfo::DefaultLargeIcon()) {}
+DynamicMsg::DynamicMsg() : MsgBase(RecordKind::Dynamic) {}
 
-bool DynamicMsg::Build(const MsgGroupRecord* group) {
+bool DynamicMsg::Build(const MsgGroupRecord* group, AppDetails details) {
   if (!group || group->itemCount == 0 || !group->items) return false;
   appId_ = DynamicGroupAppId(*group);
   unreadCount_ = DynamicGroupUnreadCount(*group);
-  CompleteAppDetails();
+  if (details == AppDetails::AtBuild) {
+    CompleteAppDetails();
+  } else {
+    nameAndIconUnread_ = true;
+    smallIconUnread_ = true;
+  }
   // Only the last items stay; the ones before them would be dropped again.
   const DynamicItemRecord* items = DynamicItems(*group);
   const DWORD first = group->itemCount > kEntryLimit ? group->itemCount - kEntryLimit : 0;
@@ -27,12 +29,35 @@ bool DynamicMsg::Build(const MsgGroupRecord* group) {
 }
 
 void DynamicMsg::CompleteAppDetails() {
+  TakeDefaultIcons();
+  nameAndIconUnread_ = false;
+  smallIconUnread_ = false;
   if (auto name = AppInfo::Answer(appId_, AppInfo::kName)) appName_ = std::move(*name);
   smallIconNamed_ = AppInfo::Answer(appId_, AppInfo::kLogo16);
   AppInfo::TakeIcon(appId_, AppInfo::kLogo48, &largeIconPath_);
 }
 
+void DynamicMsg::TakeDefaultIcons() const {
+  if (defaultIconsTaken_) return;
+  defaultIconsTaken_ = true;
+  smallIconPath_ = AppInfo::DefaultSmallIcon();
+  largeIconPath_ = AppInfo::DefaultLargeIcon();
+}
+
+void DynamicMsg::ReadAskedDetails() const {
+  TakeDefaultIcons();
+  if (!nameAndIconUnread_) return;
+  nameAndIconUnread_ = false;
+  if (auto name = AppInfo::Answer(appId_, AppInfo::kName)) appName_ = std::move(*name);
+  AppInfo::TakeIcon(appId_, AppInfo::kLogo48, &largeIconPath_);
+}
+
 const std::u16string& DynamicMsg::SmallIconPath() const {
+  TakeDefaultIcons();
+  if (smallIconUnread_) {
+    smallIconUnread_ = false;
+    smallIconNamed_ = AppInfo::Answer(appId_, AppInfo::kLogo16);
+  }
   if (smallIconNamed_) {
     if (FileThereThisTurn(*smallIconNamed_)) smallIconPath_ = std::move(*smallIconNamed_);
     smallIconNamed_.reset();

@@ -14,10 +14,15 @@ class DynamicMsg : public MsgBase {
  public:
   static constexpr DWORD kEntryLimit = 3;
 
+  // When the app's name and icons are read from the platform: all at once, or
+  // each when first asked for (a row that may never be shown): the name and the
+  // large icon together, the small icon, which only the widget shows, alone.
+  enum class AppDetails { AtBuild, WhenAsked };
+
   DynamicMsg();
 
   // False when given no group, or a group without items.
-  bool Build(const MsgGroupRecord* group);
+  bool Build(const MsgGroupRecord* group, AppDetails details = AppDetails::AtBuild);
   // Reads the app's name and icons again.
   void CompleteAppDetails();
   // Puts the entry first; the last one goes when the limit is passed.
@@ -27,22 +32,37 @@ class DynamicMsg : public MsgBase {
 
   DWORD EntryLimit() const { return kEntryLimit; }
   DWORD AppId() const { return appId_; }
-  const std::u16string& AppName() const { return appName_; }
+  const std::u16string& AppName() const {
+    ReadAskedDetails();
+    return appName_;
+  }
   // The message center's default icons until the platform names existing files.
   // Only the widget shows the small icon: the file the platform named is
   // looked at when the icon is first asked for after the app's details were read.
   const std::u16string& SmallIconPath() const;
-  const std::u16string& LargeIconPath() const { return largeIconPath_; }
+  const std::u16string& LargeIconPath() const {
+    ReadAskedDetails();
+    return largeIconPath_;
+  }
   DWORD UnreadCount() const { return unreadCount_; }
   void SetUnreadCount(DWORD count) { unreadCount_ = count; }
   const std::deque<std::unique_ptr<DynamicEntry>>& Entries() const { return entries_; }
 
  private:
+  // The defaults are made at the first ask too: most records of a long list
+  // are never asked.
+  void TakeDefaultIcons() const;
+  void ReadAskedDetails() const;
+
   DWORD appId_ = 0;
-  std::u16string appName_;
+  // What is read at its first ask, as AppDetails::WhenAsked has it: hence mutable.
+  mutable bool defaultIconsTaken_ = false;
+  mutable bool nameAndIconUnread_ = false;
+  mutable bool smallIconUnread_ = false;
+  mutable std::u16string appName_;
   mutable std::u16string smallIconPath_;
   mutable std::optional<std::u16string> smallIconNamed_;  // not looked at yet
-  std::u16string largeIconPath_;
+  mutable std::u16string largeIconPath_;
   DWORD unreadCount_ = 0;
   std::deque<std::unique_ptr<DynamicEntry>> entries_;
 };

@@ -68,6 +68,12 @@ class AppStage {
     ASSERT_EQ(Pushctl(arguments), 0);
   }
 
+  void PostDynamic(DWORD app, const std::string& text, DWORD time) const {
+    ASSERT_EQ(Pushctl({"post", "dynamic", "--app", std::to_string(app), "--text", text, "--time",
+                       std::to_string(time)}),
+              0);
+  }
+
   // The desktop helper's answers: the message box's button and the online check.
   void AnswerDesk(int box, DWORD online) {
     if (auto answer = FakeFunction<FakeDeskAideAnswerFn>(DeskPath(), "FakeDeskAideAnswer"))

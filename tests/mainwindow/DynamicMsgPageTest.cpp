@@ -25,9 +25,7 @@ struct PageInWindow : PageWindow<DynamicMsgPage> {
 };
 
 void Post(const AppStage& stage, DWORD app, const std::string& text, DWORD time) {
-  ASSERT_EQ(stage.Pushctl({"post", "dynamic", "--app", std::to_string(app), "--text", text, "--time",
-                           std::to_string(time)}),
-            0);
+  stage.PostDynamic(app, text, time);
 }
 
 PushCommand DynamicNotice(DWORD events, DWORD app) {

@@ -229,6 +229,46 @@ TEST_F(ModelRecords, DynamicMessageCopiesItsGroup) {
   EXPECT_EQ(msg.UnreadCount(), 2u);
 }
 
+// A message built for a row that may never be shown reads each of the app's
+// details at its first ask, once: the name and the large icon together, the
+// small icon alone.
+TEST_F(ModelRecords, DynamicMessageBuiltForLaterReadsEachDetailAtItsFirstAsk) {
+  TempDir icons;
+  const std::u16string small = CKVStringW::FromUtf8(icons.Write("app16.png", "png")).Str();
+  const std::u16string large = CKVStringW::FromUtf8(icons.Write("app48.png", "png")).Str();
+  host.Set(kApp, u"name", u"Chess");
+  host.Set(kApp, u"logo_16_url", small);
+  host.Set(kApp, u"logo_48_url", large);
+  Group<DynamicItemRecord> group(kApp, 1, 1);
+  struct FirstAsk {
+    const char* name;
+    std::function<void(const DynamicMsg&)> ask;
+    std::size_t calls;
+  };
+  const FirstAsk firstAsks[] = {
+      {"name", [](const DynamicMsg& m) { m.AppName(); }, 2},
+      {"large icon", [](const DynamicMsg& m) { m.LargeIconPath(); }, 2},
+      {"small icon", [](const DynamicMsg& m) { m.SmallIconPath(); }, 1},
+  };
+  for (const FirstAsk& first : firstAsks) {
+    KVRunLoop::Instance().RunOnce(0);
+    const std::size_t before = host.Calls("QueryAppInfo").size();
+    DynamicMsg msg;
+    ASSERT_TRUE(msg.Build(group.Get(), DynamicMsg::AppDetails::WhenAsked));
+    EXPECT_EQ(host.Calls("QueryAppInfo").size(), before) << first.name;
+    first.ask(msg);
+    EXPECT_EQ(host.Calls("QueryAppInfo").size(), before + first.calls) << first.name;
+    EXPECT_EQ(msg.AppName(), u"Chess") << first.name;
+    EXPECT_EQ(msg.LargeIconPath(), large) << first.name;
+    EXPECT_EQ(msg.SmallIconPath(), small) << first.name;
+    EXPECT_EQ(host.Calls("QueryAppInfo").size(), before + 3) << first.name << ": each read once";
+  }
+  // Never built, never asked: the message center's own icons.
+  const DynamicMsg bare;
+  EXPECT_EQ(bare.LargeIconPath(), AppInfo::DefaultLargeIcon());
+  EXPECT_EQ(bare.SmallIconPath(), AppInfo::DefaultSmallIcon());
+}
+
 // An icon the platform names is taken only when its file is there; a later
 // reading that names a missing file keeps the icon taken before.
 TEST_F(ModelRecords, DynamicMessageTakesTheIconsWhoseFilesAreThere) {

@@ -751,13 +751,14 @@ DWORD PushRelayStore::FillGroups(const GroupQuery& query, MsgGroupRecord** out) 
   std::map<std::tuple<std::int64_t, std::int64_t, std::string>, size_t> positions;
 
   ClearFailure();
-  // Every statement reads one snapshot.
-  bool ownTransaction = sqlite3_get_autocommit(db_->Handle()) != 0 && db_->Exec("BEGIN") == SQLITE_OK;
+  // Every statement reads one snapshot. Begun and committed through kept
+  // statements: a page's open reads its groups this way each time.
+  bool ownTransaction = sqlite3_get_autocommit(db_->Handle()) != 0 && db_->Prepare("BEGIN").Run();
   struct EndRead {
     SqliteDb& db;
     bool active;
     ~EndRead() {
-      if (active) db.Exec("COMMIT");
+      if (active) db.Prepare("COMMIT").Run();
     }
   } endRead{*db_, ownTransaction};
 
