@@ -115,6 +115,26 @@ TEST_F(GFKitListShift, WhatStandsBesideTheMovedRowsKeepsItsPixels) {
   EXPECT_TRUE(shifted == Pixels()) << "the copy changed what is beside the rows";
 }
 
+TEST_F(GFKitListShift, RowsOutOfViewMarkNothingBelowTheList) {
+  // The list ends above a footer; its rows go on below it, out of view. Their
+  // places there show the footer, which nothing changed. (Half the content
+  // high, the scroll bar's thumb ends on a whole pixel.)
+  const RECT shorter = R(0, 30, 200, 120);
+  list->SetRect(&shorter);
+  auto footer = Child(CLSID_GFFrame, win.As<IGFElement>().Get(), R(0, 120, 200, 150));
+  E(footer.Get())->SetBackgroundColor(0xFF33AA55);
+  GFPaintPending();
+  auto row = AddRow(u"new row");
+  list->SetChildIndex(row.Get(), 0);
+  GFPaintPending();
+  EXPECT_TRUE(Painted(10, 35));    // the new row
+  EXPECT_FALSE(Painted(10, 135));  // the footer
+  EXPECT_FALSE(Painted(10, 95));   // a row that moved
+  const std::vector<unsigned char> shifted = Pixels();
+  ASSERT_EQ(win->SaveSnapshot((std::string(::testing::TempDir()) + "/whole.png").c_str()), S_OK);
+  EXPECT_TRUE(shifted == Pixels());
+}
+
 TEST_F(GFKitListShift, RowsThatOnlyMovedAreNotPaintedAgain) {
   // The new row and the scroll bar are dirty, far apart: the rows below the
   // new one are inside the two areas' extents, but in neither area.

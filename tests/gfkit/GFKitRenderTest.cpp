@@ -267,6 +267,25 @@ TEST_F(GFKitRender, ATextMeasuredInItsRoomIsDrawnWithTheSameLayout) {
   cairo_surface_destroy(surface);
 }
 
+// A text short enough to fit its room is laid out without the room first; one
+// whose letters are wider than guessed does not fit after all and is broken
+// within the room as any other.
+TEST_F(GFKitRender, ATextGuessedToFitThatDoesNotIsBrokenInItsRoom) {
+  GFSetFixedMetrics(0, 0);
+  gf::TextStyle style;
+  style.format = GF_DT_WORDBREAK | GF_DT_EDITCONTROL | GF_DT_END_ELLIPSIS | GF_DT_NOPREFIX | GF_DT_FILL_WHEN_BROKEN;
+  style.font.weight = 700;
+  const std::u16string text = u"WWWWWWWWWW";
+  const LONG room = static_cast<LONG>(static_cast<double>(text.size()) * style.font.size * 96.0 / 72.0);
+  gf::TextEngine::ClearLayouts();
+  const SIZE natural = gf::TextEngine::Measure(text, style, -1, -1);
+  ASSERT_GT(natural.cx, room) << "bold capital Ws are wider than an em in this face";
+  gf::TextEngine::ClearLayouts();
+  const SIZE size = gf::TextEngine::Measure(text, style, room, -1);
+  EXPECT_EQ(size.cx, room);
+  EXPECT_GT(size.cy, natural.cy) << "not broken into lines";
+}
+
 TEST_F(GFKitRender, ImagesLoadFromEveryFormatFileBufferAndTexture) {
   std::string png = dir.Png("p.png", 4, 3, 1, 0, 0);
   GdkPixbuf* pb = gdk_pixbuf_new_from_file(png.c_str(), nullptr);

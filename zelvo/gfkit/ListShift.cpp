@@ -27,6 +27,16 @@ void Add(cairo_region_t* region, const RECT& r) {
   cairo_region_union_rectangle(region, &area);
 }
 
+// Rectangles gathered and made into a region at once: a union per rectangle
+// goes through the whole region each time.
+struct Areas {
+  std::vector<cairo_rectangle_int_t> list;
+  void Add(const RECT& r) {
+    if (r.right > r.left && r.bottom > r.top) list.push_back({r.left, r.top, r.right - r.left, r.bottom - r.top});
+  }
+  cairo_region_t* Region() const { return cairo_region_create_rectangles(list.data(), static_cast<int>(list.size())); }
+};
+
 void Keep(cairo_region_t* region, const RECT& r) {
   cairo_rectangle_int_t area{r.left, r.top, std::max<LONG>(0, r.right - r.left), std::max<LONG>(0, r.bottom - r.top)};
   cairo_region_intersect_rectangle(region, &area);
@@ -137,13 +147,19 @@ bool ListShift::Apply() {
   // Children are placed in the list's content, which scrolls.
   const POINT content{origin.x, origin.y - list_.scrollY_};
   const RECT shown = ShownArea();
+  // The list clips its rows: what a row changes out of view changes no pixel,
+  // so only the part of each place in view is marked or copied.
+  auto inView = [&](const RECT& r) { return Intersection(Offset(r, content), shown); };
+
+  // Each child's place among the children before the layout, if it was there.
+  std::vector<std::optional<std::size_t>> at(list_.children_.size());
+  for (std::size_t i = 0; i < at.size(); ++i) at[i] = IndexBefore(list_.children_[i].element);
 
   // The rows that only moved, by the distance most of the moved ones went, and
   // what else changed.
-  auto before = [&](const Element* e) -> std::optional<RECT> {
-    const std::optional<std::size_t> at = IndexBefore(e);
-    if (!at) return std::nullopt;
-    return rectsBefore_[*at];
+  auto before = [&](std::size_t i) -> std::optional<RECT> {
+    if (!at[i]) return std::nullopt;
+    return rectsBefore_[*at[i]];
   };
   auto movedBy = [](const RECT& was, const RECT& now) -> std::optional<LONG> {
     if (was == now || was.left != now.left || was.right != now.right || was.Height() != now.Height())
@@ -151,10 +167,10 @@ bool ListShift::Apply() {
     return now.top - was.top;
   };
   std::vector<std::pair<LONG, int>> distances;
-  for (const Element::Child& c : list_.children_) {
-    const Element* e = c.element;
+  for (std::size_t i = 0; i < list_.children_.size(); ++i) {
+    const Element* e = list_.children_[i].element;
     if (e->hidden_ || e->destroyed_) continue;
-    std::optional<RECT> was = before(e);
+    std::optional<RECT> was = before(i);
     std::optional<LONG> by = was ? movedBy(*was, e->rect_) : std::nullopt;
     if (!by) continue;
     auto it = std::find_if(distances.begin(), distances.end(), [&](const auto& d) { return d.first == *by; });
@@ -171,44 +187,45 @@ bool ListShift::Apply() {
 
   // The old and new places of each row the layout moved or resized, made
   // dirty by the row, as the row would have marked them itself.
-  Region source, changed, placed;
+  Areas sourceAreas, changedAreas, placedAreas;
   std::vector<WindowState::DirtyBy> placedBy;
-  placedBy.reserve(2 * list_.children_.size());
   auto place = [&](const Element* e, const RECT& r) {
     if (r.right > r.left && r.bottom > r.top)
       placedBy.push_back({e, cairo_rectangle_int_t{r.left, r.top, r.right - r.left, r.bottom - r.top}});
   };
   std::vector<bool> stillThere(childrenBefore_.size(), false);
-  for (const Element::Child& c : list_.children_) {
-    const Element* e = c.element;
+  for (std::size_t i = 0; i < list_.children_.size(); ++i) {
+    const Element* e = list_.children_[i].element;
     if (e->hidden_ || e->destroyed_) continue;
-    if (const std::optional<std::size_t> at = IndexBefore(e)) stillThere[*at] = true;
+    if (at[i]) stillThere[*at[i]] = true;
     const RECT now = e->rect_;
-    std::optional<RECT> was = before(e);
+    std::optional<RECT> was = before(i);
     if (!was) {
-      Add(changed.r, Offset(now, content));
+      changedAreas.Add(inView(now));
       continue;
     }
     if (*was == now) continue;
-    place(e, Offset(*was, content));
-    place(e, Offset(now, content));
+    const RECT wasShown = inView(*was), nowShown = inView(now);
+    place(e, wasShown);
+    place(e, nowShown);
     if (dy && movedBy(*was, now) == dy) {
-      Add(source.r, Offset(*was, content));
-      Add(placed.r, Offset(*was, content));
-      Add(placed.r, Offset(now, content));
+      sourceAreas.Add(wasShown);
+      placedAreas.Add(wasShown);
+      placedAreas.Add(nowShown);
     } else {
-      Add(changed.r, Offset(*was, content));
-      Add(changed.r, Offset(now, content));
+      changedAreas.Add(wasShown);
+      changedAreas.Add(nowShown);
     }
   }
   for (std::size_t i = 0; i < childrenBefore_.size(); ++i)
-    if (!stillThere[i] && rectsBefore_[i]) Add(changed.r, Offset(*rectsBefore_[i], content));
+    if (!stillThere[i] && rectsBefore_[i]) changedAreas.Add(inView(*rectsBefore_[i]));
+  Region source(sourceAreas.Region()), changed(changedAreas.Region()), placed(placedAreas.Region());
 
   // The scroll bar is drawn over the rows and follows the content's height.
   RECT bar = shown;
   if (list_.scrollable_) bar.left = std::max(bar.left, origin.x + list_.rect_.Width() - kScrollBarWidth);
   const bool hasBar = list_.scrollable_;
-  const Region stale(dy ? StaleAtOldPlaces(*dy, content) : cairo_region_create());
+  const Region stale(dy ? StaleAtOldPlaces(*dy, content, at, shown) : cairo_region_create());
   Region dirty(cairo_region_copy(window_->dirty));
   cairo_region_union(dirty.r, placed.r);
   // What this adds to the dirty region is no one element's.
@@ -256,7 +273,8 @@ bool ListShift::Apply() {
 // dirty (a row made or moved over another before the layout places it leaves
 // the pixels of the other as they were). Unsure of what made an area dirty,
 // it counts as stale.
-cairo_region_t* ListShift::StaleAtOldPlaces(LONG dy, POINT content) const {
+cairo_region_t* ListShift::StaleAtOldPlaces(LONG dy, POINT content, const std::vector<std::optional<std::size_t>>& at,
+                                            const RECT& shown) const {
   cairo_region_t* stale = cairo_region_copy(dirtyBefore_);
   if (!sourcesBefore_ || !window_->DirtySourcesComplete() || window_->DirtySources().size() < *sourcesBefore_)
     return stale;
@@ -267,11 +285,12 @@ cairo_region_t* ListShift::StaleAtOldPlaces(LONG dy, POINT content) const {
   std::vector<std::optional<RECT>> oldPlaces(list_.children_.size());
   for (std::size_t row = 0; row < list_.children_.size(); ++row) {
     const Element* e = list_.children_[row].element;
-    const std::optional<std::size_t> at = IndexBefore(e);
-    if (!at) continue;
-    const std::optional<RECT>& was = rectsBefore_[*at];
+    if (!at[row]) continue;
+    const std::optional<RECT>& was = rectsBefore_[*at[row]];
     if (!was || e->hidden_ || e->destroyed_ || *was == e->rect_ || e->rect_.top - was->top != dy) continue;
-    oldPlaces[row] = Offset(*was, content);
+    // Only what is in view is copied: a place out of view has nothing stale to move.
+    const RECT place = Intersection(Offset(*was, content), shown);
+    if (place.right > place.left && place.bottom > place.top) oldPlaces[row] = place;
   }
   auto reachesPlace = [](const RECT& place, const cairo_rectangle_int_t& a) {
     return Overlap(place, RECT{a.x, a.y, a.x + a.width, a.y + a.height});

@@ -49,8 +49,11 @@ class ListShift {
 
   static bool CanCopy(Element& list);
   RECT ShownArea() const;  // the list's part of the window, in window coordinates
-  // In window coordinates, the list's content at `content`; the caller owns it.
-  cairo_region_t* StaleAtOldPlaces(LONG dy, POINT content) const;
+  // In window coordinates, the list's content at `content`, `at` each child's
+  // index before the layout; what is stale is found only in `shown`, the part
+  // of the list in view. The caller owns it.
+  cairo_region_t* StaleAtOldPlaces(LONG dy, POINT content, const std::vector<std::optional<std::size_t>>& at,
+                                   const RECT& shown) const;
 
   Element& list_;
   WindowState* window_ = nullptr;  // null: nothing to copy

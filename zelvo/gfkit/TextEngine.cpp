@@ -341,14 +341,19 @@ class LayoutCache {
   PangoLayout* Get(const std::u16string& text, const TextStyle& style, LONG maxWidth, LONG maxHeight) {
     const LayoutLookup look{text, style.font.face, LayoutShape::Of(style, maxWidth, maxHeight)};
     if (PangoLayout* kept = Find(look)) return kept;
-    if (!(style.format & (GF_DT_CENTER | GF_DT_RIGHT)))
+    const bool leftAligned = !(style.format & (GF_DT_CENTER | GF_DT_RIGHT));
+    if (leftAligned)
       if (PangoLayout* kept = FindSameLines(look)) return kept;
-    PangoLayout* layout = MakeLayout(text, style, maxWidth, maxHeight);
-    order_.emplace_front(LayoutKey{text, style.font.face, look.shape}, layout);
-    index_[&order_.front().first] = order_.begin();
-    families_[&order_.front().first].push_back(order_.begin());
-    if (order_.size() > kEntries) Remove(std::prev(order_.end()));
-    return PANGO_LAYOUT(g_object_ref(layout));
+    // A text that surely fits its width is laid out without one: Pango shapes
+    // a text it may wrap or cut more than once, and lines that fit are the
+    // same either way. Only when it does not fit after all is it laid out
+    // again within the width.
+    if (leftAligned && maxHeight < 0 && FitsSurely(text, style, maxWidth) &&
+        !index_.contains(LayoutLookup{text, style.font.face, LayoutShape::Of(style, -1, maxHeight)})) {
+      PangoLayout* natural = Make(text, style, -1, maxHeight);
+      if (SameLinesAt(natural, -1, maxWidth)) return PANGO_LAYOUT(g_object_ref(natural));
+    }
+    return PANGO_LAYOUT(g_object_ref(Make(text, style, maxWidth, maxHeight)));
   }
 
   // The pixel size of a text laid out without limits, kept after its layout
@@ -373,6 +378,24 @@ class LayoutCache {
  private:
   using Entries = std::list<std::pair<LayoutKey, PangoLayout*>>;
   using Family = std::vector<Entries::iterator>;
+
+  // Wider than a text can be, bar odd glyphs: an em per UTF-16 unit. Only
+  // texts that may be wrapped or cut at the width are asked about.
+  static bool FitsSurely(const std::u16string& text, const TextStyle& style, LONG maxWidth) {
+    if (maxWidth < 0 || !(style.format & (GF_DT_WORDBREAK | GF_DT_END_ELLIPSIS))) return false;
+    const double em = style.font.size * 96.0 / 72.0;
+    return static_cast<double>(text.size()) * em <= static_cast<double>(maxWidth);
+  }
+
+  // Makes and keeps a layout; the cache holds the reference.
+  PangoLayout* Make(const std::u16string& text, const TextStyle& style, LONG maxWidth, LONG maxHeight) {
+    PangoLayout* layout = MakeLayout(text, style, maxWidth, maxHeight);
+    order_.emplace_front(LayoutKey{text, style.font.face, LayoutShape::Of(style, maxWidth, maxHeight)}, layout);
+    index_[&order_.front().first] = order_.begin();
+    families_[&order_.front().first].push_back(order_.begin());
+    if (order_.size() > kEntries) Remove(std::prev(order_.end()));
+    return layout;
+  }
 
   PangoLayout* Find(const LayoutLookup& key) {
     auto it = index_.find(key);

@@ -86,12 +86,14 @@ void ChangeRelay::StopWatching() {
 
 void ChangeRelay::OnFolderEvent() {
   alignas(inotify_event) char buffer[4096];
-  bool ours = false, signalFileCame = false;
+  // Store files came or went (not the signal file's writes, which every commit
+  // makes and which move no file).
+  bool ours = false, signalFileCame = false, filesMoved = false;
   ssize_t length;
   while ((length = ::read(inotifyFd_, buffer, sizeof buffer)) > 0) {
     for (char* at = buffer; at < buffer + length;) {
       auto* event = reinterpret_cast<inotify_event*>(at);
-      if (event->mask & IN_Q_OVERFLOW) ours = signalFileCame = true;
+      if (event->mask & IN_Q_OVERFLOW) ours = signalFileCame = filesMoved = true;
       if (event->wd == signalWatch_) {
         if (event->mask & IN_IGNORED)
           signalWatch_ = -1;
@@ -99,7 +101,7 @@ void ChangeRelay::OnFolderEvent() {
           ours = true;
       } else if (event->len > 0) {
         const std::string_view name(event->name);
-        if (name.starts_with(kStoreFilePrefix)) ours = true;
+        if (name.starts_with(kStoreFilePrefix)) ours = filesMoved = true;
         if (name == PushRelayStore::kSignalFileName && (event->mask & (IN_CREATE | IN_MOVED_TO)))
           signalFileCame = true;
       }
@@ -112,7 +114,7 @@ void ChangeRelay::OnFolderEvent() {
   if (!ours) return;
   // A store file deleted or moved away is mended now rather than at the next
   // write, so that no other process meets the store without it meanwhile.
-  store_.EnsureFilesInPlace();
+  if (filesMoved) store_.EnsureFilesInPlace();
   // A drain already posted reads the journal on its turn, this change with it
   // (mostly the folder only echoes this process's own commit).
   if (!drainPosted_) Drain();
