@@ -65,9 +65,10 @@ HRESULT SystemMsgItemCtrl::Create(IGFElement* parent, DWORD flags) {
     }
   }
 
-  // The download above may have answered at once and refreshed the row.
+  // The download above may have answered at once and refreshed the row. A
+  // text-only row shows nothing of an app: the app's events pass it by.
   if (record_) {
-    ObserveApp(record_->AppId());
+    if (AboutAnApp()) ObserveApp(record_->AppId());
     ApplyLayout(SpannedWidth(parent));
     FollowTimeTexts();
   }

@@ -13,7 +13,18 @@
 // The UTF-8 text of a field of `size` bytes; invalid bytes become U+FFFD.
 inline std::u16string StoreText(const char* field, std::size_t size) {
   if (!field) return {};
-  return Util::Convert::Utf8ToUtf16(std::string_view(field, strnlen(field, size)));
+  const std::size_t length = strnlen(field, size);
+  // Most fields are plain ASCII: widened in one pass straight into the text,
+  // and decoded only when a byte turns out not to be.
+  std::u16string text(length, u'\0');
+  unsigned char seen = 0;
+  for (std::size_t i = 0; i < length; ++i) {
+    const auto byte = static_cast<unsigned char>(field[i]);
+    text[i] = byte;
+    seen |= byte;
+  }
+  if (seen < 0x80) return text;
+  return Util::Convert::Utf8ToUtf16(std::string_view(field, length));
 }
 
 template <std::size_t N>

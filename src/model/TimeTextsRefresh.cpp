@@ -62,6 +62,8 @@ std::size_t TimeTextsRefresh::SubscriberCount() {
 
 void TimeTextsRefresh::RefreshNow() {
   const DWORD now = PlatformNow();
+  // Every row tells the same few times: each text is formatted once.
+  const TimeTextsBatch batch;
   // By id, looked up again each time: a call may drop any subscriber.
   std::vector<std::uint64_t> ids;
   for (const auto& entry : All().callbacks) ids.push_back(entry.first);

@@ -616,6 +616,11 @@ TEST(ItemCtrl, DestroyedRowHearsNoMoreAppEvents) {
     EXPECT_TRUE(AppInfoObserverRegistry::IfMade() == nullptr ||
                 AppInfoObserverRegistry::IfMade()->Observers().count(observer) == 0);
     EXPECT_EQ(row.row->Msg(), nullptr);
+
+    // A text-only row shows nothing of an app: it does not listen for one.
+    RowInWindow text({.title = "Text", .subKind = 1, .appId = 2001});
+    EXPECT_TRUE(AppInfoObserverRegistry::IfMade() == nullptr ||
+                AppInfoObserverRegistry::IfMade()->Observers().count(text.row.Get()) == 0);
   });
 }
 
