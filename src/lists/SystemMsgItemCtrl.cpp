@@ -89,7 +89,8 @@ void SystemMsgItemCtrl::MakeSeenParts() {
   }
   if (imageChoice_) ChooseAppImage(*imageChoice_);
 
-  action_ = MakeActionButton(actionRect_);
+  // A text-only message has nothing to act on: it would only hide the button.
+  if (record_->SubKind() != 1) action_ = MakeActionButton(actionRect_);
   UpdateActionButton();
 }
 
@@ -151,12 +152,7 @@ void SystemMsgItemCtrl::ChooseAppImage(bool iconFallback) {
 }
 
 void SystemMsgItemCtrl::UpdateActionButton() {
-  if (!action_ || !record_) return;
-  if (record_->SubKind() == 1) {
-    action_->SetHidden(1);
-    return;
-  }
-  if (!AboutAnApp()) return;
+  if (!action_ || !record_ || !AboutAnApp()) return;
   const ActionLook* look = &kInstallLook;
   if (HostApi::CheckAppInstalled(record_->AppId())) {
     const DWORD action = record_->ActionKind();
