@@ -24,9 +24,11 @@ std::tm LocalDate(DWORD seconds) {
   return date;
 }
 
-// Texts kept while a batch lives, by unit and number.
+// What a batch keeps while it lives: the platform's time once asked, and the
+// texts by unit and number.
 struct KeptTexts {
   int batches = 0;
+  DWORD now = 0;
   std::unordered_map<std::uint64_t, std::u16string> texts;
 };
 
@@ -71,6 +73,14 @@ std::u16string Text(Unit unit, long long value) {
   return found->second;
 }
 
+// Each call the platform answers is journaled: a batch asks it once.
+DWORD Now() {
+  KeptTexts& kept = Kept();
+  if (kept.batches == 0) return PlatformNow();
+  if (kept.now == 0) kept.now = PlatformNow();
+  return kept.now;
+}
+
 }  // namespace
 
 DWORD PlatformNow() {
@@ -87,7 +97,7 @@ int CalendarMonthsBetween(DWORD from, DWORD to) {
 }
 
 std::u16string RelativeTimeText(DWORD time, DWORD now) {
-  if (now == 0) now = PlatformNow();
+  if (now == 0) now = Now();
   const DWORD elapsed = now - time;
   if (now <= time || elapsed <= kJustNowSeconds) return Text(Unit::kNow, 0);
   if (elapsed < kMinute) return Text(Unit::kSecond, elapsed);
@@ -104,7 +114,10 @@ TimeTextsBatch::TimeTextsBatch() {
 }
 
 TimeTextsBatch::~TimeTextsBatch() {
-  if (--Kept().batches == 0) Kept().texts.clear();
+  KeptTexts& kept = Kept();
+  if (--kept.batches > 0) return;
+  kept.now = 0;
+  kept.texts.clear();
 }
 
 bool RemakeTimeText(DWORD time, DWORD now, std::u16string* text) {

@@ -20,10 +20,12 @@ bool RemakeTimeText(DWORD time, DWORD now, std::u16string* text);
 
 // While one lives, each text made is kept by its unit and number, so that a
 // page building many rows, or the minute tick telling them all, looks each
-// form up in the string bundle and formats it once. The kept texts go with the
-// last batch: a language loaded between two batches shows in the next, and
-// outside any batch every text is looked up anew. Held on the stack, on the UI
-// thread, around work that loads no language.
+// form up in the string bundle and formats it once; a text made for "now"
+// (now 0) takes the platform's time asked once, so that the rows of one build
+// are told against one moment, as the minute tick's are. What is kept goes
+// with the last batch: a language loaded between two batches shows in the
+// next, and outside any batch every text and time is asked anew. Held on the
+// stack, on the UI thread, around work that loads no language.
 class TimeTextsBatch {
  public:
   TimeTextsBatch();

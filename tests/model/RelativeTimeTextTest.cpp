@@ -100,6 +100,20 @@ TEST_F(ModelRelativeTime, NowComesFromTheEngineClock) {
   EXPECT_EQ(RelativeTimeText(500'000 - 90), u"1h");
 }
 
+TEST_F(ModelRelativeTime, BatchAsksTheEngineClockOnce) {
+  auto setNow = EngineFake<FakeSetNowFn>("FakeSetNow");
+  ASSERT_NE(setNow, nullptr);
+  setNow(500'000);
+  {
+    const TimeTextsBatch batch;
+    EXPECT_EQ(RelativeTimeText(500'000 - 90), u"1m");
+    setNow(500'000 + kHour);
+    EXPECT_EQ(RelativeTimeText(500'000 - 90), u"1m") << "the batch's moment";
+    EXPECT_EQ(RelativeTimeText(500'000 - 90, 500'000 + kDay), u"1d") << "a time given is taken";
+  }
+  EXPECT_EQ(RelativeTimeText(500'000 - 90), u"1h") << "after the batch";
+}
+
 TEST_F(ModelRelativeTime, TemplatesWithoutTheirPlaceholderOrNoBundle) {
   const std::string texts = "Time_Item_Now=\nTime_Item_Second=moments ago\n";
   ASSERT_EQ(KVStringBundle::LoadBundleTexts(u"platform", texts.data(), texts.size(), nullptr, 0), S_OK);
