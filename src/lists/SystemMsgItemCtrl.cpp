@@ -77,8 +77,10 @@ HRESULT SystemMsgItemCtrl::Create(IGFElement* parent, DWORD flags) {
 
 void SystemMsgItemCtrl::MakeSeenParts() {
   pictures_ = RowPictures::Shared();
-  systemIcon_ = pictures_->Picture(Resource(u"system_msg_icon.png"));
-  separator_ = pictures_->Picture(Resource(u"line_1.png"));
+  // The resource root never changes: the paths are made once.
+  static const std::u16string icon = Resource(u"system_msg_icon.png"), line = Resource(u"line_1.png");
+  systemIcon_ = pictures_->Picture(icon);
+  separator_ = pictures_->Picture(line);
   appImage_ = MakeGFElementOf(CLSID_GFImage);
   body_ = MakeRowText(kTextFormat);
   time_ = MakeRowText(kTimeFormat);
