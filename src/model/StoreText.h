@@ -14,17 +14,16 @@
 inline std::u16string StoreText(const char* field, std::size_t size) {
   if (!field) return {};
   const std::size_t length = strnlen(field, size);
-  // Most fields are plain ASCII: widened in one pass straight into the text,
-  // and decoded only when a byte turns out not to be.
+  // Most fields are plain ASCII: widened straight into the text, and only what
+  // follows the first other byte is decoded. An ASCII byte is a whole
+  // character, so the rest decodes on its own.
   std::u16string text(length, u'\0');
-  unsigned char seen = 0;
-  for (std::size_t i = 0; i < length; ++i) {
-    const auto byte = static_cast<unsigned char>(field[i]);
-    text[i] = byte;
-    seen |= byte;
-  }
-  if (seen < 0x80) return text;
-  return Util::Convert::Utf8ToUtf16(std::string_view(field, length));
+  std::size_t ascii = 0;
+  for (; ascii < length && static_cast<unsigned char>(field[ascii]) < 0x80; ++ascii) text[ascii] = field[ascii];
+  if (ascii == length) return text;
+  text.resize(ascii);
+  text += Util::Convert::Utf8ToUtf16(std::string_view(field + ascii, length - ascii));
+  return text;
 }
 
 template <std::size_t N>
