@@ -161,10 +161,13 @@ void Element::Paint(cairo_t* cr) {
       const RECT& r = e->rect_;
       const bool bounded = e->clip_ || e->children_.empty();
       if (bounded && !meets(r)) continue;
-      cairo_save(cr);
-      cairo_translate(cr, e->rect_.left, e->rect_.top);
+      // The child leaves the context as it found it; only the move to its
+      // origin is undone, exactly, being whole pixels, and taken before the
+      // child's paint can move the child.
+      const double dx = r.left, dy = r.top;
+      cairo_translate(cr, dx, dy);
       e->Paint(cr);
-      cairo_restore(cr);
+      cairo_translate(cr, -dx, -dy);
     }
     cairo_rectangle_list_destroy(areas);
     cairo_restore(cr);
