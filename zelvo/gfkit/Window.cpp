@@ -384,7 +384,7 @@ void WindowState::PaintNow(bool whole) {
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
   }
   // The root paints at its client origin, whatever its screen position.
-  self->Paint(cr);
+  self->Paint(cr, whole || cairo_region_num_rectangles(dirty) == 1);
   if (tipShown && !tipText.empty()) {
     TextStyle style;
     style.format = GF_DT_SINGLELINE | GF_DT_NOPREFIX | GF_DT_VCENTER;
