@@ -28,9 +28,7 @@ constexpr char16_t kSharedAgo[] = u"前分享过该应用给";
 
 }  // namespace
 
-MyShareMsgItemCtrl::MyShareMsgItemCtrl() : MsgItemCtrlBase(u"MSG_CENTER_DEL_SHARE_TIPS") {
-  linkText_ = BundleText(u"MSG_CENTER_SHARE_AGAIN");
-}
+MyShareMsgItemCtrl::MyShareMsgItemCtrl() : MsgItemCtrlBase(u"MSG_CENTER_DEL_SHARE_TIPS") {}
 
 MyShareMsgItemCtrl::~MyShareMsgItemCtrl() = default;
 
@@ -158,6 +156,8 @@ void MyShareMsgItemCtrl::PlaceDrawnParts(LONG W) {
 const MyShareMsgItemCtrl::Layout& MyShareMsgItemCtrl::Parts() {
   if (!placesDrawnParts_) {
     placesDrawnParts_ = true;
+    // The link's width places it.
+    linkText_ = BundleText(u"MSG_CENTER_SHARE_AGAIN");
     if (width_ > 0 && record_) PlaceDrawnParts(width_);
   }
   return parts_;

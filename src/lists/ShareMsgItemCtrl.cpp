@@ -33,8 +33,6 @@ HRESULT ShareMsgItemCtrl::Create(IGFElement* parent, DWORD flags) {
   const HRESULT created = TGFCustomControl::Create(parent, flags);
   if (FAILED(created)) return created;
   SpanListWidth();
-  // The link's width places it; the other labels are only drawn.
-  linkText_ = BundleText(u"MSG_CENTER_APP_SHARE");
 
   if (record_->FriendEntries().empty()) return E_FAIL;
   TakeCreated();
@@ -184,6 +182,8 @@ void ShareMsgItemCtrl::PlaceDrawnParts(LONG W) {
 const ShareMsgItemCtrl::Layout& ShareMsgItemCtrl::Parts() {
   if (!placesDrawnParts_) {
     placesDrawnParts_ = true;
+    // The link's width places it; the other labels are only drawn.
+    linkText_ = BundleText(u"MSG_CENTER_APP_SHARE");
     if (width_ > 0 && record_) PlaceDrawnParts(width_);
   }
   return parts_;
