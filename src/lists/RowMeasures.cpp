@@ -16,9 +16,14 @@ std::shared_ptr<RowMeasures> RowMeasures::Shared() {
 SIZE RowMeasures::Measure(const std::u16string& text, DWORD format, LONG weight, LONG maxWidth) {
   auto found = texts_.find({format, weight});
   if (found == texts_.end())
-    found = texts_.emplace(std::make_pair(format, weight), MakeRowText(format, weight)).first;
-  IGFElement* element = found->second.Get();
-  if (!element) return SIZE{0, 0};
-  element->SetText(text.c_str());
-  return MeasureText(element, maxWidth);
+    found = texts_.emplace(std::make_pair(format, weight), Measurer{MakeRowText(format, weight)}).first;
+  Measurer& m = found->second;
+  if (!m.element) return SIZE{0, 0};
+  if (m.answered && m.maxWidth == maxWidth && m.text == text) return m.size;
+  m.element->SetText(text.c_str());
+  m.size = MeasureText(m.element.Get(), maxWidth);
+  m.text = text;
+  m.maxWidth = maxWidth;
+  m.answered = true;
+  return m.size;
 }

@@ -25,5 +25,14 @@ class RowMeasures {
   SIZE Measure(const std::u16string& text, DWORD format, LONG weight = 400, LONG maxWidth = -1);
 
  private:
-  std::map<std::pair<DWORD, LONG>, ComPtr<IGFElement>> texts_;
+  // An element and its last answer: rows mostly ask the same time text in a
+  // row, which is then not set and measured again.
+  struct Measurer {
+    ComPtr<IGFElement> element;
+    std::u16string text;
+    LONG maxWidth = 0;
+    SIZE size{0, 0};
+    bool answered = false;
+  };
+  std::map<std::pair<DWORD, LONG>, Measurer> texts_;
 };

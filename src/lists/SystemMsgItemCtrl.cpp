@@ -65,9 +65,10 @@ HRESULT SystemMsgItemCtrl::Create(IGFElement* parent, DWORD flags) {
     }
   }
 
-  // The download above may have answered at once and refreshed the row.
+  // The download above may have answered at once and refreshed the row. A
+  // text-only row shows nothing of an app: the app's events pass it by.
   if (record_) {
-    ObserveApp(record_->AppId());
+    if (AboutAnApp()) ObserveApp(record_->AppId());
     ApplyLayout(SpannedWidth(parent));
     FollowTimeTexts();
   }
@@ -76,8 +77,10 @@ HRESULT SystemMsgItemCtrl::Create(IGFElement* parent, DWORD flags) {
 
 void SystemMsgItemCtrl::MakeSeenParts() {
   pictures_ = RowPictures::Shared();
-  systemIcon_ = pictures_->Picture(Resource(u"system_msg_icon.png"));
-  separator_ = pictures_->Picture(Resource(u"line_1.png"));
+  // The resource root never changes: the paths are made once.
+  static const std::u16string icon = Resource(u"system_msg_icon.png"), line = Resource(u"line_1.png");
+  systemIcon_ = pictures_->Picture(icon);
+  separator_ = pictures_->Picture(line);
   appImage_ = MakeGFElementOf(CLSID_GFImage);
   body_ = MakeRowText(kTextFormat);
   time_ = MakeRowText(kTimeFormat);
@@ -88,7 +91,8 @@ void SystemMsgItemCtrl::MakeSeenParts() {
   }
   if (imageChoice_) ChooseAppImage(*imageChoice_);
 
-  action_ = MakeActionButton(actionRect_);
+  // A text-only message has nothing to act on: it would only hide the button.
+  if (record_->SubKind() != 1) action_ = MakeActionButton(actionRect_);
   UpdateActionButton();
 }
 
@@ -150,12 +154,7 @@ void SystemMsgItemCtrl::ChooseAppImage(bool iconFallback) {
 }
 
 void SystemMsgItemCtrl::UpdateActionButton() {
-  if (!action_ || !record_) return;
-  if (record_->SubKind() == 1) {
-    action_->SetHidden(1);
-    return;
-  }
-  if (!AboutAnApp()) return;
+  if (!action_ || !record_ || !AboutAnApp()) return;
   const ActionLook* look = &kInstallLook;
   if (HostApi::CheckAppInstalled(record_->AppId())) {
     const DWORD action = record_->ActionKind();

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "lists/FirstRecords.h"
+#include "model/RelativeTimeText.h"
 #include "pushstore/MsgCenterHub.h"
 #include "pushstore/PushStore.h"
 
@@ -21,6 +22,8 @@ bool SystemMsgPage::Init(IGFElement* container) {
 }
 
 void SystemMsgPage::LoadAll() {
+  // The rows' times read mostly alike: each text is formatted once.
+  const TimeTextsBatch timeTexts;
   container_->BeginUpdate();
   AddFirstRecords<SystemMsgRecord>(
       kRowLimit, [](DWORD asked, SystemMsgRecord** list) { return PushStore::PushGetSystemMsg(asked, list, 0); },

@@ -18,6 +18,22 @@ std::u16string RelativeTimeText(DWORD time, DWORD now = 0);
 // Makes *text again for the time at now; whether it changed.
 bool RemakeTimeText(DWORD time, DWORD now, std::u16string* text);
 
+// While one lives, each text made is kept by its unit and number, so that a
+// page building many rows, or the minute tick telling them all, looks each
+// form up in the string bundle and formats it once; a text made for "now"
+// (now 0) takes the platform's time asked once, so that the rows of one build
+// are told against one moment, as the minute tick's are. What is kept goes
+// with the last batch: a language loaded between two batches shows in the
+// next, and outside any batch every text and time is asked anew. Held on the
+// stack, on the UI thread, around work that loads no language.
+class TimeTextsBatch {
+ public:
+  TimeTextsBatch();
+  ~TimeTextsBatch();
+  TimeTextsBatch(const TimeTextsBatch&) = delete;
+  TimeTextsBatch& operator=(const TimeTextsBatch&) = delete;
+};
+
 // The engine's current time, 0 when the engine or its clock cannot be had.
 DWORD PlatformNow();
 

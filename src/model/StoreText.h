@@ -13,7 +13,17 @@
 // The UTF-8 text of a field of `size` bytes; invalid bytes become U+FFFD.
 inline std::u16string StoreText(const char* field, std::size_t size) {
   if (!field) return {};
-  return Util::Convert::Utf8ToUtf16(std::string_view(field, strnlen(field, size)));
+  const std::size_t length = strnlen(field, size);
+  // Most fields are plain ASCII: widened straight into the text, and only what
+  // follows the first other byte is decoded. An ASCII byte is a whole
+  // character, so the rest decodes on its own.
+  std::u16string text(length, u'\0');
+  std::size_t ascii = 0;
+  for (; ascii < length && static_cast<unsigned char>(field[ascii]) < 0x80; ++ascii) text[ascii] = field[ascii];
+  if (ascii == length) return text;
+  text.resize(ascii);
+  text += Util::Convert::Utf8ToUtf16(std::string_view(field + ascii, length - ascii));
+  return text;
 }
 
 template <std::size_t N>

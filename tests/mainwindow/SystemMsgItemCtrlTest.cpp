@@ -154,8 +154,6 @@ TEST(SystemMsgItemCtrl, TextRowTakesTheMeasuredTitleAndBody) {
     SIZE size{};
     plain.row->GetSize(&size);
     EXPECT_EQ(size, (SIZE{591, 90}));
-    EXPECT_TRUE(plain.row->ActionButton() && RectOf(plain.row->ActionButton()).left == 517)
-        << "a text row leaves the button where it was made";
 
     RowInWindow tall({.title = "Tall title", .body = "Body of forty pixels"});
     EXPECT_EQ(tall.row->Parts().title.bottom, SystemMsgItemCtrl::kTitleMaxHeight);
@@ -471,12 +469,13 @@ INSTANTIATE_TEST_SUITE_P(SystemMsg, SystemMsgItemCtrlButton,
                                            ButtonCase{"Peruse", true, 3, u"MSG_CENTER_APP_PERUSE"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(SystemMsgItemCtrl, TextRowHidesTheActionButton) {
+TEST(SystemMsgItemCtrl, TextRowHasNoActionButton) {
   ExpectInChild([] {
     AppStage stage;
     stage.Start();
     RowInWindow row({.title = "Plain", .body = "text"});
-    EXPECT_FALSE(row.row->ActionButton()->IsVisible());
+    EXPECT_EQ(row.row->ActionButton(), nullptr);
+    EXPECT_TRUE(row.row->PartsMade()) << "asked for, the parts were made without one";
   });
 }
 
@@ -616,6 +615,11 @@ TEST(ItemCtrl, DestroyedRowHearsNoMoreAppEvents) {
     EXPECT_TRUE(AppInfoObserverRegistry::IfMade() == nullptr ||
                 AppInfoObserverRegistry::IfMade()->Observers().count(observer) == 0);
     EXPECT_EQ(row.row->Msg(), nullptr);
+
+    // A text-only row shows nothing of an app: it does not listen for one.
+    RowInWindow text({.title = "Text", .subKind = 1, .appId = 2001});
+    EXPECT_TRUE(AppInfoObserverRegistry::IfMade() == nullptr ||
+                AppInfoObserverRegistry::IfMade()->Observers().count(text.row.Get()) == 0);
   });
 }
 

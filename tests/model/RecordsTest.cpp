@@ -98,6 +98,10 @@ TEST_F(ModelRecords, TextFieldsAreReadWithinTheirBounds) {
        u"a\uFFFD"
        "b"},
       {"text cut inside a character", "ab\xE4\xBD", u"ab\uFFFD"},
+      {"plain text with one character past ASCII in it",
+       "Notice caf\xC3\xA9"
+       " open",
+       u"Notice caf\u00E9 open"},
       {"field full, no terminator", std::string(240, 'x'), std::u16string(240, u'x')},
   };
   for (const Case& c : cases) {

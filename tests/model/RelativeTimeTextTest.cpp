@@ -1,10 +1,11 @@
 // How-long-ago texts: the range boundaries, calendar months in local time, and
-// the engine's clock when no current time is given.
+// the engine's clock when no current time is given, and the texts a batch keeps.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <ctime>
 
+#include <zelvo/groundwork/KVStringBundle.h>
 #include <zelvo/groundwork/UtilConvert.h>
 
 #include "ModelTestSupport.h"
@@ -99,12 +100,57 @@ TEST_F(ModelRelativeTime, NowComesFromTheEngineClock) {
   EXPECT_EQ(RelativeTimeText(500'000 - 90), u"1h");
 }
 
+TEST_F(ModelRelativeTime, BatchAsksTheEngineClockOnce) {
+  auto setNow = EngineFake<FakeSetNowFn>("FakeSetNow");
+  ASSERT_NE(setNow, nullptr);
+  setNow(500'000);
+  {
+    const TimeTextsBatch batch;
+    EXPECT_EQ(RelativeTimeText(500'000 - 90), u"1m");
+    setNow(500'000 + kHour);
+    EXPECT_EQ(RelativeTimeText(500'000 - 90), u"1m") << "the batch's moment";
+    EXPECT_EQ(RelativeTimeText(500'000 - 90, 500'000 + kDay), u"1d") << "a time given is taken";
+  }
+  EXPECT_EQ(RelativeTimeText(500'000 - 90), u"1h") << "after the batch";
+}
+
 TEST_F(ModelRelativeTime, TemplatesWithoutTheirPlaceholderOrNoBundle) {
   const std::string texts = "Time_Item_Now=\nTime_Item_Second=moments ago\n";
   ASSERT_EQ(KVStringBundle::LoadBundleTexts(u"platform", texts.data(), texts.size(), nullptr, 0), S_OK);
   EXPECT_EQ(RelativeTimeText(100, 110), u"moments ago");
   EXPECT_EQ(RelativeTimeText(100, 101), u"");
   EXPECT_EQ(RelativeTimeText(100, 100 + kMinute), u"");
+}
+
+TEST_F(ModelRelativeTime, BatchGivesEachNumberItsOwnFormAndEndsWithItsTexts) {
+  const std::string english =
+      "Time_Item_Now=now\nTime_Item_Minute.one={MINUTE} minute\nTime_Item_Minute.other={MINUTE} minutes\n"
+      "Time_Item_Day={DAY}d\n";
+  ASSERT_EQ(KVStringBundle::LoadBundleTexts(u"platform", english.data(), english.size(), nullptr, 0, 1033), S_OK);
+  const DWORD now = 1'700'000'000;
+  struct Case {
+    DWORD elapsed;
+    std::u16string want;
+  };
+  const Case cases[] = {
+      {kMinute, u"1 minute"}, {2 * kMinute, u"2 minutes"}, {kMinute + 30, u"1 minute"},
+      {kDay, u"1d"},          {3 * kDay, u"3d"},           {0, u"now"},
+  };
+  {
+    const TimeTextsBatch batch;
+    // Twice over: the second pass takes what the first kept.
+    for (int pass = 0; pass < 2; ++pass)
+      for (const Case& c : cases)
+        EXPECT_EQ(RelativeTimeText(now - c.elapsed, now), c.want) << "elapsed " << c.elapsed << ", pass " << pass;
+  }
+
+  // Another language after the batch shows in the next one, and outside any.
+  const std::string other = "Time_Item_Now=gerade eben\nTime_Item_Day={DAY} T.\n";
+  ASSERT_EQ(KVStringBundle::LoadBundleTexts(u"platform", other.data(), other.size(), nullptr, 0), S_OK);
+  EXPECT_EQ(RelativeTimeText(now, now), u"gerade eben");
+  const TimeTextsBatch next;
+  EXPECT_EQ(RelativeTimeText(now, now), u"gerade eben");
+  EXPECT_EQ(RelativeTimeText(now - 3 * kDay, now), u"3 T.");
 }
 
 }  // namespace
