@@ -253,10 +253,13 @@ class PushRelayStore {
   };
   // The groups of a query in the list's order (newest first by their newest item).
   std::vector<ListedGroup> ListedGroups(const GroupQuery& query);
-  std::vector<ListedGroup> NewestGroups(const GroupQuery& query);
   template <class Item>
   DWORD FillGroups(const GroupQuery& query, MsgGroupRecord** out);
-  void* Allocate(size_t bytes, DWORD listKind);
+  // The first groups of a whole box, in the list's order (their counts not asked).
+  std::vector<ListedGroup> NewestGroups(const GroupQuery& query);
+  template <class Item>
+  DWORD FillNewestGroups(const GroupQuery& query, MsgGroupRecord** out);
+  void* Allocate(size_t bytes, DWORD listKind, bool zeroed = true);
   bool Release(void* list, DWORD listKind);
 
   std::filesystem::path dataDir_;
