@@ -275,6 +275,26 @@ TEST_F(PushRelayStoreTest, SystemMessagesComeNewestFirstWithinLimitAndUnreadOnly
   EXPECT_EQ(times(Systems(1, true)), (std::vector<DWORD>{200}));
 }
 
+// The list is sized by the kind's total: a total that says too little or too
+// much (a file another program edited) must still give every message.
+TEST_F(PushRelayStoreTest, SystemListsGiveEveryMessageWhateverTheTotalSays) {
+  std::vector<DWORD> newestFirst;
+  for (DWORD t = 1; t <= 40; ++t) newestFirst.insert(newestFirst.begin(), PostSystemAt(t * 10, t % 3 != 0));
+  auto ids = [](const std::vector<SystemMsgRecord>& records) {
+    std::vector<DWORD> out;
+    for (const auto& r : records) out.push_back(r.msgId);
+    return out;
+  };
+  const auto unreadFirst = ids(Systems(0, true));
+  ASSERT_EQ(ids(Systems()), newestFirst);
+  for (int total : {0, 1, 17, 40, 1000}) {
+    ASSERT_TRUE(Store().Database().Prepare("UPDATE kind_total SET total = ?1 WHERE kind = 4").Bind(1, total).Run());
+    EXPECT_EQ(ids(Systems()), newestFirst) << total;
+    EXPECT_EQ(ids(Systems(25)), std::vector<DWORD>(newestFirst.begin(), newestFirst.begin() + 25)) << total;
+    EXPECT_EQ(ids(Systems(0, true)), unreadFirst) << total;
+  }
+}
+
 TEST_F(PushRelayStoreTest, EmptyListsLeaveTheOutListAlone) {
   auto* marker = reinterpret_cast<SystemMsgRecord*>(0x1);
   SystemMsgRecord* systems = marker;

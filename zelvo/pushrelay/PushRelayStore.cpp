@@ -267,6 +267,20 @@ class ReadSnapshot {
   bool own_;
 };
 
+// Each filler writes every byte of its record (the texts zero-filled), so a
+// record needs no clearing first: the records have no bytes but their fields.
+static_assert(sizeof(SystemMsgRecord) == 7 * sizeof(DWORD) + sizeof(SystemMsgRecord::title) +
+                                            sizeof(SystemMsgRecord::body) + sizeof(SystemMsgRecord::pictureUrl) +
+                                            sizeof(SystemMsgRecord::linkUrl) + sizeof(SystemMsgRecord::launchParam));
+static_assert(sizeof(DynamicItemRecord) == 3 * sizeof(DWORD) + 2 * sizeof(WORD) + sizeof(DynamicItemRecord::title) +
+                                               sizeof(DynamicItemRecord::text) +
+                                               sizeof(DynamicItemRecord::pushParam));
+#define PUSHRELAY_SHARE_TEXTS(Record)                                                                 \
+  (sizeof(Record::words) + sizeof(Record::shareParam) + sizeof(Record::pictureUrl) + sizeof(Record::appName) + \
+   sizeof(Record::description))
+static_assert(sizeof(ShareItemRecord) == 5 * sizeof(DWORD) + PUSHRELAY_SHARE_TEXTS(ShareItemRecord));
+static_assert(sizeof(MyShareItemRecord) == 2 * sizeof(DWORD) + PUSHRELAY_SHARE_TEXTS(MyShareItemRecord));
+#undef PUSHRELAY_SHARE_TEXTS
 void FillItem(DynamicItemRecord& item, const SqliteStatement& row) {
   item.itemId = static_cast<DWORD>(row.Int(kColId));
   item.appId = static_cast<DWORD>(row.Int(kColAppId));
@@ -275,6 +289,7 @@ void FillItem(DynamicItemRecord& item, const SqliteStatement& row) {
   CopyText(item.text, row.Text(kColText));
   CopyText(item.pushParam, row.Text(kColParam));
   item.state = row.Int(kColUnread) ? 1 : 0;
+  item.reserved = 0;
 }
 
 template <class Item>
@@ -741,20 +756,39 @@ bool PushRelayStore::FreeGroupList(GroupBox box, MsgGroupRecord* list) {
 DWORD PushRelayStore::SystemList(DWORD limit, bool unreadOnly, SystemMsgRecord** out) {
   if (!out) return 0;
   ClearFailure();
+  // The list is filled where it is handed out, each record written once: the
+  // kind's total (kept by the triggers) bounds it. Should more rows come than
+  // the total said (a post in between), the list grows rather than leave any out.
+  DWORD total = MessageCount(MsgKind::System);
+  if (!lastFailure_.empty()) return 0;
+  size_t capacity = limit ? std::min(limit, total) : total;
   SqliteStatement select = db_->Prepare(
       "SELECT id, time, title, body, picture_url, link_url, app_id, launch_param, sub_kind, action_kind, "
       "unread "
       "FROM system_msg WHERE ?1 = 0 OR unread = 1 ORDER BY time DESC, id DESC LIMIT ?2");
   select.Bind(1, unreadOnly ? 1 : 0).Bind(2, limit ? std::int64_t{limit} : -1);
-  std::vector<SystemMsgRecord> records;
-  // A record is a few kilobytes: a page's limit is made room for once.
-  if (limit) records.reserve(std::min<DWORD>(limit, 1000));
+  SystemMsgRecord* list = nullptr;
+  size_t count = 0;
   int rc;
   while ((rc = select.Step()) == SQLITE_ROW) {
-    SystemMsgRecord& record = records.emplace_back();
-    std::memset(&record, 0, sizeof record);
+    if (count == capacity) {
+      capacity = std::max<size_t>(capacity * 2, 16);
+      auto* grown = static_cast<SystemMsgRecord*>(
+          Allocate(capacity * sizeof(SystemMsgRecord), kSystemListKind, /*zeroed=*/false));
+      if (!grown) break;
+      if (list) std::memcpy(grown, list, count * sizeof(SystemMsgRecord));
+      Release(list, kSystemListKind);
+      list = grown;
+    } else if (!list) {
+      list = static_cast<SystemMsgRecord*>(
+          Allocate(capacity * sizeof(SystemMsgRecord), kSystemListKind, /*zeroed=*/false));
+      if (!list) break;
+    }
+    // Every field is written: the record has no other bytes.
+    SystemMsgRecord& record = list[count++];
     record.msgId = static_cast<DWORD>(select.Int(0));
     record.recordKind = ToNumber(RecordKind::System);
+    record.unread = select.Int(10) ? 1 : 0;
     record.time = static_cast<DWORD>(select.Int(1));
     CopyText(record.title, select.Text(2));
     CopyText(record.body, select.Text(3));
@@ -764,18 +798,16 @@ DWORD PushRelayStore::SystemList(DWORD limit, bool unreadOnly, SystemMsgRecord**
     CopyText(record.launchParam, select.Text(7));
     record.subKind = static_cast<DWORD>(select.Int(8));
     record.actionKind = static_cast<DWORD>(select.Int(9));
-    record.unread = select.Int(10) ? 1 : 0;
   }
   // A read that failed part-way hands out nothing rather than a list with
   // messages missing.
-  if (rc != SQLITE_DONE) NoteFailure();
-  if (rc != SQLITE_DONE || records.empty()) return 0;
-  auto* list =
-      static_cast<SystemMsgRecord*>(Allocate(records.size() * sizeof(SystemMsgRecord), kSystemListKind));
-  if (!list) return 0;
-  std::memcpy(list, records.data(), records.size() * sizeof(SystemMsgRecord));
+  if (rc != SQLITE_DONE && rc != SQLITE_ROW) NoteFailure();
+  if (rc != SQLITE_DONE || count == 0) {
+    Release(list, kSystemListKind);
+    return 0;
+  }
   *out = list;
-  return static_cast<DWORD>(records.size());
+  return static_cast<DWORD>(count);
 }
 
 void PushRelayStore::BindGroupFilter(SqliteStatement& statement, const GroupQuery& query) {
@@ -987,9 +1019,7 @@ DWORD PushRelayStore::FillNewestGroups(const GroupQuery& query, MsgGroupRecord**
       if (dynamic && kept == 0) unread = rows.Int(kColAppUnread);
       // The record holds a group's items oldest first: the newest kept come
       // newest first and fill the room from its end.
-      Item& item = items[oldestKept ? kept : room - 1 - kept];
-      std::memset(&item, 0, sizeof item);
-      FillItem(item, rows);
+      FillItem(items[oldestKept ? kept : room - 1 - kept], rows);
       ++kept;
     }
     if (rc != SQLITE_DONE) {
