@@ -36,10 +36,10 @@ constexpr int kJournalRows = 10000;
 constexpr int kJournalTrimEvery = 64;
 
 // The journal's columns, for the table and for making it again in kUpgrade.
-#define PUSHRELAY_JOURNAL_COLUMNS                                                                  \
-  "(id INTEGER PRIMARY KEY, kind INTEGER NOT NULL, events INTEGER NOT NULL, "                      \
-  "app_id INTEGER NOT NULL DEFAULT 0, share_kind INTEGER NOT NULL DEFAULT 0, "                     \
-  "third_key INTEGER NOT NULL DEFAULT 0, msg_id INTEGER NOT NULL DEFAULT 0, "                      \
+#define PUSHRELAY_JOURNAL_COLUMNS                                              \
+  "(id INTEGER PRIMARY KEY, kind INTEGER NOT NULL, events INTEGER NOT NULL, "  \
+  "app_id INTEGER NOT NULL DEFAULT 0, share_kind INTEGER NOT NULL DEFAULT 0, " \
+  "third_key INTEGER NOT NULL DEFAULT 0, msg_id INTEGER NOT NULL DEFAULT 0, "  \
   "description TEXT NOT NULL DEFAULT '', made_at INTEGER NOT NULL);"
 
 constexpr char kSchema[] = R"sql(
@@ -144,7 +144,8 @@ constexpr char kGroupItemsSql[] =
 // 10^5 items lists its first groups as fast as a small one. ?1 box, ?2 unread
 // only; for one group also ?3 app id, ?4 share kind, ?5 group key.
 constexpr char kNewestItemsSql[] =
-    "SELECT app_id, share_kind, group_key, time, id FROM group_item WHERE box = ?1 AND (?2 = 0 OR unread = 1) "
+    "SELECT app_id, share_kind, group_key, time, id FROM group_item WHERE box = ?1 AND (?2 = 0 OR unread = "
+    "1) "
     "ORDER BY time DESC, id DESC";
 #define PUSHRELAY_ONE_GROUP \
   "WHERE box = ?1 AND app_id = ?3 AND share_kind = ?4 AND group_key = ?5 AND (?2 = 0 OR unread = 1) "
@@ -152,8 +153,9 @@ constexpr char kNewestItemsSql[] =
 // orders them.
 constexpr char kOneGroupSql[] =
     "SELECT COALESCE(SUM(unread), 0), COUNT(*), MAX(id) FROM group_item " PUSHRELAY_ONE_GROUP;
-#define PUSHRELAY_ITEM_COLUMNS \
-  "SELECT id, app_id, share_kind, group_key, time, friend_id, title, text, param, picture_url, app_name, description, unread"
+#define PUSHRELAY_ITEM_COLUMNS                                                                             \
+  "SELECT id, app_id, share_kind, group_key, time, friend_id, title, text, param, picture_url, app_name, " \
+  "description, unread"
 // A group's items from the first the app's record keeps (newest first for
 // the newest kept), ?6 how many, no count of the group asked first. A
 // dynamic group's unread word is its app's unread count, which the index of the
@@ -163,7 +165,8 @@ constexpr char kNewestKeptItemsSql[] =
 constexpr char kOldestKeptItemsSql[] =
     PUSHRELAY_ITEM_COLUMNS " FROM group_item " PUSHRELAY_ONE_GROUP "ORDER BY time, id LIMIT ?6";
 constexpr char kNewestKeptDynamicItemsSql[] = PUSHRELAY_ITEM_COLUMNS
-    ", (SELECT COUNT(*) FROM group_item INDEXED BY group_item_unread WHERE box = ?1 AND app_id = ?3 AND unread = 1)"
+    ", (SELECT COUNT(*) FROM group_item INDEXED BY group_item_unread WHERE box = ?1 AND app_id = ?3 AND "
+    "unread = 1)"
     " FROM group_item " PUSHRELAY_ONE_GROUP "ORDER BY time DESC, id DESC LIMIT ?6";
 // One group of an app: its items the list keeps, ?6 the limit and ?7 the offset.
 constexpr char kOneGroupItemsSql[] =
@@ -201,6 +204,20 @@ GROUP BY share_kind, group_key
 HAVING ?4 = 0 OR SUM(time = ?4) > 0
 ORDER BY first_time <> ?4, MAX(time) DESC, MAX(id) DESC
 )sql";
+
+// A system message's columns, in the order FillSystemRecord reads them.
+#define PUSHRELAY_SYSTEM_COLUMNS                                                                       \
+  "SELECT id, time, title, body, picture_url, link_url, app_id, launch_param, sub_kind, action_kind, " \
+  "unread FROM system_msg "
+constexpr char kSystemListSql[] =
+    PUSHRELAY_SYSTEM_COLUMNS "WHERE ?1 = 0 OR unread = 1 ORDER BY time DESC, id DESC LIMIT ?2";
+constexpr char kNewestSystemSql[] = PUSHRELAY_SYSTEM_COLUMNS "ORDER BY time DESC, id DESC LIMIT 1";
+// ?1 the message, ?2 how many of the newest it must be among: fewer than ?2
+// messages come before it in the list.
+constexpr char kSystemAmongNewestSql[] = PUSHRELAY_SYSTEM_COLUMNS
+    "AS m WHERE id = ?1 AND NOT EXISTS (SELECT 1 FROM system_msg AS n WHERE (n.time, n.id) > (m.time, m.id) "
+    "LIMIT 1 OFFSET ?2 - 1)";
+#undef PUSHRELAY_SYSTEM_COLUMNS
 
 // List kinds, for checking that a list goes back to its own release function.
 constexpr DWORD kSystemListKind = ToNumber(PushKindBit::System);
@@ -269,18 +286,34 @@ class ReadSnapshot {
 
 // Each filler writes every byte of its record (the texts zero-filled), so a
 // record needs no clearing first: the records have no bytes but their fields.
-static_assert(sizeof(SystemMsgRecord) == 7 * sizeof(DWORD) + sizeof(SystemMsgRecord::title) +
-                                            sizeof(SystemMsgRecord::body) + sizeof(SystemMsgRecord::pictureUrl) +
-                                            sizeof(SystemMsgRecord::linkUrl) + sizeof(SystemMsgRecord::launchParam));
-static_assert(sizeof(DynamicItemRecord) == 3 * sizeof(DWORD) + 2 * sizeof(WORD) + sizeof(DynamicItemRecord::title) +
-                                               sizeof(DynamicItemRecord::text) +
-                                               sizeof(DynamicItemRecord::pushParam));
-#define PUSHRELAY_SHARE_TEXTS(Record)                                                                 \
-  (sizeof(Record::words) + sizeof(Record::shareParam) + sizeof(Record::pictureUrl) + sizeof(Record::appName) + \
-   sizeof(Record::description))
+static_assert(sizeof(SystemMsgRecord) ==
+              7 * sizeof(DWORD) + sizeof(SystemMsgRecord::title) + sizeof(SystemMsgRecord::body) +
+                  sizeof(SystemMsgRecord::pictureUrl) + sizeof(SystemMsgRecord::linkUrl) +
+                  sizeof(SystemMsgRecord::launchParam));
+static_assert(sizeof(DynamicItemRecord) ==
+              3 * sizeof(DWORD) + 2 * sizeof(WORD) + sizeof(DynamicItemRecord::title) +
+                  sizeof(DynamicItemRecord::text) + sizeof(DynamicItemRecord::pushParam));
+#define PUSHRELAY_SHARE_TEXTS(Record)                                                \
+  (sizeof(Record::words) + sizeof(Record::shareParam) + sizeof(Record::pictureUrl) + \
+   sizeof(Record::appName) + sizeof(Record::description))
 static_assert(sizeof(ShareItemRecord) == 5 * sizeof(DWORD) + PUSHRELAY_SHARE_TEXTS(ShareItemRecord));
 static_assert(sizeof(MyShareItemRecord) == 2 * sizeof(DWORD) + PUSHRELAY_SHARE_TEXTS(MyShareItemRecord));
 #undef PUSHRELAY_SHARE_TEXTS
+void FillSystemRecord(SystemMsgRecord& record, const SqliteStatement& row) {
+  record.msgId = static_cast<DWORD>(row.Int(0));
+  record.recordKind = ToNumber(RecordKind::System);
+  record.unread = row.Int(10) ? 1 : 0;
+  record.time = static_cast<DWORD>(row.Int(1));
+  CopyText(record.title, row.Text(2));
+  CopyText(record.body, row.Text(3));
+  CopyText(record.pictureUrl, row.Text(4));
+  CopyText(record.linkUrl, row.Text(5));
+  record.appId = static_cast<DWORD>(row.Int(6));
+  CopyText(record.launchParam, row.Text(7));
+  record.subKind = static_cast<DWORD>(row.Int(8));
+  record.actionKind = static_cast<DWORD>(row.Int(9));
+}
+
 void FillItem(DynamicItemRecord& item, const SqliteStatement& row) {
   item.itemId = static_cast<DWORD>(row.Int(kColId));
   item.appId = static_cast<DWORD>(row.Int(kColAppId));
@@ -534,14 +567,17 @@ void PushRelayStore::Committed(std::int64_t journaledId) {
   // open from one commit to the next (opening and closing it cost each commit
   // more than the write), and is opened again at its path once it was deleted
   // or replaced under this store.
-  if (struct stat st{}; signalFd_ >= 0 && (::fstat(signalFd_, &st) != 0 || st.st_nlink == 0)) CloseSignalFile();
-  if (signalFd_ < 0) signalFd_ = ::open((dataDir_ / kSignalFileName).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  if (struct stat st{}; signalFd_ >= 0 && (::fstat(signalFd_, &st) != 0 || st.st_nlink == 0))
+    CloseSignalFile();
+  if (signalFd_ < 0)
+    signalFd_ = ::open((dataDir_ / kSignalFileName).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
   if (signalFd_ >= 0) {
     // The last journal id, always 20 digits and written over the old ones: a
     // file truncated and written again makes some file systems flush it at
     // close, which cost each commit milliseconds.
     char text[32];
-    int length = std::snprintf(text, sizeof text, "%020lld\n", static_cast<long long>(journaledId ? journaledId : LastJournalId()));
+    int length = std::snprintf(text, sizeof text, "%020lld\n",
+                               static_cast<long long>(journaledId ? journaledId : LastJournalId()));
     [[maybe_unused]] ssize_t written = ::pwrite(signalFd_, text, static_cast<size_t>(length), 0);
   }
   if (changeListener_) changeListener_();
@@ -762,10 +798,7 @@ DWORD PushRelayStore::SystemList(DWORD limit, bool unreadOnly, SystemMsgRecord**
   DWORD total = MessageCount(MsgKind::System);
   if (!lastFailure_.empty()) return 0;
   size_t capacity = limit ? std::min(limit, total) : total;
-  SqliteStatement select = db_->Prepare(
-      "SELECT id, time, title, body, picture_url, link_url, app_id, launch_param, sub_kind, action_kind, "
-      "unread "
-      "FROM system_msg WHERE ?1 = 0 OR unread = 1 ORDER BY time DESC, id DESC LIMIT ?2");
+  SqliteStatement select = db_->Prepare(kSystemListSql);
   select.Bind(1, unreadOnly ? 1 : 0).Bind(2, limit ? std::int64_t{limit} : -1);
   SystemMsgRecord* list = nullptr;
   size_t count = 0;
@@ -784,20 +817,7 @@ DWORD PushRelayStore::SystemList(DWORD limit, bool unreadOnly, SystemMsgRecord**
           Allocate(capacity * sizeof(SystemMsgRecord), kSystemListKind, /*zeroed=*/false));
       if (!list) break;
     }
-    // Every field is written: the record has no other bytes.
-    SystemMsgRecord& record = list[count++];
-    record.msgId = static_cast<DWORD>(select.Int(0));
-    record.recordKind = ToNumber(RecordKind::System);
-    record.unread = select.Int(10) ? 1 : 0;
-    record.time = static_cast<DWORD>(select.Int(1));
-    CopyText(record.title, select.Text(2));
-    CopyText(record.body, select.Text(3));
-    CopyText(record.pictureUrl, select.Text(4));
-    CopyText(record.linkUrl, select.Text(5));
-    record.appId = static_cast<DWORD>(select.Int(6));
-    CopyText(record.launchParam, select.Text(7));
-    record.subKind = static_cast<DWORD>(select.Int(8));
-    record.actionKind = static_cast<DWORD>(select.Int(9));
+    FillSystemRecord(list[count++], select);
   }
   // A read that failed part-way hands out nothing rather than a list with
   // messages missing.
@@ -823,7 +843,8 @@ PushRelayStore::GroupListStatements PushRelayStore::GroupListSql() {
 
 template <class Item>
 DWORD PushRelayStore::FillGroups(const GroupQuery& query, MsgGroupRecord** out) {
-  if (query.groupLimit && !query.appId && !query.shareKind && !query.groupKey) return FillNewestGroups<Item>(query, out);
+  if (query.groupLimit && !query.appId && !query.shareKind && !query.groupKey)
+    return FillNewestGroups<Item>(query, out);
   // Which of a group's items (in time order) the list keeps, and where they go.
   struct Span {
     size_t total;
@@ -875,7 +896,8 @@ DWORD PushRelayStore::FillGroups(const GroupQuery& query, MsgGroupRecord** out) 
       rows.Bind(3, std::get<0>(keys)).Bind(4, std::get<1>(keys)).Bind(5, std::get<2>(keys));
       rows.Bind(6, static_cast<std::int64_t>(span.kept)).Bind(7, static_cast<std::int64_t>(span.skip));
       // The limit keeps the rows to the group's slots.
-      for (size_t ordinal = 0; (rc = rows.Step()) == SQLITE_ROW;) FillItem(items[span.firstSlot + ordinal++], rows);
+      for (size_t ordinal = 0; (rc = rows.Step()) == SQLITE_ROW;)
+        FillItem(items[span.firstSlot + ordinal++], rows);
       if (rc != SQLITE_DONE) break;
       rows.Reset();
     }
@@ -883,8 +905,8 @@ DWORD PushRelayStore::FillGroups(const GroupQuery& query, MsgGroupRecord** out) 
     SqliteStatement rows = db_->Prepare(kGroupItemsSql);
     BindGroupFilter(rows, query);
     while ((rc = rows.Step()) == SQLITE_ROW) {
-      auto it = positions.find(
-          std::make_tuple(rows.Int(kColAppId), rows.Int(kColShareKind), std::string(rows.Text(kColGroupKey))));
+      auto it = positions.find(std::make_tuple(rows.Int(kColAppId), rows.Int(kColShareKind),
+                                               std::string(rows.Text(kColGroupKey))));
       if (it == positions.end()) continue;
       Span& span = spans[it->second];
       size_t ordinal = span.seen++;
@@ -908,7 +930,8 @@ std::vector<PushRelayStore::ListedGroup> PushRelayStore::ListedGroups(const Grou
   select.Bind(6, query.groupLimit ? std::int64_t{query.groupLimit} : -1);
   int rc;
   while ((rc = select.Step()) == SQLITE_ROW)
-    groups.push_back({select.Int(0), select.Int(1), std::string(select.Text(2)), select.Int(3), select.Int(4)});
+    groups.push_back(
+        {select.Int(0), select.Int(1), std::string(select.Text(2)), select.Int(3), select.Int(4)});
   if (rc != SQLITE_DONE) {
     NoteFailure();
     groups.clear();
@@ -976,7 +999,7 @@ DWORD PushRelayStore::FillNewestGroups(const GroupQuery& query, MsgGroupRecord**
   if (groups.empty()) return 0;
   const bool dynamic = query.box == GroupBox::Dynamic;
   const bool oldestKept = FirstIsOldest(query.box);
-  SqliteStatement rows = db_->Prepare(dynamic ? kNewestKeptDynamicItemsSql
+  SqliteStatement rows = db_->Prepare(dynamic      ? kNewestKeptDynamicItemsSql
                                       : oldestKept ? kOldestKeptItemsSql
                                                    : kNewestKeptItemsSql);
   // How many items a group keeps is known only once they are read: each group
@@ -1090,12 +1113,13 @@ std::vector<std::pair<DWORD, PushRelayStore::GroupKeys>> PushRelayStore::AllGrou
   // Two statements rather than "?3 = 0 OR unread = 1", which no index serves:
   // marking a big, all-read box read again reads only its unread index (named,
   // since the planner would rather walk the group index to skip a sort).
-#define PUSHRELAY_ALL_GROUPS(index, filter)                                                                     \
-  "SELECT app_id, share_kind, group_key, CASE WHEN ?2 THEN MIN(time) ELSE MAX(time) END FROM group_item " index \
-  " WHERE box = ?1" filter " GROUP BY app_id, share_kind, group_key ORDER BY app_id, share_kind, group_key"
-  SqliteStatement select = db_->Prepare(unreadOnly
-                                            ? PUSHRELAY_ALL_GROUPS("INDEXED BY group_item_by_unread", " AND unread = 1")
-                                            : PUSHRELAY_ALL_GROUPS("", ""));
+#define PUSHRELAY_ALL_GROUPS(index, filter)                                                    \
+  "SELECT app_id, share_kind, group_key, CASE WHEN ?2 THEN MIN(time) ELSE MAX(time) END FROM " \
+  "group_item " index " WHERE box = ?1" filter                                                 \
+  " GROUP BY app_id, share_kind, group_key ORDER BY app_id, share_kind, group_key"
+  SqliteStatement select =
+      db_->Prepare(unreadOnly ? PUSHRELAY_ALL_GROUPS("INDEXED BY group_item_by_unread", " AND unread = 1")
+                              : PUSHRELAY_ALL_GROUPS("", ""));
 #undef PUSHRELAY_ALL_GROUPS
   select.Bind(1, BoxNumber(box)).Bind(2, FirstIsOldest(box) ? 1 : 0);
   while (select.Step() == SQLITE_ROW)
@@ -1228,7 +1252,8 @@ bool PushRelayStore::ReplaceDynamic(std::string_view pushParam, const DynamicPos
 bool PushRelayStore::DeleteDynamicWithParam(DWORD appId, std::string_view pushParam) {
   if (pushParam.empty()) return false;
   return Change([&] {
-    SqliteStatement remove = db_->Prepare("DELETE FROM group_item WHERE box = ?1 AND app_id = ?2 AND param = ?3");
+    SqliteStatement remove =
+        db_->Prepare("DELETE FROM group_item WHERE box = ?1 AND app_id = ?2 AND param = ?3");
     remove.Bind(1, BoxNumber(GroupBox::Dynamic)).Bind(2, appId).Bind(3, pushParam);
     if (!remove.Run() || db_->Changes() == 0) return false;
     JournalDynamicRemoval(appId);
@@ -1317,22 +1342,44 @@ bool PushRelayStore::DeleteShareGroup(GroupBox box, DWORD appId, DWORD time) {
 }
 
 bool PushRelayStore::MarkSystemRead(DWORD msgId, bool read) {
-  return Change([&] {
-    // A read, then the update by row id, rather than one update returning the
-    // row: RETURNING gathers its rows in a temporary table first, which cost
-    // the mark of each new message more than both statements.
-    SqliteStatement select =
-        db_->Prepare("SELECT time, app_id FROM system_msg WHERE id = ?1 AND unread <> ?2");
-    select.Bind(1, msgId).Bind(2, read ? 0 : 1);
-    if (select.Step() != SQLITE_ROW) return false;
-    auto time = static_cast<DWORD>(select.Int(0));
-    auto appId = static_cast<DWORD>(select.Int(1));
-    select.Reset();
-    SqliteStatement update = db_->Prepare("UPDATE system_msg SET unread = ?2 WHERE id = ?1");
-    if (!update.Bind(1, msgId).Bind(2, read ? 0 : 1).Run()) return false;
-    Journal(PushKindBit::System, ToNumber(PushEventBit::UnreadChanged), appId, 0, time, msgId);
-    return true;
-  });
+  return Change([&] { return SetSystemReadState(msgId, read); });
+}
+
+bool PushRelayStore::SetSystemReadState(DWORD msgId, bool read) {
+  // A read, then the update by row id, rather than one update returning the
+  // row: RETURNING gathers its rows in a temporary table first, which cost
+  // the mark of each new message more than both statements.
+  SqliteStatement select = db_->Prepare("SELECT time, app_id FROM system_msg WHERE id = ?1 AND unread <> ?2");
+  select.Bind(1, msgId).Bind(2, read ? 0 : 1);
+  if (select.Step() != SQLITE_ROW) return false;
+  auto time = static_cast<DWORD>(select.Int(0));
+  auto appId = static_cast<DWORD>(select.Int(1));
+  select.Reset();
+  SqliteStatement update = db_->Prepare("UPDATE system_msg SET unread = ?2 WHERE id = ?1");
+  if (!update.Bind(1, msgId).Bind(2, read ? 0 : 1).Run()) return false;
+  Journal(PushKindBit::System, ToNumber(PushEventBit::UnreadChanged), appId, 0, time, msgId);
+  return true;
+}
+
+std::optional<SystemMsgRecord> PushRelayStore::NoticedSystemMessage(DWORD msgId, DWORD within,
+                                                                    bool markRead) {
+  std::optional<SystemMsgRecord> found;
+  auto read = [&] {
+    found.reset();
+    SqliteStatement select = db_->Prepare(msgId ? kSystemAmongNewestSql : kNewestSystemSql);
+    if (msgId) select.Bind(1, msgId).Bind(2, std::max<DWORD>(within, 1));
+    const int rc = select.Step();
+    if (rc == SQLITE_ROW) FillSystemRecord(found.emplace(), select);
+    return rc == SQLITE_ROW || rc == SQLITE_DONE;
+  };
+  if (markRead &&
+      Change([&] { return read() && found && found->unread && SetSystemReadState(found->msgId, true); }))
+    return found;
+  // Nothing to mark, or the mark could not be written (a busy store): the
+  // message is still handed out, as a read alone would.
+  ClearFailure();
+  if (!read()) NoteFailure();
+  return found;
 }
 
 bool PushRelayStore::DeleteSystem(DWORD msgId, DWORD time) {
