@@ -1366,9 +1366,14 @@ std::optional<SystemMsgRecord> PushRelayStore::NoticedSystemMessage(DWORD msgId,
   std::optional<SystemMsgRecord> found;
   auto read = [&] {
     found.reset();
-    SqliteStatement select = db_->Prepare(msgId ? kSystemAmongNewestSql : kNewestSystemSql);
-    if (msgId) select.Bind(1, msgId).Bind(2, std::max<DWORD>(within, 1));
-    const int rc = select.Step();
+    // Mostly the named message is the newest: one step of the time index.
+    SqliteStatement newest = db_->Prepare(kNewestSystemSql);
+    int rc = newest.Step();
+    if (rc == SQLITE_ROW && (!msgId || newest.Int(0) == msgId)) FillSystemRecord(found.emplace(), newest);
+    if (rc != SQLITE_ROW || found) return rc == SQLITE_ROW || rc == SQLITE_DONE;
+    SqliteStatement select = db_->Prepare(kSystemAmongNewestSql);
+    select.Bind(1, msgId).Bind(2, std::max<DWORD>(within, 1));
+    rc = select.Step();
     if (rc == SQLITE_ROW) FillSystemRecord(found.emplace(), select);
     return rc == SQLITE_ROW || rc == SQLITE_DONE;
   };
