@@ -792,12 +792,14 @@ bool PushRelayStore::FreeGroupList(GroupBox box, MsgGroupRecord* list) {
 DWORD PushRelayStore::SystemList(DWORD limit, bool unreadOnly, SystemMsgRecord** out) {
   if (!out) return 0;
   ClearFailure();
-  // The list is filled where it is handed out, each record written once: the
-  // kind's total (kept by the triggers) bounds it. Should more rows come than
-  // the total said (a post in between), the list grows rather than leave any out.
-  DWORD total = MessageCount(MsgKind::System);
+  // The list is filled where it is handed out, each record written once. A
+  // page's limit is room enough (reserved, not written: no count is asked
+  // first); without one, the kind's total (kept by the triggers) is. Should more
+  // rows come (a post in between, a total another program edited), the list
+  // grows rather than leave any out.
+  constexpr DWORD kRoomAtOnce = 1000;
+  size_t capacity = limit ? std::min(limit, kRoomAtOnce) : MessageCount(MsgKind::System);
   if (!lastFailure_.empty()) return 0;
-  size_t capacity = limit ? std::min(limit, total) : total;
   SqliteStatement select = db_->Prepare(kSystemListSql);
   select.Bind(1, unreadOnly ? 1 : 0).Bind(2, limit ? std::int64_t{limit} : -1);
   SystemMsgRecord* list = nullptr;
