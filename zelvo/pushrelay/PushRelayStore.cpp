@@ -1004,10 +1004,10 @@ DWORD PushRelayStore::FillNewestGroups(const GroupQuery& query, MsgGroupRecord**
   SqliteStatement rows = db_->Prepare(dynamic      ? kNewestKeptDynamicItemsSql
                                       : oldestKept ? kOldestKeptItemsSql
                                                    : kNewestKeptItemsSql);
-  // How many items a group keeps is known only once they are read: each group
-  // gets room for the limit, which costs address space but no writes, rather
-  // than a count asked of each group first (without a limit, the room is the
-  // group's count). Every byte handed out is written.
+  // How many items a group keeps is known only once they are read: the block
+  // has room for each group's limit, which costs address space but no writes,
+  // rather than a count asked of each group first (without a limit, the room
+  // is the group's count). Every byte handed out is written.
   std::vector<size_t> rooms(groups.size(), query.itemLimit);
   if (!query.itemLimit) {
     SqliteStatement count = db_->Prepare(kOneGroupSql);
@@ -1030,8 +1030,10 @@ DWORD PushRelayStore::FillNewestGroups(const GroupQuery& query, MsgGroupRecord**
       Allocate(headerBytes + slots * sizeof(Item), static_cast<DWORD>(query.box), /*zeroed=*/false));
   if (!block) return 0;
   auto* list = reinterpret_cast<MsgGroupRecord*>(block);
+  // Each group's items follow the last group's: what the limit leaves unused
+  // stays at the block's end, never written.
   Item* items = reinterpret_cast<Item*>(block + headerBytes);
-  for (size_t g = 0; g < groups.size(); items += rooms[g], ++g) {
+  for (size_t g = 0; g < groups.size(); ++g) {
     const ListedGroup& group = groups[g];
     const size_t room = rooms[g];
     rows.Bind(1, BoxNumber(query.box)).Bind(2, query.unreadOnly ? 1 : 0);
@@ -1042,10 +1044,7 @@ DWORD PushRelayStore::FillNewestGroups(const GroupQuery& query, MsgGroupRecord**
     int rc;
     while ((rc = rows.Step()) == SQLITE_ROW && kept < room) {
       if (dynamic && kept == 0) unread = rows.Int(kColAppUnread);
-      // The record holds a group's items oldest first: the newest kept come
-      // newest first and fill the room from its end.
-      FillItem(items[oldestKept ? kept : room - 1 - kept], rows);
-      ++kept;
+      FillItem(items[kept++], rows);
     }
     if (rc != SQLITE_DONE) {
       NoteFailure();
@@ -1053,9 +1052,11 @@ DWORD PushRelayStore::FillNewestGroups(const GroupQuery& query, MsgGroupRecord**
       return 0;
     }
     rows.Reset();
-    if (!oldestKept && kept < room) std::memmove(items, items + (room - kept), kept * sizeof(Item));
+    // The record holds a group's items oldest first; the newest kept came newest first.
+    if (!oldestKept) std::reverse(items, items + kept);
     list[g] = GroupHeader(query.box, group.appId, group.shareKind, unread, kept);
     list[g].items = items;
+    items += kept;
   }
   *out = list;
   return static_cast<DWORD>(groups.size());
