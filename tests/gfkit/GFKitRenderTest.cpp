@@ -149,6 +149,66 @@ TEST_F(GFKitRender, NineSliceFrameKeepsItsCornersAndStretchesItsMiddle) {
   for (auto& b : bad) EXPECT_FALSE(gf::Image::LoadFile(dir.File("bad.gft", b.text), false)) << b.text;
 }
 
+// A picture lands where its mode puts it and never past its rectangle,
+// whether it is bigger or smaller than the rectangle.
+TEST_F(GFKitRender, APictureStaysInsideItsRectangleInEveryMode) {
+  auto image = gf::Image::LoadFile(dir.Png("red.png", 8, 8, 1, 0, 0), false);
+  ASSERT_TRUE(image);
+  constexpr DWORD kRed = 0xFFFF0000, kWhite = 0xFFFFFFFF;
+  struct Spot {
+    int x, y;
+    DWORD argb;
+  };
+  struct Case {
+    const char* what;
+    DWORD mode;
+    RECT rect;
+    std::vector<Spot> spots;
+  } cases[] = {
+      {"stretched over a bigger room",
+       GF_IMAGE_STRETCH,
+       {10, 10, 30, 30},
+       {{10, 10, kRed}, {29, 29, kRed}, {30, 30, kWhite}, {9, 9, kWhite}}},
+      {"stretched into a smaller room",
+       GF_IMAGE_STRETCH,
+       {10, 10, 14, 14},
+       {{13, 13, kRed}, {14, 14, kWhite}}},
+      {"fitted into a wide room",
+       GF_IMAGE_FIT,
+       {10, 10, 30, 14},
+       {{20, 12, kRed}, {10, 12, kWhite}, {20, 15, kWhite}}},
+      {"at its size in a bigger room",
+       GF_IMAGE_ORIGINAL,
+       {10, 10, 30, 30},
+       {{17, 17, kRed}, {18, 18, kWhite}}},
+      {"at its size in a smaller room",
+       GF_IMAGE_ORIGINAL,
+       {10, 10, 14, 14},
+       {{13, 13, kRed}, {14, 14, kWhite}, {14, 10, kWhite}}},
+      {"centred in a bigger room",
+       GF_IMAGE_CENTER,
+       {10, 10, 30, 30},
+       {{16, 16, kRed}, {23, 23, kRed}, {15, 15, kWhite}, {24, 24, kWhite}}},
+      {"centred in a smaller room",
+       GF_IMAGE_CENTER,
+       {10, 10, 14, 14},
+       {{10, 10, kRed}, {13, 13, kRed}, {9, 9, kWhite}, {14, 14, kWhite}}},
+  };
+  for (const Case& c : cases) {
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 40, 40);
+    cairo_t* cr = cairo_create(s);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    image->Draw(cr, c.rect, c.mode, GF_QUALITY_GOOD);
+    cairo_destroy(cr);
+    const std::string png = dir.path() + "/drawn.png";
+    cairo_surface_write_to_png(s, png.c_str());
+    cairo_surface_destroy(s);
+    for (const Spot& spot : c.spots)
+      EXPECT_EQ(PixelAt(png, spot.x, spot.y), spot.argb) << c.what << " at " << spot.x << "," << spot.y;
+  }
+}
+
 // Every row shows the same few pictures: a file is decoded once while it stays
 // as it was, and the nine-slice frame made from a picture leaves the picture
 // itself a plain one.

@@ -6,6 +6,7 @@
 
 #include "GFKitTestSupport.h"
 #include "UiConfig.h"
+#include "Window.h"
 
 using namespace gftest;
 
@@ -32,6 +33,24 @@ TEST_F(GFKitWindow, NativeWindowIsMadeAtTheFirstShowAndStylesSetBeforeItStay) {
   GFNativeWindow again = 0;
   win->GetHostWindow(&again);
   EXPECT_EQ(again, native);
+}
+
+// However many elements change in a turn, one paint task is posted for them
+// all; a change after it ran posts the next.
+TEST_F(GFKitWindow, ATurnsChangesPostOnePaintTask) {
+  auto win = Window(100, 100);
+  std::vector<ComPtr<IGFElement>> boxes;
+  for (LONG i = 0; i < 10; ++i) boxes.push_back(Child(CLSID_GFFrame, win.Get(), RECT{0, i * 10, 100, i * 10 + 10}));
+  gf::Loop::Get().RunPending();
+  const std::uint64_t before = gf::WindowState::PaintTasksPosted();
+  for (auto& box : boxes) {
+    box->Invalidate(nullptr);
+    box->SetBackgroundColor(0xFF00FF00);
+  }
+  EXPECT_EQ(gf::WindowState::PaintTasksPosted() - before, 1u);
+  gf::Loop::Get().RunPending();
+  boxes[0]->Invalidate(nullptr);
+  EXPECT_EQ(gf::WindowState::PaintTasksPosted() - before, 2u);
 }
 
 TEST_F(GFKitWindow, DestroyingThePopupsOwnerWindowClosesItOnALaterTurn) {

@@ -494,8 +494,22 @@ HRESULT Element::Invalidate(const RECT* rect) {
 }
 
 void Element::InvalidateSelf() {
-  if (destroyed_ || !ShownInTree()) return;
-  Invalidate(nullptr);
+  // One walk up the tree, as a row's parts change often: whether the element
+  // shows, its window, and where in the window it stands.
+  POINT o{0, 0};
+  for (const Element* e = this; e; e = e->parent_) {
+    if (e->hidden_ || e->destroyed_) return;
+    if (e->IsWindowKind()) {
+      if (e->window_->visible)
+        e->window_->AddDirty(RECT{o.x, o.y, o.x + rect_.Width(), o.y + rect_.Height()}, this);
+      return;
+    }
+    o.x += e->rect_.left;
+    o.y += e->rect_.top;
+    if (e->parent_) o.y -= e->parent_->scrollY_;
+  }
+  // In no window: the element that draws it shows it.
+  if (drawnBy_ && !drawnBy_->destroyed_) drawnBy_->InvalidateSelf();
 }
 
 HRESULT Element::SetSkin(LPCWSTR skin) {

@@ -81,7 +81,9 @@ class Element final : public IGFPopupWin,
   bool ShownInTree() const;
 
   // Painting: this element and its subtree, with cr's origin at the top left.
-  void Paint(cairo_t* cr);
+  // `clipIsBox`: what is painted is one rectangle (so is every clip below it,
+  // the elements' own clips being rectangles on whole pixels).
+  void Paint(cairo_t* cr, bool clipIsBox = false);
   // True when painting starts by filling the whole rectangle with an opaque
   // colour, so that what was under it needs no clearing first.
   bool PaintsOpaqueBackground() const;

@@ -110,7 +110,7 @@ void DropButtonFaceMasks() {
 
 // Painting
 
-void Element::Paint(cairo_t* cr) {
+void Element::Paint(cairo_t* cr, bool clipIsBox) {
   if (hidden_ || destroyed_) return;
   ComPtr<Element> self(this);
   LONG w = rect_.Width(), h = rect_.Height();
@@ -143,8 +143,8 @@ void Element::Paint(cairo_t* cr) {
     // The dirty area is often a few rectangles far apart (a new row on top,
     // the scroll bar beside the list): their extents would take in every row
     // between them, so a child is tested against each rectangle.
-    cairo_rectangle_list_t* areas = cairo_copy_clip_rectangle_list(cr);
-    const bool byArea = areas->status == CAIRO_STATUS_SUCCESS && areas->num_rectangles > 1;
+    cairo_rectangle_list_t* areas = clipIsBox ? nullptr : cairo_copy_clip_rectangle_list(cr);
+    const bool byArea = areas && areas->status == CAIRO_STATUS_SUCCESS && areas->num_rectangles > 1;
     auto meets = [&](const RECT& r) {
       if (r.right <= x1 || r.left >= x2 || r.bottom <= y1 || r.top >= y2) return false;
       if (!byArea) return true;
@@ -161,12 +161,15 @@ void Element::Paint(cairo_t* cr) {
       const RECT& r = e->rect_;
       const bool bounded = e->clip_ || e->children_.empty();
       if (bounded && !meets(r)) continue;
-      cairo_save(cr);
-      cairo_translate(cr, e->rect_.left, e->rect_.top);
-      e->Paint(cr);
-      cairo_restore(cr);
+      // The child leaves the context as it found it; only the move to its
+      // origin is undone, exactly, being whole pixels, and taken before the
+      // child's paint can move the child.
+      const double dx = r.left, dy = r.top;
+      cairo_translate(cr, dx, dy);
+      e->Paint(cr, clipIsBox);
+      cairo_translate(cr, -dx, -dy);
     }
-    cairo_rectangle_list_destroy(areas);
+    if (areas) cairo_rectangle_list_destroy(areas);
     cairo_restore(cr);
   }
   if (layoutMode_ == GF_LAYOUT_VSTACK && scrollable_ && scrollRange() > 0) PaintScrollBar(cr);

@@ -362,9 +362,16 @@ void Image::Draw(cairo_t* cr, const RECT& rect, DWORD mode, DWORD quality, size_
   cairo_filter_t filter = quality == GF_QUALITY_FAST   ? CAIRO_FILTER_FAST
                           : quality == GF_QUALITY_BEST ? CAIRO_FILTER_BEST
                                                        : CAIRO_FILTER_GOOD;
-  cairo_save(cr);
-  cairo_rectangle(cr, rect.left, rect.top, rect.Width(), rect.Height());
-  cairo_clip(cr);
+  // Only a frame's slices or a picture bigger than the rectangle drawn at its
+  // own size can reach past the rectangle; every other piece is clipped to
+  // its place inside it already.
+  const bool mayOverflow = nineSlice_ || (mode != GF_IMAGE_STRETCH && mode != GF_IMAGE_FIT &&
+                                          (w > rect.Width() || h > rect.Height()));
+  if (mayOverflow) {
+    cairo_save(cr);
+    cairo_rectangle(cr, rect.left, rect.top, rect.Width(), rect.Height());
+    cairo_clip(cr);
+  }
   // One piece of the source (sx, sy, sw, sh) stretched over (dx, dy, dw, dh).
   auto piece = [&](double sx, double sy, double sw, double sh, double dx, double dy, double dw, double dh) {
     if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) return;
@@ -373,9 +380,12 @@ void Image::Draw(cairo_t* cr, const RECT& rect, DWORD mode, DWORD quality, size_
     cairo_clip(cr);
     cairo_translate(cr, dx, dy);
     cairo_scale(cr, dw / sw, dh / sh);
-    // A piece of its own, so that filtering at its edges repeats its own pixels
-    // rather than blending in the neighbouring piece.
-    cairo_surface_t* sub = cairo_surface_create_for_rectangle(s, sx, sy, sw, sh);
+    // A part of the picture is a surface of its own, so that filtering at its
+    // edges repeats its own pixels rather than blending in the neighbouring
+    // part; the whole picture already ends at its own edges.
+    const bool whole = sx == 0 && sy == 0 && sw == w && sh == h;
+    cairo_surface_t* sub =
+        whole ? cairo_surface_reference(s) : cairo_surface_create_for_rectangle(s, sx, sy, sw, sh);
     cairo_set_source_surface(cr, sub, 0, 0);
     cairo_pattern_set_filter(cairo_get_source(cr), filter);
     cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
@@ -405,7 +415,7 @@ void Image::Draw(cairo_t* cr, const RECT& rect, DWORD mode, DWORD quality, size_
   } else {
     piece(0, 0, w, h, rect.left, rect.top, w, h);
   }
-  cairo_restore(cr);
+  if (mayOverflow) cairo_restore(cr);
 }
 
 }  // namespace gf

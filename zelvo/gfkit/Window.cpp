@@ -40,18 +40,23 @@ std::vector<WindowState*>& Naming() {
 std::uint64_t g_paintGeneration = 0;
 std::uint64_t g_paintPosted = 0;  // the generation of the paint task waiting, 0: none
 
+// Made in place and never copied: a copy's end, a temporary's among them,
+// would clear the generation while its task still waits.
 struct PaintTicket {
-  std::uint64_t generation;
+  explicit PaintTicket(std::uint64_t g) : generation(g) {}
+  PaintTicket(const PaintTicket&) = delete;
+  PaintTicket& operator=(const PaintTicket&) = delete;
+  ~PaintTicket() { Done(); }
   void Done() const {
     if (g_paintPosted == generation) g_paintPosted = 0;
   }
-  ~PaintTicket() { Done(); }
+  const std::uint64_t generation;
 };
 
 void PostPaint() {
   if (g_paintPosted) return;
   g_paintPosted = ++g_paintGeneration;
-  auto ticket = std::make_shared<PaintTicket>(PaintTicket{g_paintPosted});
+  auto ticket = std::make_shared<PaintTicket>(g_paintPosted);
   Loop::Get().Post([ticket] {
     // What the paint invalidates again asks for a task of its own.
     ticket->Done();
@@ -103,6 +108,10 @@ Element* WindowState::FindByNative(GFNativeWindow native) {
   for (auto& w : Registry())
     if (w->window()->native == native) return w.Get();
   return nullptr;
+}
+
+std::uint64_t WindowState::PaintTasksPosted() {
+  return g_paintGeneration;
 }
 
 void WindowState::PaintAllPending() {
@@ -375,7 +384,7 @@ void WindowState::PaintNow(bool whole) {
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
   }
   // The root paints at its client origin, whatever its screen position.
-  self->Paint(cr);
+  self->Paint(cr, whole || cairo_region_num_rectangles(dirty) == 1);
   if (tipShown && !tipText.empty()) {
     TextStyle style;
     style.format = GF_DT_SINGLELINE | GF_DT_NOPREFIX | GF_DT_VCENTER;

@@ -6,6 +6,7 @@
 
 #include <cairo.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,8 @@ struct WindowState {
   static void Register(Element* window);
   static std::vector<ComPtr<Element>> All();
   static void PaintAllPending();
+  // The paint tasks posted so far, for tests: one a turn however much is invalidated.
+  static std::uint64_t PaintTasksPosted();
   static Element* FindByNative(GFNativeWindow native);
   // An element is freed: no window names it as what made an area dirty.
   static void ElementGone(const Element* element);
