@@ -36,10 +36,10 @@ constexpr int kJournalRows = 10000;
 constexpr int kJournalTrimEvery = 64;
 
 // The journal's columns, for the table and for making it again in kUpgrade.
-#define PUSHRELAY_JOURNAL_COLUMNS                                              \
-  "(id INTEGER PRIMARY KEY, kind INTEGER NOT NULL, events INTEGER NOT NULL, "  \
-  "app_id INTEGER NOT NULL DEFAULT 0, share_kind INTEGER NOT NULL DEFAULT 0, " \
-  "third_key INTEGER NOT NULL DEFAULT 0, msg_id INTEGER NOT NULL DEFAULT 0, "  \
+#define PUSHRELAY_JOURNAL_COLUMNS                                                                  \
+  "(id INTEGER PRIMARY KEY, kind INTEGER NOT NULL, events INTEGER NOT NULL, "                      \
+  "app_id INTEGER NOT NULL DEFAULT 0, share_kind INTEGER NOT NULL DEFAULT 0, "                     \
+  "third_key INTEGER NOT NULL DEFAULT 0, msg_id INTEGER NOT NULL DEFAULT 0, "                      \
   "description TEXT NOT NULL DEFAULT '', made_at INTEGER NOT NULL);"
 
 constexpr char kSchema[] = R"sql(
@@ -144,8 +144,7 @@ constexpr char kGroupItemsSql[] =
 // 10^5 items lists its first groups as fast as a small one. ?1 box, ?2 unread
 // only; for one group also ?3 app id, ?4 share kind, ?5 group key.
 constexpr char kNewestItemsSql[] =
-    "SELECT app_id, share_kind, group_key, time, id FROM group_item WHERE box = ?1 AND (?2 = 0 OR unread = "
-    "1) "
+    "SELECT app_id, share_kind, group_key, time, id FROM group_item WHERE box = ?1 AND (?2 = 0 OR unread = 1) "
     "ORDER BY time DESC, id DESC";
 #define PUSHRELAY_ONE_GROUP \
   "WHERE box = ?1 AND app_id = ?3 AND share_kind = ?4 AND group_key = ?5 AND (?2 = 0 OR unread = 1) "
@@ -299,6 +298,7 @@ static_assert(sizeof(DynamicItemRecord) ==
 static_assert(sizeof(ShareItemRecord) == 5 * sizeof(DWORD) + PUSHRELAY_SHARE_TEXTS(ShareItemRecord));
 static_assert(sizeof(MyShareItemRecord) == 2 * sizeof(DWORD) + PUSHRELAY_SHARE_TEXTS(MyShareItemRecord));
 #undef PUSHRELAY_SHARE_TEXTS
+
 void FillSystemRecord(SystemMsgRecord& record, const SqliteStatement& row) {
   record.msgId = static_cast<DWORD>(row.Int(0));
   record.recordKind = ToNumber(RecordKind::System);
@@ -567,17 +567,14 @@ void PushRelayStore::Committed(std::int64_t journaledId) {
   // open from one commit to the next (opening and closing it cost each commit
   // more than the write), and is opened again at its path once it was deleted
   // or replaced under this store.
-  if (struct stat st{}; signalFd_ >= 0 && (::fstat(signalFd_, &st) != 0 || st.st_nlink == 0))
-    CloseSignalFile();
-  if (signalFd_ < 0)
-    signalFd_ = ::open((dataDir_ / kSignalFileName).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  if (struct stat st{}; signalFd_ >= 0 && (::fstat(signalFd_, &st) != 0 || st.st_nlink == 0)) CloseSignalFile();
+  if (signalFd_ < 0) signalFd_ = ::open((dataDir_ / kSignalFileName).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
   if (signalFd_ >= 0) {
     // The last journal id, always 20 digits and written over the old ones: a
     // file truncated and written again makes some file systems flush it at
     // close, which cost each commit milliseconds.
     char text[32];
-    int length = std::snprintf(text, sizeof text, "%020lld\n",
-                               static_cast<long long>(journaledId ? journaledId : LastJournalId()));
+    int length = std::snprintf(text, sizeof text, "%020lld\n", static_cast<long long>(journaledId ? journaledId : LastJournalId()));
     [[maybe_unused]] ssize_t written = ::pwrite(signalFd_, text, static_cast<size_t>(length), 0);
   }
   if (changeListener_) changeListener_();
@@ -898,8 +895,7 @@ DWORD PushRelayStore::FillGroups(const GroupQuery& query, MsgGroupRecord** out) 
       rows.Bind(3, std::get<0>(keys)).Bind(4, std::get<1>(keys)).Bind(5, std::get<2>(keys));
       rows.Bind(6, static_cast<std::int64_t>(span.kept)).Bind(7, static_cast<std::int64_t>(span.skip));
       // The limit keeps the rows to the group's slots.
-      for (size_t ordinal = 0; (rc = rows.Step()) == SQLITE_ROW;)
-        FillItem(items[span.firstSlot + ordinal++], rows);
+      for (size_t ordinal = 0; (rc = rows.Step()) == SQLITE_ROW;) FillItem(items[span.firstSlot + ordinal++], rows);
       if (rc != SQLITE_DONE) break;
       rows.Reset();
     }
@@ -907,8 +903,8 @@ DWORD PushRelayStore::FillGroups(const GroupQuery& query, MsgGroupRecord** out) 
     SqliteStatement rows = db_->Prepare(kGroupItemsSql);
     BindGroupFilter(rows, query);
     while ((rc = rows.Step()) == SQLITE_ROW) {
-      auto it = positions.find(std::make_tuple(rows.Int(kColAppId), rows.Int(kColShareKind),
-                                               std::string(rows.Text(kColGroupKey))));
+      auto it = positions.find(
+          std::make_tuple(rows.Int(kColAppId), rows.Int(kColShareKind), std::string(rows.Text(kColGroupKey))));
       if (it == positions.end()) continue;
       Span& span = spans[it->second];
       size_t ordinal = span.seen++;
@@ -932,8 +928,7 @@ std::vector<PushRelayStore::ListedGroup> PushRelayStore::ListedGroups(const Grou
   select.Bind(6, query.groupLimit ? std::int64_t{query.groupLimit} : -1);
   int rc;
   while ((rc = select.Step()) == SQLITE_ROW)
-    groups.push_back(
-        {select.Int(0), select.Int(1), std::string(select.Text(2)), select.Int(3), select.Int(4)});
+    groups.push_back({select.Int(0), select.Int(1), std::string(select.Text(2)), select.Int(3), select.Int(4)});
   if (rc != SQLITE_DONE) {
     NoteFailure();
     groups.clear();
@@ -1116,13 +1111,12 @@ std::vector<std::pair<DWORD, PushRelayStore::GroupKeys>> PushRelayStore::AllGrou
   // Two statements rather than "?3 = 0 OR unread = 1", which no index serves:
   // marking a big, all-read box read again reads only its unread index (named,
   // since the planner would rather walk the group index to skip a sort).
-#define PUSHRELAY_ALL_GROUPS(index, filter)                                                    \
-  "SELECT app_id, share_kind, group_key, CASE WHEN ?2 THEN MIN(time) ELSE MAX(time) END FROM " \
-  "group_item " index " WHERE box = ?1" filter                                                 \
-  " GROUP BY app_id, share_kind, group_key ORDER BY app_id, share_kind, group_key"
-  SqliteStatement select =
-      db_->Prepare(unreadOnly ? PUSHRELAY_ALL_GROUPS("INDEXED BY group_item_by_unread", " AND unread = 1")
-                              : PUSHRELAY_ALL_GROUPS("", ""));
+#define PUSHRELAY_ALL_GROUPS(index, filter)                                                                     \
+  "SELECT app_id, share_kind, group_key, CASE WHEN ?2 THEN MIN(time) ELSE MAX(time) END FROM group_item " index \
+  " WHERE box = ?1" filter " GROUP BY app_id, share_kind, group_key ORDER BY app_id, share_kind, group_key"
+  SqliteStatement select = db_->Prepare(unreadOnly
+                                            ? PUSHRELAY_ALL_GROUPS("INDEXED BY group_item_by_unread", " AND unread = 1")
+                                            : PUSHRELAY_ALL_GROUPS("", ""));
 #undef PUSHRELAY_ALL_GROUPS
   select.Bind(1, BoxNumber(box)).Bind(2, FirstIsOldest(box) ? 1 : 0);
   while (select.Step() == SQLITE_ROW)
@@ -1255,8 +1249,7 @@ bool PushRelayStore::ReplaceDynamic(std::string_view pushParam, const DynamicPos
 bool PushRelayStore::DeleteDynamicWithParam(DWORD appId, std::string_view pushParam) {
   if (pushParam.empty()) return false;
   return Change([&] {
-    SqliteStatement remove =
-        db_->Prepare("DELETE FROM group_item WHERE box = ?1 AND app_id = ?2 AND param = ?3");
+    SqliteStatement remove = db_->Prepare("DELETE FROM group_item WHERE box = ?1 AND app_id = ?2 AND param = ?3");
     remove.Bind(1, BoxNumber(GroupBox::Dynamic)).Bind(2, appId).Bind(3, pushParam);
     if (!remove.Run() || db_->Changes() == 0) return false;
     JournalDynamicRemoval(appId);
