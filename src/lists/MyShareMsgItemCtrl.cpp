@@ -28,9 +28,7 @@ constexpr char16_t kSharedAgo[] = u"前分享过该应用给";
 
 }  // namespace
 
-MyShareMsgItemCtrl::MyShareMsgItemCtrl() : MsgItemCtrlBase(u"MSG_CENTER_DEL_SHARE_TIPS") {
-  linkText_ = BundleText(u"MSG_CENTER_SHARE_AGAIN");
-}
+MyShareMsgItemCtrl::MyShareMsgItemCtrl() : MsgItemCtrlBase(u"MSG_CENTER_DEL_SHARE_TIPS") {}
 
 MyShareMsgItemCtrl::~MyShareMsgItemCtrl() = default;
 
@@ -56,6 +54,7 @@ HRESULT MyShareMsgItemCtrl::Create(IGFElement* parent, DWORD flags) {
 
 void MyShareMsgItemCtrl::MakeSeenParts() {
   record_->CompleteLooks();
+  Parts();
   appIcon_.Show(record_->AppIconPath());
   pictures_ = RowPictures::Shared();
   frameFile_ = ResourceRoot() + u"headcover_normal.gft";
@@ -124,10 +123,8 @@ void MyShareMsgItemCtrl::LayoutFor(LONG W) {
   p.appIcon = record_->IconRefreshed() ? RECT{0, 0, 60, 80} : RECT{0, 0, 48, 48};
   const LONG x1 = p.appIcon.right + 10;
   RowMeasures& measures = Measures();
-  const LONG w = measures.Measure(record_->AppName(), kLineFormat, 700).cx;
-  p.appName = RECT{x1, 0, W - x1 - 80 < w ? W - 80 : x1 + w, 15};
-  const LONG tw = TimeTextWidth(record_->LatestShareTimeText());
-  p.time = RECT{W - tw - 3, p.appName.top + 2, W - 3, p.appName.bottom + 2};
+  // Its width comes with the other drawn parts' places.
+  p.appName = RECT{x1, 0, x1, 15};
   deleteRect_ = RECT{W - 22, p.appName.top + 4, W - 5, p.appName.top + 21};
 
   p.detail = RECT{x1, p.appName.bottom + 6, W - 20, p.appName.bottom + 61};
@@ -137,11 +134,33 @@ void MyShareMsgItemCtrl::LayoutFor(LONG W) {
   const LONG y = std::max(p.detail.bottom, p.appIcon.bottom);
   p.y = y;
   p.label = RECT{0, y + 11, kAvatarLeft, y + 39};
-  const LONG lw = measures.Measure(linkText_, kDetailFormat).cx;
-  p.link = RECT{W - lw - 3, y + 11, W - 3, y + 39};
   p.separator = RECT{0, y + 55, W, y + 56};
   height_ = y + 72;
   parts_ = p;
+  if (placesDrawnParts_) PlaceDrawnParts(W);
+}
+
+// The app's name, the time and the link: their widths shape no height, so a
+// row out of view measures them only once it is seen or its parts are asked for.
+void MyShareMsgItemCtrl::PlaceDrawnParts(LONG W) {
+  RowMeasures& measures = Measures();
+  const LONG x1 = parts_.appName.left;
+  const LONG w = measures.Measure(record_->AppName(), kLineFormat, 700).cx;
+  parts_.appName.right = W - x1 - 80 < w ? W - 80 : x1 + w;
+  const LONG tw = TimeTextWidth(record_->LatestShareTimeText());
+  parts_.time = RECT{W - tw - 3, parts_.appName.top + 2, W - 3, parts_.appName.bottom + 2};
+  const LONG lw = measures.Measure(linkText_, kDetailFormat).cx;
+  parts_.link = RECT{W - lw - 3, parts_.y + 11, W - 3, parts_.y + 39};
+}
+
+const MyShareMsgItemCtrl::Layout& MyShareMsgItemCtrl::Parts() {
+  if (!placesDrawnParts_) {
+    placesDrawnParts_ = true;
+    // The link's width places it.
+    linkText_ = BundleText(u"MSG_CENTER_SHARE_AGAIN");
+    if (width_ > 0 && record_) PlaceDrawnParts(width_);
+  }
+  return parts_;
 }
 
 void MyShareMsgItemCtrl::Paint(GFCanvas* canvas) {
@@ -225,7 +244,8 @@ std::u16string MyShareMsgItemCtrl::AvatarTooltip(std::size_t i) const {
 // The tooltip of the avatar under the pointer says the new time as well.
 void MyShareMsgItemCtrl::RefreshTimeTexts(DWORD now) {
   if (!record_ || !record_->RefreshTimeTexts(now)) return;
-  MoveTimeArea(&parts_.time, TimeTextWidth(record_->LatestShareTimeText()));
+  // Unplaced, the time takes its new text when it is placed.
+  if (placesDrawnParts_) MoveTimeArea(&parts_.time, TimeTextWidth(record_->LatestShareTimeText()));
   const auto count = record_->FriendEntries().size();
   if (hoveredIndex_ >= 0 && static_cast<std::size_t>(hoveredIndex_) < count)
     ShowTooltip(AvatarTooltip(static_cast<std::size_t>(hoveredIndex_)));

@@ -50,7 +50,9 @@ class MyShareMsgItemCtrl : public MsgItemCtrlBase<MyShareMsgItemCtrl, IMyShareMs
     RECT appIcon{}, appName{}, time{}, detail{}, label{}, link{}, separator{};
     LONG y = 0;  // the line of the friends
   };
-  const Layout& Parts() const { return parts_; }
+  // The layout, with the places of what only a seen row draws (measured now
+  // if the row was not seen yet).
+  const Layout& Parts();
   // Entry i's drawn square (from 0) and the square the pointer finds it in,
   // one pixel higher.
   RECT AvatarSquare(std::size_t i) const;
@@ -91,6 +93,7 @@ class MyShareMsgItemCtrl : public MsgItemCtrlBase<MyShareMsgItemCtrl, IMyShareMs
   std::u16string AvatarTooltip(std::size_t i) const;
   void ShareAppAgain();
   LONG ClientWidth();
+  void PlaceDrawnParts(LONG width);
 
   DeferredPicture appIcon_;
   ComPtr<IGFElement> detail_, label_, time_, title_;
@@ -103,6 +106,8 @@ class MyShareMsgItemCtrl : public MsgItemCtrlBase<MyShareMsgItemCtrl, IMyShareMs
   std::u16string linkText_, tooltip_;
   ComposedAvatars avatars_;
   Layout parts_;
+  // Whether the layout places the app's name, the time and the link.
+  bool placesDrawnParts_ = false;
   Painted painted_;
   int hoveredIndex_ = -1;
 };

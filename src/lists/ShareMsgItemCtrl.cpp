@@ -33,8 +33,6 @@ HRESULT ShareMsgItemCtrl::Create(IGFElement* parent, DWORD flags) {
   const HRESULT created = TGFCustomControl::Create(parent, flags);
   if (FAILED(created)) return created;
   SpanListWidth();
-  // The link's width places it; the other labels are only drawn.
-  linkText_ = BundleText(u"MSG_CENTER_APP_SHARE");
 
   if (record_->FriendEntries().empty()) return E_FAIL;
   TakeCreated();
@@ -53,6 +51,7 @@ HRESULT ShareMsgItemCtrl::Create(IGFElement* parent, DWORD flags) {
 
 void ShareMsgItemCtrl::MakeSeenParts() {
   record_->CompleteLooks();
+  Parts();
   pictures_ = RowPictures::Shared();
   frameFile_ = ResourceRoot() + u"headcover_normal.gft";
   frame_ = pictures_->Picture(frameFile_);
@@ -127,8 +126,6 @@ void ShareMsgItemCtrl::LayoutFor(LONG W) {
   Layout p;
   p.avatar = RECT{0, 0, kFirstAvatarSide, kFirstAvatarSide};
   p.name = RECT{50, 0, W - 80, 15};
-  const LONG tw = first ? TimeTextWidth(first->TimeText()) : 0;
-  p.time = RECT{W - tw - 3, 2, W - 3, 17};
   deleteRect_ = RECT{W - 22, 4, W - 5, 21};
 
   RowMeasures& measures = Measures();
@@ -138,16 +135,12 @@ void ShareMsgItemCtrl::LayoutFor(LONG W) {
   const LONG iconTop = p.words.bottom + 25;
   p.appIcon = record_->IconRefreshed() ? RECT{62, iconTop, 122, iconTop + 80} : RECT{62, iconTop, 110, iconTop + 48};
   const LONG x1 = p.appIcon.right + 10;
-  const LONG w = measures.Measure(record_->AppName(), kLineFormat, 700).cx;
-  p.appName = RECT{x1, iconTop, W - x1 - 80 < w ? W - 80 : x1 + w, iconTop + 15};
+  // Its width comes with the other drawn parts' places.
+  p.appName = RECT{x1, iconTop, x1, iconTop + 15};
 
   const RECT button = actionRect_;
   actionRect_ = RECT{W - 20 - RectWidth(button), iconTop, W - 20, iconTop + RectHeight(button)};
   if (action_) action_->SetRect(&actionRect_);
-  const RECT& moved = actionRect_;
-
-  const LONG lw = measures.Measure(linkText_, kWordsFormat).cx;
-  p.link = RECT{moved.left - lw - 8, moved.top + 3, moved.left - 8, moved.bottom - 3};
 
   p.detail = RECT{x1, p.appName.bottom + 6, W - 20, p.appName.bottom + 61};
   const LONG dh = measures.Measure(DetailText(), kWordsFormat, 400, RectWidth(p.detail)).cy;
@@ -166,6 +159,34 @@ void ShareMsgItemCtrl::LayoutFor(LONG W) {
   p.separator = RECT{0, n + 8, W, n + 9};
   height_ = n + 25;
   parts_ = p;
+  if (placesDrawnParts_) PlaceDrawnParts(W);
+}
+
+// The time, the app's name and the link: their widths shape no height, so a
+// row out of view measures them only once it is seen or its parts are asked for.
+void ShareMsgItemCtrl::PlaceDrawnParts(LONG W) {
+  const FriendEntry* first = FirstEntry();
+  RowMeasures& measures = Measures();
+  const LONG tw = first ? TimeTextWidth(first->TimeText()) : 0;
+  parts_.time = RECT{W - tw - 3, 2, W - 3, 17};
+
+  const LONG x1 = parts_.appName.left;
+  const LONG w = measures.Measure(record_->AppName(), kLineFormat, 700).cx;
+  parts_.appName.right = W - x1 - 80 < w ? W - 80 : x1 + w;
+
+  const RECT& moved = actionRect_;
+  const LONG lw = measures.Measure(linkText_, kWordsFormat).cx;
+  parts_.link = RECT{moved.left - lw - 8, moved.top + 3, moved.left - 8, moved.bottom - 3};
+}
+
+const ShareMsgItemCtrl::Layout& ShareMsgItemCtrl::Parts() {
+  if (!placesDrawnParts_) {
+    placesDrawnParts_ = true;
+    // The link's width places it; the other labels are only drawn.
+    linkText_ = BundleText(u"MSG_CENTER_APP_SHARE");
+    if (width_ > 0 && record_) PlaceDrawnParts(width_);
+  }
+  return parts_;
 }
 
 void ShareMsgItemCtrl::Paint(GFCanvas* canvas) {
@@ -212,6 +233,8 @@ void ShareMsgItemCtrl::Paint(GFCanvas* canvas) {
 // Only the first friend's time is shown; the others' are kept fresh too.
 void ShareMsgItemCtrl::RefreshTimeTexts(DWORD now) {
   if (!record_ || !record_->RefreshTimeTexts(now)) return;
+  // Unplaced, the time takes its new text when it is placed.
+  if (!placesDrawnParts_) return;
   if (const FriendEntry* first = FirstEntry()) MoveTimeArea(&parts_.time, TimeTextWidth(first->TimeText()));
 }
 

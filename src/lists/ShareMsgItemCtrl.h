@@ -53,7 +53,9 @@ class ShareMsgItemCtrl : public MsgItemCtrlBase<ShareMsgItemCtrl, IShareMsgItemC
         separator{};
     LONG stripTop = 0;
   };
-  const Layout& Parts() const { return parts_; }
+  // The layout, with the places of what only a seen row draws (measured now
+  // if the row was not seen yet).
+  const Layout& Parts();
   // Entry i's square in the strip (i from 1), as the pointer finds it.
   RECT StripSquare(std::size_t i) const;
   int HoveredIndex() const { return hoveredIndex_; }
@@ -98,6 +100,7 @@ class ShareMsgItemCtrl : public MsgItemCtrlBase<ShareMsgItemCtrl, IShareMsgItemC
  private:
   const FriendEntry* FirstEntry() const;
   void UpdateActionButton();
+  void PlaceDrawnParts(LONG width);
   // The strip entry under the point, or -1.
   int StripIndexAt(POINT point) const;
   void SetHoveredIndex(int index);
@@ -120,6 +123,8 @@ class ShareMsgItemCtrl : public MsgItemCtrlBase<ShareMsgItemCtrl, IShareMsgItemC
   InstallLoading loading_;
   ComposedAvatars avatars_;
   Layout parts_;
+  // Whether the layout places the time, the app's name and the link.
+  bool placesDrawnParts_ = false;
   Painted painted_;
   int hoveredIndex_ = -1;
 };

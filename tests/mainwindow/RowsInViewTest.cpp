@@ -170,4 +170,48 @@ TEST(RowsInView, MyShareRowsAskForTheAppLogoOnlyOnceSeen) {
   });
 }
 
+// A row below the view measures only what its height needs: the time, the
+// app's name and the link are placed when its parts are asked for, where a
+// full layout puts them, with a time text that changed meanwhile.
+template <class Page>
+void ExpectUnseenRowPlacedAsLaidOut(const char* kind) {
+  AppStage stage;
+  for (int i = 1; i <= kRows; ++i) {
+    ASSERT_EQ(stage.Pushctl({"post", kind, "--app", std::to_string(2000 + i), "--friend", "300101", "--time",
+                             std::to_string(1700000000 + i)}),
+              0);
+  }
+  stage.Start();
+  PageWindow<Page> w;
+  ASSERT_TRUE(w.page.Init(w.stack.Get()));
+  stage.Turn();  // the my-share page loads on its timer
+  GFPaintPending();
+  const auto rows = w.page.Rows();
+  ASSERT_EQ(rows.size(), static_cast<std::size_t>(kRows));
+  auto* last = rows.back();
+  ASSERT_FALSE(last->PartsMade());
+  const LONG height = last->Height();
+  last->RefreshTimeTexts(1700000000 + kRows + 10);
+
+  const auto placed = last->Parts();
+  EXPECT_FALSE(last->PartsMade()) << "placing makes no parts";
+  EXPECT_GT(RectWidth(placed.time), 0);
+  EXPECT_GT(RectWidth(placed.link), 0);
+  last->Refresh();
+  const auto& laidOut = last->Parts();
+  for (auto [got, want] : {std::pair{placed.time, laidOut.time}, std::pair{placed.appName, laidOut.appName},
+                           std::pair{placed.link, laidOut.link}}) {
+    EXPECT_EQ(got.left, want.left);
+    EXPECT_EQ(got.top, want.top);
+    EXPECT_EQ(got.right, want.right);
+    EXPECT_EQ(got.bottom, want.bottom);
+  }
+  EXPECT_EQ(last->Height(), height);
+}
+
+TEST(RowsInView, ShareAndMyShareRowsPlaceWhatTheyDrawWhenAskedAsAFullLayoutDoes) {
+  ExpectInChild([] { ExpectUnseenRowPlacedAsLaidOut<ShareMsgPage>("share"); });
+  ExpectInChild([] { ExpectUnseenRowPlacedAsLaidOut<MyShareMsgPage>("myshare"); });
+}
+
 }  // namespace
