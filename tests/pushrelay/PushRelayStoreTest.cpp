@@ -275,6 +275,77 @@ TEST_F(PushRelayStoreTest, SystemMessagesComeNewestFirstWithinLimitAndUnreadOnly
   EXPECT_EQ(times(Systems(1, true)), (std::vector<DWORD>{200}));
 }
 
+// The list is sized by the kind's total: a total that says too little or too
+// much (a file another program edited) must still give every message.
+TEST_F(PushRelayStoreTest, SystemListsGiveEveryMessageWhateverTheTotalSays) {
+  std::vector<DWORD> newestFirst;
+  for (DWORD t = 1; t <= 40; ++t) newestFirst.insert(newestFirst.begin(), PostSystemAt(t * 10, t % 3 != 0));
+  auto ids = [](const std::vector<SystemMsgRecord>& records) {
+    std::vector<DWORD> out;
+    for (const auto& r : records) out.push_back(r.msgId);
+    return out;
+  };
+  const auto unreadFirst = ids(Systems(0, true));
+  ASSERT_EQ(ids(Systems()), newestFirst);
+  for (int total : {0, 1, 17, 40, 1000}) {
+    ASSERT_TRUE(Store().Database().Prepare("UPDATE kind_total SET total = ?1 WHERE kind = 4").Bind(1, total).Run());
+    EXPECT_EQ(ids(Systems()), newestFirst) << total;
+    EXPECT_EQ(ids(Systems(25)), std::vector<DWORD>(newestFirst.begin(), newestFirst.begin() + 25)) << total;
+    EXPECT_EQ(ids(Systems(0, true)), unreadFirst) << total;
+  }
+}
+
+// A notice's message in one call: the record the list gives, only when among the
+// newest asked, and marked read (journaled once) in the same call when asked.
+TEST_F(PushRelayStoreTest, ANoticedSystemMessageIsTheListsRecordAndIsMarkedReadWithIt) {
+  struct Case {
+    const char* what;
+    int named;  // index into the posted ids, newest last; -1: none (the newest), -2: an unknown id
+    DWORD within;
+    bool markRead;
+    bool found;
+  };
+  const Case cases[] = {
+      {"the newest, no id", -1, 1, false, true},
+      {"the newest, no id, marked", -1, 1, true, true},
+      {"the newest by id", 3, 1, true, true},
+      {"one behind, within 2", 2, 2, true, true},
+      {"one behind, within 1", 2, 1, true, false},
+      {"the oldest, within 4", 0, 4, false, true},
+      {"the oldest, within 3", 0, 3, true, false},
+      {"an unknown id", -2, 50, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(Store().Clear(MsgKind::System) || Systems().empty());
+    std::vector<DWORD> ids;
+    // Two of the same time: the list's order breaks the tie by id.
+    for (DWORD t : {10, 20, 30, 30}) ids.push_back(PostSystemAt(t));
+    const DWORD msgId = c.named == -1 ? 0 : c.named == -2 ? 999999 : ids[static_cast<size_t>(c.named)];
+    const DWORD expected = c.named == -1 ? ids.back() : msgId;
+    const std::vector<SystemMsgRecord> before = Systems();
+    const std::int64_t journaled = Store().LastJournalId();
+
+    std::optional<SystemMsgRecord> noticed = Store().NoticedSystemMessage(msgId, c.within, c.markRead);
+    ASSERT_EQ(noticed.has_value(), c.found);
+    const bool marked = c.found && c.markRead;
+    EXPECT_EQ(JournalSince(journaled).size(), marked ? 1u : 0u);
+    const std::vector<SystemMsgRecord> after = Systems();
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < before.size(); ++i) {
+      const bool isIt = before[i].msgId == expected;
+      if (c.found && isIt) EXPECT_EQ(std::memcmp(&*noticed, &before[i], sizeof before[i]), 0);
+      EXPECT_EQ(after[i].msgId, before[i].msgId);
+      EXPECT_EQ(after[i].unread, marked && isIt ? 0u : 1u) << before[i].msgId;
+    }
+  }
+  // A message read already is handed out and writes nothing.
+  const DWORD read = PostSystemAt(40, false);
+  const std::int64_t journaled = Store().LastJournalId();
+  ASSERT_TRUE(Store().NoticedSystemMessage(read, 1, true).has_value());
+  EXPECT_TRUE(JournalSince(journaled).empty());
+}
+
 TEST_F(PushRelayStoreTest, EmptyListsLeaveTheOutListAlone) {
   auto* marker = reinterpret_cast<SystemMsgRecord*>(0x1);
   SystemMsgRecord* systems = marker;

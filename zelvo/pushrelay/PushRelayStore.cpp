@@ -140,23 +140,40 @@ constexpr char kGroupItemsSql[] =
 #undef PUSHRELAY_GROUP_FILTER
 
 // A list of the newest groups reads the items newest first until it has seen
-// its groups, then asks each group for its counts and its kept items, all
-// through indexes: a store of 10^5 items lists its first groups as fast as a
-// small one. ?1 box, ?2 unread only; for one group also ?3 app id, ?4 share
-// kind, ?5 group key, and for its items ?6 the limit and ?7 the offset.
+// its groups, then each group's items it keeps, all through indexes: a store of
+// 10^5 items lists its first groups as fast as a small one. ?1 box, ?2 unread
+// only; for one group also ?3 app id, ?4 share kind, ?5 group key.
 constexpr char kNewestItemsSql[] =
     "SELECT app_id, share_kind, group_key, time, id FROM group_item WHERE box = ?1 AND (?2 = 0 OR unread = 1) "
     "ORDER BY time DESC, id DESC";
 #define PUSHRELAY_ONE_GROUP \
   "WHERE box = ?1 AND app_id = ?3 AND share_kind = ?4 AND group_key = ?5 AND (?2 = 0 OR unread = 1) "
+// Asked only of groups whose newest items have the same time: the newest id
+// orders them.
 constexpr char kOneGroupSql[] =
     "SELECT COALESCE(SUM(unread), 0), COUNT(*), MAX(id) FROM group_item " PUSHRELAY_ONE_GROUP;
+#define PUSHRELAY_ITEM_COLUMNS                                                                             \
+  "SELECT id, app_id, share_kind, group_key, time, friend_id, title, text, param, picture_url, app_name, " \
+  "description, unread"
+// A group's items from the first the app's record keeps (newest first for
+// the newest kept), ?6 how many, no count of the group asked first. A
+// dynamic group's unread word is its app's unread count, which the index of the
+// unread rows counts without reading them.
+constexpr char kNewestKeptItemsSql[] =
+    PUSHRELAY_ITEM_COLUMNS " FROM group_item " PUSHRELAY_ONE_GROUP "ORDER BY time DESC, id DESC LIMIT ?6";
+constexpr char kOldestKeptItemsSql[] =
+    PUSHRELAY_ITEM_COLUMNS " FROM group_item " PUSHRELAY_ONE_GROUP "ORDER BY time, id LIMIT ?6";
+constexpr char kNewestKeptDynamicItemsSql[] = PUSHRELAY_ITEM_COLUMNS
+    ", (SELECT COUNT(*) FROM group_item INDEXED BY group_item_unread WHERE box = ?1 AND app_id = ?3 AND "
+    "unread = 1)"
+    " FROM group_item " PUSHRELAY_ONE_GROUP "ORDER BY time DESC, id DESC LIMIT ?6";
+// One group of an app: its items the list keeps, ?6 the limit and ?7 the offset.
 constexpr char kOneGroupItemsSql[] =
-    "SELECT id, app_id, share_kind, group_key, time, friend_id, title, text, param, picture_url, app_name, "
-    "description, unread FROM group_item " PUSHRELAY_ONE_GROUP "ORDER BY time, id LIMIT ?6 OFFSET ?7";
+    PUSHRELAY_ITEM_COLUMNS " FROM group_item " PUSHRELAY_ONE_GROUP "ORDER BY time, id LIMIT ?6 OFFSET ?7";
+#undef PUSHRELAY_ITEM_COLUMNS
 #undef PUSHRELAY_ONE_GROUP
 
-// The columns of kGroupItemsSql.
+// The columns of kGroupItemsSql and of the one-group item statements.
 enum ItemColumn {
   kColId,
   kColAppId,
@@ -171,6 +188,8 @@ enum ItemColumn {
   kColAppName,
   kColDescription,
   kColUnread,
+  // kNewestKeptDynamicItemsSql only: the app's unread count.
+  kColAppUnread,
 };
 
 // ?1 box, ?2 app id, ?3 share kind or null, ?4 time (0: every group), ?5 1 when
@@ -184,6 +203,20 @@ GROUP BY share_kind, group_key
 HAVING ?4 = 0 OR SUM(time = ?4) > 0
 ORDER BY first_time <> ?4, MAX(time) DESC, MAX(id) DESC
 )sql";
+
+// A system message's columns, in the order FillSystemRecord reads them.
+#define PUSHRELAY_SYSTEM_COLUMNS                                                                       \
+  "SELECT id, time, title, body, picture_url, link_url, app_id, launch_param, sub_kind, action_kind, " \
+  "unread FROM system_msg "
+constexpr char kSystemListSql[] =
+    PUSHRELAY_SYSTEM_COLUMNS "WHERE ?1 = 0 OR unread = 1 ORDER BY time DESC, id DESC LIMIT ?2";
+constexpr char kNewestSystemSql[] = PUSHRELAY_SYSTEM_COLUMNS "ORDER BY time DESC, id DESC LIMIT 1";
+// ?1 the message, ?2 how many of the newest it must be among: fewer than ?2
+// messages come before it in the list.
+constexpr char kSystemAmongNewestSql[] = PUSHRELAY_SYSTEM_COLUMNS
+    "AS m WHERE id = ?1 AND NOT EXISTS (SELECT 1 FROM system_msg AS n WHERE (n.time, n.id) > (m.time, m.id) "
+    "LIMIT 1 OFFSET ?2 - 1)";
+#undef PUSHRELAY_SYSTEM_COLUMNS
 
 // List kinds, for checking that a list goes back to its own release function.
 constexpr DWORD kSystemListKind = ToNumber(PushKindBit::System);
@@ -214,6 +247,73 @@ bool FirstIsOldest(GroupBox box) {
   return box == GroupBox::MyShare;
 }
 
+// A group's header as the app's record has it; its items are set by the filler.
+MsgGroupRecord GroupHeader(GroupBox box, std::int64_t appId, std::int64_t shareKind, std::int64_t unread,
+                           size_t itemCount) {
+  MsgGroupRecord header;
+  std::memset(&header, 0, sizeof header);
+  if (box == GroupBox::Dynamic) {
+    header.recordKind = ToNumber(RecordKind::Dynamic);
+    header.word1 = static_cast<DWORD>(appId);
+    header.word2 = static_cast<DWORD>(unread);
+  } else {
+    header.recordKind = ToNumber(RecordKind::Share);
+    header.word1 = static_cast<DWORD>(shareKind);
+    header.word2 = static_cast<DWORD>(appId);
+  }
+  header.itemCount = static_cast<DWORD>(itemCount);
+  return header;
+}
+
+// Every statement of a list reads one snapshot. Begun and committed through kept
+// statements: a page's open reads its groups this way each time. Inside a
+// caller's transaction the list reads that one.
+class ReadSnapshot {
+ public:
+  explicit ReadSnapshot(SqliteDb& db)
+      : db_(db), own_(sqlite3_get_autocommit(db.Handle()) != 0 && db.Prepare("BEGIN").Run()) {}
+  ~ReadSnapshot() {
+    if (own_) db_.Prepare("COMMIT").Run();
+  }
+  ReadSnapshot(const ReadSnapshot&) = delete;
+  ReadSnapshot& operator=(const ReadSnapshot&) = delete;
+
+ private:
+  SqliteDb& db_;
+  bool own_;
+};
+
+// Each filler writes every byte of its record (the texts zero-filled), so a
+// record needs no clearing first: the records have no bytes but their fields.
+static_assert(sizeof(SystemMsgRecord) ==
+              7 * sizeof(DWORD) + sizeof(SystemMsgRecord::title) + sizeof(SystemMsgRecord::body) +
+                  sizeof(SystemMsgRecord::pictureUrl) + sizeof(SystemMsgRecord::linkUrl) +
+                  sizeof(SystemMsgRecord::launchParam));
+static_assert(sizeof(DynamicItemRecord) ==
+              3 * sizeof(DWORD) + 2 * sizeof(WORD) + sizeof(DynamicItemRecord::title) +
+                  sizeof(DynamicItemRecord::text) + sizeof(DynamicItemRecord::pushParam));
+#define PUSHRELAY_SHARE_TEXTS(Record)                                                \
+  (sizeof(Record::words) + sizeof(Record::shareParam) + sizeof(Record::pictureUrl) + \
+   sizeof(Record::appName) + sizeof(Record::description))
+static_assert(sizeof(ShareItemRecord) == 5 * sizeof(DWORD) + PUSHRELAY_SHARE_TEXTS(ShareItemRecord));
+static_assert(sizeof(MyShareItemRecord) == 2 * sizeof(DWORD) + PUSHRELAY_SHARE_TEXTS(MyShareItemRecord));
+#undef PUSHRELAY_SHARE_TEXTS
+
+void FillSystemRecord(SystemMsgRecord& record, const SqliteStatement& row) {
+  record.msgId = static_cast<DWORD>(row.Int(0));
+  record.recordKind = ToNumber(RecordKind::System);
+  record.unread = row.Int(10) ? 1 : 0;
+  record.time = static_cast<DWORD>(row.Int(1));
+  CopyText(record.title, row.Text(2));
+  CopyText(record.body, row.Text(3));
+  CopyText(record.pictureUrl, row.Text(4));
+  CopyText(record.linkUrl, row.Text(5));
+  record.appId = static_cast<DWORD>(row.Int(6));
+  CopyText(record.launchParam, row.Text(7));
+  record.subKind = static_cast<DWORD>(row.Int(8));
+  record.actionKind = static_cast<DWORD>(row.Int(9));
+}
+
 void FillItem(DynamicItemRecord& item, const SqliteStatement& row) {
   item.itemId = static_cast<DWORD>(row.Int(kColId));
   item.appId = static_cast<DWORD>(row.Int(kColAppId));
@@ -222,6 +322,7 @@ void FillItem(DynamicItemRecord& item, const SqliteStatement& row) {
   CopyText(item.text, row.Text(kColText));
   CopyText(item.pushParam, row.Text(kColParam));
   item.state = row.Int(kColUnread) ? 1 : 0;
+  item.reserved = 0;
 }
 
 template <class Item>
@@ -652,8 +753,8 @@ bool PushRelayStore::IsShielded(DWORD appId) {
 
 // ---- lists ----
 
-void* PushRelayStore::Allocate(size_t bytes, DWORD listKind) {
-  void* list = std::calloc(1, bytes);
+void* PushRelayStore::Allocate(size_t bytes, DWORD listKind, bool zeroed) {
+  void* list = zeroed ? std::calloc(1, bytes) : std::malloc(bytes);
   if (!list) return nullptr;
   std::lock_guard lock(listsMutex_);
   liveLists_.emplace(list, listKind);
@@ -688,41 +789,44 @@ bool PushRelayStore::FreeGroupList(GroupBox box, MsgGroupRecord* list) {
 DWORD PushRelayStore::SystemList(DWORD limit, bool unreadOnly, SystemMsgRecord** out) {
   if (!out) return 0;
   ClearFailure();
-  SqliteStatement select = db_->Prepare(
-      "SELECT id, time, title, body, picture_url, link_url, app_id, launch_param, sub_kind, action_kind, "
-      "unread "
-      "FROM system_msg WHERE ?1 = 0 OR unread = 1 ORDER BY time DESC, id DESC LIMIT ?2");
+  // The list is filled where it is handed out, each record written once. A
+  // page's limit is room enough (reserved, not written: no count is asked
+  // first); without one, the kind's total (kept by the triggers) is. Should more
+  // rows come (a post in between, a total another program edited), the list
+  // grows rather than leave any out.
+  constexpr DWORD kRoomAtOnce = 1000;
+  size_t capacity = limit ? std::min(limit, kRoomAtOnce) : MessageCount(MsgKind::System);
+  if (!lastFailure_.empty()) return 0;
+  SqliteStatement select = db_->Prepare(kSystemListSql);
   select.Bind(1, unreadOnly ? 1 : 0).Bind(2, limit ? std::int64_t{limit} : -1);
-  std::vector<SystemMsgRecord> records;
-  // A record is a few kilobytes: a page's limit is made room for once.
-  if (limit) records.reserve(std::min<DWORD>(limit, 1000));
+  SystemMsgRecord* list = nullptr;
+  size_t count = 0;
   int rc;
   while ((rc = select.Step()) == SQLITE_ROW) {
-    SystemMsgRecord& record = records.emplace_back();
-    std::memset(&record, 0, sizeof record);
-    record.msgId = static_cast<DWORD>(select.Int(0));
-    record.recordKind = ToNumber(RecordKind::System);
-    record.time = static_cast<DWORD>(select.Int(1));
-    CopyText(record.title, select.Text(2));
-    CopyText(record.body, select.Text(3));
-    CopyText(record.pictureUrl, select.Text(4));
-    CopyText(record.linkUrl, select.Text(5));
-    record.appId = static_cast<DWORD>(select.Int(6));
-    CopyText(record.launchParam, select.Text(7));
-    record.subKind = static_cast<DWORD>(select.Int(8));
-    record.actionKind = static_cast<DWORD>(select.Int(9));
-    record.unread = select.Int(10) ? 1 : 0;
+    if (count == capacity) {
+      capacity = std::max<size_t>(capacity * 2, 16);
+      auto* grown = static_cast<SystemMsgRecord*>(
+          Allocate(capacity * sizeof(SystemMsgRecord), kSystemListKind, /*zeroed=*/false));
+      if (!grown) break;
+      if (list) std::memcpy(grown, list, count * sizeof(SystemMsgRecord));
+      Release(list, kSystemListKind);
+      list = grown;
+    } else if (!list) {
+      list = static_cast<SystemMsgRecord*>(
+          Allocate(capacity * sizeof(SystemMsgRecord), kSystemListKind, /*zeroed=*/false));
+      if (!list) break;
+    }
+    FillSystemRecord(list[count++], select);
   }
   // A read that failed part-way hands out nothing rather than a list with
   // messages missing.
-  if (rc != SQLITE_DONE) NoteFailure();
-  if (rc != SQLITE_DONE || records.empty()) return 0;
-  auto* list =
-      static_cast<SystemMsgRecord*>(Allocate(records.size() * sizeof(SystemMsgRecord), kSystemListKind));
-  if (!list) return 0;
-  std::memcpy(list, records.data(), records.size() * sizeof(SystemMsgRecord));
+  if (rc != SQLITE_DONE && rc != SQLITE_ROW) NoteFailure();
+  if (rc != SQLITE_DONE || count == 0) {
+    Release(list, kSystemListKind);
+    return 0;
+  }
   *out = list;
-  return static_cast<DWORD>(records.size());
+  return static_cast<DWORD>(count);
 }
 
 void PushRelayStore::BindGroupFilter(SqliteStatement& statement, const GroupQuery& query) {
@@ -738,6 +842,8 @@ PushRelayStore::GroupListStatements PushRelayStore::GroupListSql() {
 
 template <class Item>
 DWORD PushRelayStore::FillGroups(const GroupQuery& query, MsgGroupRecord** out) {
+  if (query.groupLimit && !query.appId && !query.shareKind && !query.groupKey)
+    return FillNewestGroups<Item>(query, out);
   // Which of a group's items (in time order) the list keeps, and where they go.
   struct Span {
     size_t total;
@@ -751,38 +857,16 @@ DWORD PushRelayStore::FillGroups(const GroupQuery& query, MsgGroupRecord** out) 
   std::map<std::tuple<std::int64_t, std::int64_t, std::string>, size_t> positions;
 
   ClearFailure();
-  // Every statement reads one snapshot. Begun and committed through kept
-  // statements: a page's open reads its groups this way each time.
-  bool ownTransaction = sqlite3_get_autocommit(db_->Handle()) != 0 && db_->Prepare("BEGIN").Run();
-  struct EndRead {
-    SqliteDb& db;
-    bool active;
-    ~EndRead() {
-      if (active) db.Prepare("COMMIT").Run();
-    }
-  } endRead{*db_, ownTransaction};
-
+  ReadSnapshot snapshot(*db_);
   size_t slots = 0;
   for (const ListedGroup& group : ListedGroups(query)) {
-    MsgGroupRecord& header = headers.emplace_back();
-    std::memset(&header, 0, sizeof header);
-    auto appId = static_cast<DWORD>(group.appId);
-    if (query.box == GroupBox::Dynamic) {
-      header.recordKind = ToNumber(RecordKind::Dynamic);
-      header.word1 = appId;
-      header.word2 = static_cast<DWORD>(group.unread);
-    } else {
-      header.recordKind = ToNumber(RecordKind::Share);
-      header.word1 = static_cast<DWORD>(group.shareKind);
-      header.word2 = appId;
-    }
     // The item limit keeps what the app's record keeps: the oldest items of a
     // my-share group, the newest of the others.
     auto total = static_cast<size_t>(group.count);
     size_t kept = query.itemLimit ? std::min<size_t>(total, query.itemLimit) : total;
+    headers.push_back(GroupHeader(query.box, group.appId, group.shareKind, group.unread, kept));
     spans.push_back({total, FirstIsOldest(query.box) ? 0 : total - kept, kept, slots});
     slots += kept;
-    header.itemCount = static_cast<DWORD>(kept);
     positions.emplace(std::make_tuple(group.appId, group.shareKind, group.groupKey), headers.size() - 1);
   }
   if (headers.empty()) return 0;
@@ -838,7 +922,6 @@ DWORD PushRelayStore::FillGroups(const GroupQuery& query, MsgGroupRecord** out) 
 }
 
 std::vector<PushRelayStore::ListedGroup> PushRelayStore::ListedGroups(const GroupQuery& query) {
-  if (query.groupLimit && !query.appId && !query.shareKind && !query.groupKey) return NewestGroups(query);
   std::vector<ListedGroup> groups;
   SqliteStatement select = db_->Prepare(kGroupsSql);
   BindGroupFilter(select, query);
@@ -871,27 +954,31 @@ std::vector<PushRelayStore::ListedGroup> PushRelayStore::NewestGroups(const Grou
     const std::int64_t time = scan.Int(3);
     if (lastTime && time < *lastTime) break;
     if (!seen.emplace(scan.Int(0), scan.Int(1), std::string(scan.Text(2))).second) continue;
-    candidates.push_back({{scan.Int(0), scan.Int(1), std::string(scan.Text(2))}, time, 0});
+    candidates.push_back({{scan.Int(0), scan.Int(1), std::string(scan.Text(2))}, time, scan.Int(4)});
     if (!lastTime && candidates.size() == query.groupLimit) lastTime = time;
   }
   if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
     NoteFailure();
     return {};
   }
-  SqliteStatement counts = db_->Prepare(kOneGroupSql);
-  for (Candidate& c : candidates) {
-    counts.Bind(1, BoxNumber(query.box)).Bind(2, query.unreadOnly ? 1 : 0);
-    counts.Bind(3, c.group.appId).Bind(4, c.group.shareKind).Bind(5, c.group.groupKey);
-    if (counts.Step() != SQLITE_ROW) {
+  // The list's order is the newest item's time, then the group's newest id: only
+  // groups that share their newest time need the latter, which the scan does
+  // not give (an item posted later with an older time has a higher id).
+  SqliteStatement newest = db_->Prepare(kOneGroupSql);
+  for (size_t i = 0; i < candidates.size(); ++i) {
+    const bool tied = (i > 0 && candidates[i - 1].newestTime == candidates[i].newestTime) ||
+                      (i + 1 < candidates.size() && candidates[i + 1].newestTime == candidates[i].newestTime);
+    if (!tied) continue;
+    const ListedGroup& group = candidates[i].group;
+    newest.Bind(1, BoxNumber(query.box)).Bind(2, query.unreadOnly ? 1 : 0);
+    newest.Bind(3, group.appId).Bind(4, group.shareKind).Bind(5, group.groupKey);
+    if (newest.Step() != SQLITE_ROW) {
       NoteFailure();
       return {};
     }
-    c.group.unread = counts.Int(0);
-    c.group.count = counts.Int(1);
-    c.newestId = counts.Int(2);
-    counts.Reset();
+    candidates[i].newestId = newest.Int(2);
+    newest.Reset();
   }
-  // The order of the groups statement: newest item's time, then the newest id.
   std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
     return a.newestTime != b.newestTime ? a.newestTime > b.newestTime : a.newestId > b.newestId;
   });
@@ -899,6 +986,75 @@ std::vector<PushRelayStore::ListedGroup> PushRelayStore::NewestGroups(const Grou
   std::vector<ListedGroup> groups;
   for (Candidate& c : candidates) groups.push_back(std::move(c.group));
   return groups;
+}
+
+template <class Item>
+DWORD PushRelayStore::FillNewestGroups(const GroupQuery& query, MsgGroupRecord** out) {
+  ClearFailure();
+  ReadSnapshot snapshot(*db_);
+  const std::vector<ListedGroup> groups = NewestGroups(query);
+  if (groups.empty()) return 0;
+  const bool dynamic = query.box == GroupBox::Dynamic;
+  const bool oldestKept = FirstIsOldest(query.box);
+  SqliteStatement rows = db_->Prepare(dynamic      ? kNewestKeptDynamicItemsSql
+                                      : oldestKept ? kOldestKeptItemsSql
+                                                   : kNewestKeptItemsSql);
+  // How many items a group keeps is known only once they are read: the block
+  // has room for each group's limit, which costs address space but no writes,
+  // rather than a count asked of each group first (without a limit, the room
+  // is the group's count). Every byte handed out is written.
+  std::vector<size_t> rooms(groups.size(), query.itemLimit);
+  if (!query.itemLimit) {
+    SqliteStatement count = db_->Prepare(kOneGroupSql);
+    for (size_t g = 0; g < groups.size(); ++g) {
+      count.Bind(1, BoxNumber(query.box)).Bind(2, query.unreadOnly ? 1 : 0);
+      count.Bind(3, groups[g].appId).Bind(4, groups[g].shareKind).Bind(5, groups[g].groupKey);
+      if (count.Step() != SQLITE_ROW) {
+        NoteFailure();
+        return 0;
+      }
+      rooms[g] = static_cast<size_t>(count.Int(1));
+      count.Reset();
+    }
+  }
+  size_t slots = 0;
+  for (size_t room : rooms) slots += room;
+  size_t headerBytes = groups.size() * sizeof(MsgGroupRecord);
+  static_assert(sizeof(MsgGroupRecord) % alignof(Item) == 0);
+  auto* block = static_cast<std::byte*>(
+      Allocate(headerBytes + slots * sizeof(Item), static_cast<DWORD>(query.box), /*zeroed=*/false));
+  if (!block) return 0;
+  auto* list = reinterpret_cast<MsgGroupRecord*>(block);
+  // Each group's items follow the last group's: what the limit leaves unused
+  // stays at the block's end, never written.
+  Item* items = reinterpret_cast<Item*>(block + headerBytes);
+  for (size_t g = 0; g < groups.size(); ++g) {
+    const ListedGroup& group = groups[g];
+    const size_t room = rooms[g];
+    rows.Bind(1, BoxNumber(query.box)).Bind(2, query.unreadOnly ? 1 : 0);
+    rows.Bind(3, group.appId).Bind(4, group.shareKind).Bind(5, group.groupKey);
+    rows.Bind(6, static_cast<std::int64_t>(room));
+    std::int64_t unread = 0;
+    size_t kept = 0;
+    int rc;
+    while ((rc = rows.Step()) == SQLITE_ROW && kept < room) {
+      if (dynamic && kept == 0) unread = rows.Int(kColAppUnread);
+      FillItem(items[kept++], rows);
+    }
+    if (rc != SQLITE_DONE) {
+      NoteFailure();
+      Release(block, static_cast<DWORD>(query.box));
+      return 0;
+    }
+    rows.Reset();
+    // The record holds a group's items oldest first; the newest kept came newest first.
+    if (!oldestKept) std::reverse(items, items + kept);
+    list[g] = GroupHeader(query.box, group.appId, group.shareKind, unread, kept);
+    list[g].items = items;
+    items += kept;
+  }
+  *out = list;
+  return static_cast<DWORD>(groups.size());
 }
 
 DWORD PushRelayStore::GroupList(const GroupQuery& query, MsgGroupRecord** out) {
@@ -1182,22 +1338,49 @@ bool PushRelayStore::DeleteShareGroup(GroupBox box, DWORD appId, DWORD time) {
 }
 
 bool PushRelayStore::MarkSystemRead(DWORD msgId, bool read) {
-  return Change([&] {
-    // A read, then the update by row id, rather than one update returning the
-    // row: RETURNING gathers its rows in a temporary table first, which cost
-    // the mark of each new message more than both statements.
-    SqliteStatement select =
-        db_->Prepare("SELECT time, app_id FROM system_msg WHERE id = ?1 AND unread <> ?2");
-    select.Bind(1, msgId).Bind(2, read ? 0 : 1);
-    if (select.Step() != SQLITE_ROW) return false;
-    auto time = static_cast<DWORD>(select.Int(0));
-    auto appId = static_cast<DWORD>(select.Int(1));
-    select.Reset();
-    SqliteStatement update = db_->Prepare("UPDATE system_msg SET unread = ?2 WHERE id = ?1");
-    if (!update.Bind(1, msgId).Bind(2, read ? 0 : 1).Run()) return false;
-    Journal(PushKindBit::System, ToNumber(PushEventBit::UnreadChanged), appId, 0, time, msgId);
-    return true;
-  });
+  return Change([&] { return SetSystemReadState(msgId, read); });
+}
+
+bool PushRelayStore::SetSystemReadState(DWORD msgId, bool read) {
+  // A read, then the update by row id, rather than one update returning the
+  // row: RETURNING gathers its rows in a temporary table first, which cost
+  // the mark of each new message more than both statements.
+  SqliteStatement select = db_->Prepare("SELECT time, app_id FROM system_msg WHERE id = ?1 AND unread <> ?2");
+  select.Bind(1, msgId).Bind(2, read ? 0 : 1);
+  if (select.Step() != SQLITE_ROW) return false;
+  auto time = static_cast<DWORD>(select.Int(0));
+  auto appId = static_cast<DWORD>(select.Int(1));
+  select.Reset();
+  SqliteStatement update = db_->Prepare("UPDATE system_msg SET unread = ?2 WHERE id = ?1");
+  if (!update.Bind(1, msgId).Bind(2, read ? 0 : 1).Run()) return false;
+  Journal(PushKindBit::System, ToNumber(PushEventBit::UnreadChanged), appId, 0, time, msgId);
+  return true;
+}
+
+std::optional<SystemMsgRecord> PushRelayStore::NoticedSystemMessage(DWORD msgId, DWORD within,
+                                                                    bool markRead) {
+  std::optional<SystemMsgRecord> found;
+  auto read = [&] {
+    found.reset();
+    // Mostly the named message is the newest: one step of the time index.
+    SqliteStatement newest = db_->Prepare(kNewestSystemSql);
+    int rc = newest.Step();
+    if (rc == SQLITE_ROW && (!msgId || newest.Int(0) == msgId)) FillSystemRecord(found.emplace(), newest);
+    if (rc != SQLITE_ROW || found) return rc == SQLITE_ROW || rc == SQLITE_DONE;
+    SqliteStatement select = db_->Prepare(kSystemAmongNewestSql);
+    select.Bind(1, msgId).Bind(2, std::max<DWORD>(within, 1));
+    rc = select.Step();
+    if (rc == SQLITE_ROW) FillSystemRecord(found.emplace(), select);
+    return rc == SQLITE_ROW || rc == SQLITE_DONE;
+  };
+  if (markRead &&
+      Change([&] { return read() && found && found->unread && SetSystemReadState(found->msgId, true); }))
+    return found;
+  // Nothing to mark, or the mark could not be written (a busy store): the
+  // message is still handed out, as a read alone would.
+  ClearFailure();
+  if (!read()) NoteFailure();
+  return found;
 }
 
 bool PushRelayStore::DeleteSystem(DWORD msgId, DWORD time) {

@@ -195,6 +195,11 @@ class PushRelayStore {
   bool MarkShareRead(DWORD appId, DWORD shareKind, bool read, DWORD time);
   bool DeleteShareGroup(GroupBox box, DWORD appId, DWORD time);
   bool MarkSystemRead(DWORD msgId, bool read);
+  // What a page shows for a notice of a new system message, in one call: the
+  // message the notice names (0: the newest) when it is among the `within`
+  // newest, as SystemList gives it (with the read state it had), nothing when it
+  // is not. With `markRead` it is marked read in the same transaction as the read.
+  std::optional<SystemMsgRecord> NoticedSystemMessage(DWORD msgId, DWORD within, bool markRead);
   bool DeleteSystem(DWORD msgId, DWORD time);
 
   // A notice with no change behind it: the command goes to the journal as it
@@ -226,6 +231,9 @@ class PushRelayStore {
   void Committed(std::int64_t journaledId = 0);
   void CloseSignalFile();
   void JournalDynamicRemoval(DWORD appId);
+  // Inside a change: the message's read state set and journaled; false when it
+  // already was so.
+  bool SetSystemReadState(DWORD msgId, bool read);
   // Runs systemSql, or groupSql with ?1 the box, over the kind (its unread part
   // when unreadOnly), journaling one row per message or group it touches.
   bool ChangeKind(MsgKind kind, bool unreadOnly, const char* systemSql, const char* groupSql,
@@ -253,10 +261,13 @@ class PushRelayStore {
   };
   // The groups of a query in the list's order (newest first by their newest item).
   std::vector<ListedGroup> ListedGroups(const GroupQuery& query);
-  std::vector<ListedGroup> NewestGroups(const GroupQuery& query);
   template <class Item>
   DWORD FillGroups(const GroupQuery& query, MsgGroupRecord** out);
-  void* Allocate(size_t bytes, DWORD listKind);
+  // The first groups of a whole box, in the list's order (their counts not asked).
+  std::vector<ListedGroup> NewestGroups(const GroupQuery& query);
+  template <class Item>
+  DWORD FillNewestGroups(const GroupQuery& query, MsgGroupRecord** out);
+  void* Allocate(size_t bytes, DWORD listKind, bool zeroed = true);
   bool Release(void* list, DWORD listKind);
 
   std::filesystem::path dataDir_;
