@@ -334,7 +334,9 @@ TEST_F(PushRelayStoreTest, ANoticedSystemMessageIsTheListsRecordAndIsMarkedReadW
     ASSERT_EQ(after.size(), before.size());
     for (size_t i = 0; i < before.size(); ++i) {
       const bool isIt = before[i].msgId == expected;
-      if (c.found && isIt) EXPECT_EQ(std::memcmp(&*noticed, &before[i], sizeof before[i]), 0);
+      if (c.found && isIt) {
+        EXPECT_EQ(std::memcmp(&*noticed, &before[i], sizeof before[i]), 0);
+      }
       EXPECT_EQ(after[i].msgId, before[i].msgId);
       EXPECT_EQ(after[i].unread, marked && isIt ? 0u : 1u) << before[i].msgId;
     }
