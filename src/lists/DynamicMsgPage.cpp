@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "lists/FirstRecords.h"
+#include "model/RelativeTimeText.h"
 #include "pushstore/MsgCenterHub.h"
 #include "pushstore/PushStore.h"
 
@@ -21,6 +22,8 @@ bool DynamicMsgPage::Init(IGFElement* container) {
 }
 
 void DynamicMsgPage::LoadAll() {
+  // The lines' times read mostly alike: each text is formatted once.
+  const TimeTextsBatch timeTexts;
   container_->BeginUpdate();
   AddFirstRecords<MsgGroupRecord>(
       kRowLimit,

@@ -6,6 +6,7 @@
 
 #include "host/UsageReports.h"
 #include "lists/FirstRecords.h"
+#include "model/RelativeTimeText.h"
 #include "pushstore/MsgCenterHub.h"
 #include "pushstore/PushStore.h"
 
@@ -38,6 +39,8 @@ int MyShareMsgPage::OnLoadTimer(DWORD) {
 
 void MyShareMsgPage::LoadAll() {
   if (!container_) return;
+  // The rows' times read mostly alike: each text is formatted once.
+  const TimeTextsBatch timeTexts;
   container_->BeginUpdate();
   AddFirstRecords<MsgGroupRecord>(
       kRowLimit,

@@ -4,6 +4,7 @@
 
 #include "host/UsageReports.h"
 #include "lists/FirstRecords.h"
+#include "model/RelativeTimeText.h"
 #include "pushstore/MsgCenterHub.h"
 #include "pushstore/PushStore.h"
 
@@ -22,6 +23,8 @@ bool ShareMsgPage::Init(IGFElement* container) {
 }
 
 void ShareMsgPage::LoadAll() {
+  // The rows' times read mostly alike: each text is formatted once.
+  const TimeTextsBatch timeTexts;
   container_->BeginUpdate();
   AddFirstRecords<MsgGroupRecord>(
       kRowLimit,
@@ -37,8 +40,7 @@ void ShareMsgPage::LoadAll() {
 void ShareMsgPage::AddRow(const MsgGroupRecord* group, LONG position) {
   if (!group || !container_) return;
   auto msg = std::make_unique<ShareMsg>();
-  // A row out of view makes no avatars (nor my share's app logo); it asks for
-  // them once seen.
+  // A row out of view makes no avatars; it asks for them once seen.
   msg->LeaveLooksForLater();
   if (!msg->Build(group)) return;
   ComPtr<ShareMsgItemCtrl> row = MakeComObject<ShareMsgItemCtrl>();
