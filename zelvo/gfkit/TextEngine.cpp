@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <list>
 #include <string_view>
@@ -254,12 +255,18 @@ struct LayoutLookup {
   std::string_view face;
   LayoutShape shape;
 
-  bool operator==(const LayoutLookup&) const = default;
+  bool operator==(const LayoutLookup& o) const { return shape == o.shape && SameText(o) && face == o.face; }
   // The same text in the same style and height limit, whatever the width.
   bool SameFamily(const LayoutLookup& o) const {
     LayoutShape widthless = o.shape;
     widthless.maxWidth = shape.maxWidth;
-    return text == o.text && face == o.face && shape == widthless;
+    return shape == widthless && SameText(o) && face == o.face;
+  }
+  // Compared as bytes: a lookup that finds its entry compares the whole text,
+  // and the standard compare of UTF-16 goes unit by unit.
+  bool SameText(const LayoutLookup& o) const {
+    return text.size() == o.text.size() &&
+           (text.empty() || std::memcmp(text.data(), o.text.data(), text.size() * sizeof(char16_t)) == 0);
   }
 };
 
@@ -356,15 +363,17 @@ class LayoutCache {
     return PANGO_LAYOUT(g_object_ref(Make(text, style, maxWidth, maxHeight)));
   }
 
-  // The pixel size of a text laid out without limits, kept after its layout
-  // is dropped: a row asks it at every layout pass.
-  const SIZE* NaturalSize(const std::u16string& text, const TextStyle& style) const {
-    auto it = naturalSizes_.find(LayoutLookup{text, style.font.face, LayoutShape::Of(style, -1, -1)});
-    return it == naturalSizes_.end() ? nullptr : &it->second;
+  // What a measure gave, by everything the answer depends on (the text, its
+  // style and both limits), kept after the layout is dropped: a row asks the
+  // same sizes at every layout pass, and a kept answer costs one hash of the
+  // text instead of finding a layout and reading its extents.
+  const SIZE* KeptSize(const LayoutLookup& look) const {
+    auto it = sizes_.find(look);
+    return it == sizes_.end() ? nullptr : &it->second;
   }
-  void KeepNaturalSize(const std::u16string& text, const TextStyle& style, SIZE size) {
-    if (naturalSizes_.size() >= kSizes) naturalSizes_.clear();
-    naturalSizes_[LayoutKey{text, style.font.face, LayoutShape::Of(style, -1, -1)}] = size;
+  void KeepSize(const LayoutLookup& look, SIZE size) {
+    if (sizes_.size() >= kSizes) sizes_.clear();
+    sizes_.insert_or_assign(LayoutKey{std::u16string(look.text), std::string(look.face), look.shape}, size);
   }
 
   void Clear() {
@@ -372,7 +381,7 @@ class LayoutCache {
     order_.clear();
     index_.clear();
     families_.clear();
-    naturalSizes_.clear();
+    sizes_.clear();
   }
 
  private:
@@ -432,7 +441,7 @@ class LayoutCache {
   Entries order_;
   std::unordered_map<const LayoutKey*, Entries::iterator, LayoutKeyHash, SameLayoutKey> index_;
   std::unordered_map<const LayoutKey*, Family, FamilyHash, SameFamily> families_;
-  std::unordered_map<LayoutKey, SIZE, LayoutKeyHash, SameLayoutKey> naturalSizes_;
+  std::unordered_map<LayoutKey, SIZE, LayoutKeyHash, SameLayoutKey> sizes_;
 };
 
 LayoutCache& Layouts() {
@@ -481,10 +490,10 @@ SIZE TextEngine::Measure(const std::u16string& text, const TextStyle& style, LON
       s.cx = maxWidth;
     return s;
   }
-  const bool natural = maxWidth < 0 && maxHeight < 0;
-  if (natural)
-    if (const SIZE* kept = Layouts().NaturalSize(text, style)) return *kept;
-  PangoLayout* layout = BuildLayout(text, style, maxWidth, maxHeight);
+  LayoutCache& layouts = Layouts();
+  const LayoutLookup look{text, style.font.face, LayoutShape::Of(style, maxWidth, maxHeight)};
+  if (const SIZE* kept = layouts.KeptSize(look)) return *kept;
+  PangoLayout* layout = layouts.Get(text, style, maxWidth, maxHeight);
   PangoRectangle logical;
   pango_layout_get_pixel_extents(layout, nullptr, &logical);
   const bool broken = pango_layout_is_wrapped(layout) || pango_layout_is_ellipsized(layout) ||
@@ -492,8 +501,12 @@ SIZE TextEngine::Measure(const std::u16string& text, const TextStyle& style, LON
   g_object_unref(layout);
   SIZE s{logical.width, logical.height};
   if (maxWidth >= 0) s.cx = (broken && (style.format & GF_DT_FILL_WHEN_BROKEN)) ? maxWidth : std::min(s.cx, maxWidth);
+  layouts.KeepSize(look, s);
   // A text that fits unbroken has its natural size: asked for later, it needs no layout.
-  if (natural || (!broken && maxHeight < 0 && logical.x == 0)) Layouts().KeepNaturalSize(text, style, SIZE{logical.width, logical.height});
+  const bool natural = maxWidth < 0 && maxHeight < 0;
+  if (!natural && !broken && maxHeight < 0 && logical.x == 0)
+    layouts.KeepSize(LayoutLookup{text, style.font.face, LayoutShape::Of(style, -1, -1)},
+                     SIZE{logical.width, logical.height});
   return s;
 }
 
