@@ -3,7 +3,6 @@
 // to the last byte without a terminator still ends where the field ends.
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <string>
@@ -18,11 +17,12 @@ inline std::u16string StoreText(const char* field, std::size_t size) {
   // Most fields are plain ASCII: widened straight into the text, and only what
   // follows the first other byte is decoded. An ASCII byte is a whole
   // character, so the rest decodes on its own.
-  const char* const end = field + length;
-  const char* const ascii =
-      std::find_if(field, end, [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-  std::u16string text(field, ascii);
-  if (ascii != end) text += Util::Convert::Utf8ToUtf16(std::string_view(ascii, static_cast<std::size_t>(end - ascii)));
+  std::u16string text(length, u'\0');
+  std::size_t ascii = 0;
+  for (; ascii < length && static_cast<unsigned char>(field[ascii]) < 0x80; ++ascii) text[ascii] = field[ascii];
+  if (ascii == length) return text;
+  text.resize(ascii);
+  text += Util::Convert::Utf8ToUtf16(std::string_view(field + ascii, length - ascii));
   return text;
 }
 
