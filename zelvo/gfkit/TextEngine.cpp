@@ -246,14 +246,30 @@ struct LayoutKey {
   std::u16string text;
   std::string face;
   LayoutShape shape;
+  size_t textHash;
 };
 
 // A key's fields as a lookup sees them: the text and face are not copied, as
 // a kept key's are.
+// The text's hash is taken once: a measure that misses looks in several
+// tables, each keyed by the text.
 struct LayoutLookup {
   std::u16string_view text;
   std::string_view face;
   LayoutShape shape;
+  size_t textHash;
+
+  static LayoutLookup Of(const std::u16string& text, const TextStyle& style, LONG width, LONG height) {
+    return LayoutLookup{text, style.font.face, LayoutShape::Of(style, width, height),
+                        std::hash<std::u16string_view>()(text)};
+  }
+  // The same text and style within other limits.
+  LayoutLookup At(LONG width, LONG height) const {
+    LayoutLookup other = *this;
+    other.shape.maxWidth = width;
+    other.shape.maxHeight = height;
+    return other;
+  }
 
   bool operator==(const LayoutLookup& o) const { return shape == o.shape && SameText(o) && face == o.face; }
   // The same text in the same style and height limit, whatever the width.
@@ -265,13 +281,13 @@ struct LayoutLookup {
   // Compared as bytes: a lookup that finds its entry compares the whole text,
   // and the standard compare of UTF-16 goes unit by unit.
   bool SameText(const LayoutLookup& o) const {
-    return text.size() == o.text.size() &&
+    return textHash == o.textHash && text.size() == o.text.size() &&
            (text.empty() || std::memcmp(text.data(), o.text.data(), text.size() * sizeof(char16_t)) == 0);
   }
 };
 
 inline LayoutLookup Look(const LayoutLookup& k) { return k; }
-inline LayoutLookup Look(const LayoutKey& k) { return LayoutLookup{k.text, k.face, k.shape}; }
+inline LayoutLookup Look(const LayoutKey& k) { return LayoutLookup{k.text, k.face, k.shape, k.textHash}; }
 inline LayoutLookup Look(const LayoutKey* k) { return Look(*k); }
 
 struct LayoutKeyHash {
@@ -283,7 +299,7 @@ struct LayoutKeyHash {
   }
   // The hash of the key as if made for `width`.
   static size_t Of(const LayoutLookup& k, LONG width) {
-    size_t h = std::hash<std::u16string_view>()(k.text);
+    size_t h = k.textHash;
     auto mix = [&h](size_t v) { h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
     mix(std::hash<std::string_view>()(k.face));
     const LayoutShape& shape = k.shape;
@@ -345,8 +361,9 @@ bool SameLinesAt(PangoLayout* layout, LONG keptWidth, LONG width) {
 class LayoutCache {
  public:
   // A counted reference; the caller unrefs it.
-  PangoLayout* Get(const std::u16string& text, const TextStyle& style, LONG maxWidth, LONG maxHeight) {
-    const LayoutLookup look{text, style.font.face, LayoutShape::Of(style, maxWidth, maxHeight)};
+  // look is the text's lookup in the style, within the limits.
+  PangoLayout* Get(const LayoutLookup& look, const std::u16string& text, const TextStyle& style) {
+    const LONG maxWidth = look.shape.maxWidth, maxHeight = look.shape.maxHeight;
     if (PangoLayout* kept = Find(look)) return kept;
     const bool leftAligned = !(style.format & (GF_DT_CENTER | GF_DT_RIGHT));
     if (leftAligned)
@@ -356,11 +373,11 @@ class LayoutCache {
     // same either way. Only when it does not fit after all is it laid out
     // again within the width.
     if (leftAligned && maxHeight < 0 && FitsSurely(text, style, maxWidth) &&
-        !index_.contains(LayoutLookup{text, style.font.face, LayoutShape::Of(style, -1, maxHeight)})) {
-      PangoLayout* natural = Make(text, style, -1, maxHeight);
+        !index_.contains(look.At(-1, maxHeight))) {
+      PangoLayout* natural = Make(look.At(-1, maxHeight), text, style);
       if (SameLinesAt(natural, -1, maxWidth)) return PANGO_LAYOUT(g_object_ref(natural));
     }
-    return PANGO_LAYOUT(g_object_ref(Make(text, style, maxWidth, maxHeight)));
+    return PANGO_LAYOUT(g_object_ref(Make(look, text, style)));
   }
 
   // What a measure gave, by everything the answer depends on (the text, its
@@ -373,7 +390,8 @@ class LayoutCache {
   }
   void KeepSize(const LayoutLookup& look, SIZE size) {
     if (sizes_.size() >= kSizes) sizes_.clear();
-    sizes_.insert_or_assign(LayoutKey{std::u16string(look.text), std::string(look.face), look.shape}, size);
+    sizes_.insert_or_assign(LayoutKey{std::u16string(look.text), std::string(look.face), look.shape, look.textHash},
+                            size);
   }
 
   void Clear() {
@@ -397,9 +415,9 @@ class LayoutCache {
   }
 
   // Makes and keeps a layout; the cache holds the reference.
-  PangoLayout* Make(const std::u16string& text, const TextStyle& style, LONG maxWidth, LONG maxHeight) {
-    PangoLayout* layout = MakeLayout(text, style, maxWidth, maxHeight);
-    order_.emplace_front(LayoutKey{text, style.font.face, LayoutShape::Of(style, maxWidth, maxHeight)}, layout);
+  PangoLayout* Make(const LayoutLookup& look, const std::u16string& text, const TextStyle& style) {
+    PangoLayout* layout = MakeLayout(text, style, look.shape.maxWidth, look.shape.maxHeight);
+    order_.emplace_front(LayoutKey{text, style.font.face, look.shape, look.textHash}, layout);
     index_[&order_.front().first] = order_.begin();
     families_[&order_.front().first].push_back(order_.begin());
     if (order_.size() > kEntries) Remove(std::prev(order_.end()));
@@ -450,7 +468,7 @@ LayoutCache& Layouts() {
 }
 
 PangoLayout* BuildLayout(const std::u16string& text, const TextStyle& style, LONG maxWidth, LONG maxHeight) {
-  return Layouts().Get(text, style, maxWidth, maxHeight);
+  return Layouts().Get(LayoutLookup::Of(text, style, maxWidth, maxHeight), text, style);
 }
 
 }  // namespace
@@ -491,9 +509,9 @@ SIZE TextEngine::Measure(const std::u16string& text, const TextStyle& style, LON
     return s;
   }
   LayoutCache& layouts = Layouts();
-  const LayoutLookup look{text, style.font.face, LayoutShape::Of(style, maxWidth, maxHeight)};
+  const LayoutLookup look = LayoutLookup::Of(text, style, maxWidth, maxHeight);
   if (const SIZE* kept = layouts.KeptSize(look)) return *kept;
-  PangoLayout* layout = layouts.Get(text, style, maxWidth, maxHeight);
+  PangoLayout* layout = layouts.Get(look, text, style);
   PangoRectangle logical;
   pango_layout_get_pixel_extents(layout, nullptr, &logical);
   const bool broken = pango_layout_is_wrapped(layout) || pango_layout_is_ellipsized(layout) ||
@@ -505,8 +523,7 @@ SIZE TextEngine::Measure(const std::u16string& text, const TextStyle& style, LON
   // A text that fits unbroken has its natural size: asked for later, it needs no layout.
   const bool natural = maxWidth < 0 && maxHeight < 0;
   if (!natural && !broken && maxHeight < 0 && logical.x == 0)
-    layouts.KeepSize(LayoutLookup{text, style.font.face, LayoutShape::Of(style, -1, -1)},
-                     SIZE{logical.width, logical.height});
+    layouts.KeepSize(look.At(-1, -1), SIZE{logical.width, logical.height});
   return s;
 }
 
