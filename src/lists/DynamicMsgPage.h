@@ -23,6 +23,7 @@ class DynamicMsgPage : public MsgPage {
   void ClearAll() override;
   void OnPushCommand(const PushCommand* command) override;
   void WillMarkShownRead(bool shownAgain) override;
+  bool ShowsRows() const override { return !rows_.empty(); }
 
   // Top to bottom, as a view that holds no reference.
   std::vector<DynamicMsgItemCtrl*> Rows() const;
