@@ -2,7 +2,9 @@
 // at most kRowLimit of them; an app with new messages comes back on top.
 #pragma once
 
+#include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -49,4 +51,7 @@ class DynamicMsgPage : public MsgPage {
   // The height of a built row of each shape: the first row of a shape is built
   // whole, the others take its height and build their parts when first seen.
   std::map<DynamicMsgItemCtrl::Shape, LONG> heights_;
+  // The loop's turn in which the rows were read from the store: their unread
+  // counts are the store's until the turn ends.
+  std::optional<std::uint64_t> loadedInTurn_;
 };
