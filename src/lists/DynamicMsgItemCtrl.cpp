@@ -51,9 +51,11 @@ LONG WidthOf(IGFElement* element) {
 }
 
 // The platform names the package's markup folder; where it has not (a bare
-// platform root), the package's own copy is the same file.
-std::vector<std::u16string> MarkupReferences() {
-  return {MarkupRoot() + kMarkup, u"OSRoot:" + PackageFolder() + u"Bundle\\Xtml\\" + kMarkup};
+// platform root), the package's own copy is the same file. The copy's name is
+// made only when the first is not found.
+constexpr bool kMarkupPlaces[] = {false, true};
+std::u16string MarkupReference(bool packageCopy) {
+  return packageCopy ? u"OSRoot:" + PackageFolder() + u"Bundle\\Xtml\\" + kMarkup : MarkupRoot() + kMarkup;
 }
 
 }  // namespace
@@ -61,8 +63,8 @@ std::vector<std::u16string> MarkupReferences() {
 HRESULT DynamicMsgItemCtrl::Create(IGFElement* parent, DWORD) {
   if (!parent || !record_) return E_FAIL;
   bool built = false;
-  for (const std::u16string& reference : MarkupReferences()) {
-    if (SUCCEEDED(RawInitGFElementByXtml(reference.c_str(), Self(), parent))) {
+  for (const bool packageCopy : kMarkupPlaces) {
+    if (SUCCEEDED(RawInitGFElementByXtml(MarkupReference(packageCopy).c_str(), Self(), parent))) {
       built = true;
       break;
     }
@@ -111,8 +113,9 @@ bool DynamicMsgItemCtrl::BuildParts() {
 // draw it.
 bool DynamicMsgItemCtrl::BuildFromMarkup() {
   ComPtr<IGFElement> built;
-  for (const std::u16string& reference : MarkupReferences()) {
-    if (SUCCEEDED(RawCreateGFElementByXtml(reference.c_str(), nullptr, built.Put())) && built) break;
+  for (const bool packageCopy : kMarkupPlaces) {
+    if (SUCCEEDED(RawCreateGFElementByXtml(MarkupReference(packageCopy).c_str(), nullptr, built.Put())) && built)
+      break;
     built = nullptr;
   }
   if (!built) return false;
