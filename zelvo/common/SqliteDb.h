@@ -22,7 +22,7 @@ class SqliteDb;
 class SqliteStatement {
  public:
   SqliteStatement() = default;
-  // `slot`: where the connection keeps this statement's text while it is idle
+  // `slot`: the connection's place for an idle statement of this text
   // (null: looked up by its text when it is given back).
   SqliteStatement(sqlite3_stmt* statement, SqliteDb* db, sqlite3_stmt** slot = nullptr)
       : statement_(statement), db_(db), slot_(slot) {}
