@@ -1,0 +1,153 @@
+#include "SlicePiece.h"
+
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+namespace gf {
+namespace {
+
+cairo_surface_t* CopyOf(cairo_surface_t* surface, int x, int y, int w, int h) {
+  cairo_surface_flush(surface);
+  const unsigned char* src = cairo_image_surface_get_data(surface);
+  const int srcStride = cairo_image_surface_get_stride(surface);
+  cairo_surface_t* copy = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  if (!src || cairo_surface_status(copy) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(copy);
+    return nullptr;
+  }
+  cairo_surface_flush(copy);
+  unsigned char* dst = cairo_image_surface_get_data(copy);
+  const int dstStride = cairo_image_surface_get_stride(copy);
+  for (int row = 0; row < h; ++row)
+    std::memcpy(dst + row * dstStride, src + (y + row) * srcStride + x * 4, static_cast<size_t>(w) * 4);
+  cairo_surface_mark_dirty(copy);
+  return copy;
+}
+
+bool Whole(double v) {
+  return v == std::floor(v);
+}
+
+// Whether the rectangle covers whole device pixels, one pixel of user space to
+// one of the device: then a piece sampled at its own size is its pixels
+// exactly, and a constant run stays constant whatever the filter.
+bool OnWholePixels(cairo_t* cr, double dx, double dy, double dw, double dh) {
+  cairo_matrix_t m;
+  cairo_get_matrix(cr, &m);
+  if (m.xx != 1 || m.yy != 1 || m.xy != 0 || m.yx != 0 || !Whole(m.x0) || !Whole(m.y0)) return false;
+  if (!Whole(dx) || !Whole(dy) || !Whole(dw) || !Whole(dh)) return false;
+  double sx = 1, sy = 1;
+  cairo_surface_get_device_scale(cairo_get_group_target(cr), &sx, &sy);
+  return sx == 1 && sy == 1;
+}
+
+}  // namespace
+
+SlicePiece::SlicePiece(cairo_surface_t* surface, int x, int y, int w, int h) : w_(w), h_(h) {
+  if (!surface || w <= 0 || h <= 0) return;
+  const bool whole = x == 0 && y == 0 && w == cairo_image_surface_get_width(surface) &&
+                     h == cairo_image_surface_get_height(surface);
+  shared_ = whole;
+  surface_ = whole ? cairo_surface_reference(surface) : CopyOf(surface, x, y, w, h);
+  if (!surface_) return;
+  cairo_surface_flush(surface_);
+  const unsigned char* data = cairo_image_surface_get_data(surface_);
+  const int stride = cairo_image_surface_get_stride(surface_);
+  auto at = [&](int px, int py) {
+    std::uint32_t v;
+    std::memcpy(&v, data + py * stride + px * 4, 4);
+    return v;
+  };
+  bool rows = true, columns = true;  // each row, each column of one colour
+  for (int py = 0; py < h && (rows || columns); ++py) {
+    const std::uint32_t first = at(0, py);
+    for (int px = 0; px < w && (rows || columns); ++px) {
+      const std::uint32_t v = at(px, py);
+      rows = rows && v == first;
+      columns = columns && v == at(px, 0);
+    }
+  }
+  if (rows && columns) {
+    kind_ = Kind::kOneColour;
+    const std::uint32_t colour = at(0, 0);
+    clear_ = colour == 0;  // premultiplied: no alpha, no colour
+    colour_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+    cairo_surface_flush(colour_);
+    std::memcpy(cairo_image_surface_get_data(colour_), &colour, 4);
+    cairo_surface_mark_dirty(colour_);
+  } else if (rows) {
+    kind_ = Kind::kRowsOfOneColour;
+  } else if (columns) {
+    kind_ = Kind::kColumnsOfOneColour;
+  }
+}
+
+SlicePiece::~SlicePiece() {
+  if (surface_) cairo_surface_destroy(surface_);
+  if (colour_) cairo_surface_destroy(colour_);
+}
+
+SlicePiece::SlicePiece(SlicePiece&& other) noexcept
+    : surface_(std::exchange(other.surface_, nullptr)),
+      colour_(std::exchange(other.colour_, nullptr)),
+      w_(other.w_),
+      h_(other.h_),
+      kind_(other.kind_),
+      clear_(other.clear_),
+      shared_(other.shared_) {}
+
+size_t SlicePiece::OwnBytes() const {
+  if (!surface_ || shared_) return 0;
+  return static_cast<size_t>(cairo_image_surface_get_stride(surface_)) * static_cast<size_t>(h_);
+}
+
+void SlicePiece::Draw(cairo_t* cr, double dx, double dy, double dw, double dh, cairo_filter_t filter) const {
+  if (!surface_ || dw <= 0 || dh <= 0) return;
+  if (cairo_get_operator(cr) == CAIRO_OPERATOR_OVER && OnWholePixels(cr, dx, dy, dw, dh)) {
+    if (clear_) return;
+    // Stretched along runs of one colour only, the piece is its own pixels
+    // repeated there; at its own size, it is its pixels.
+    const bool sameWidth = dw == w_, sameHeight = dh == h_;
+    cairo_surface_t* tile = kind_ == Kind::kOneColour ? colour_
+                            : (sameWidth && sameHeight) ||
+                                    (kind_ == Kind::kRowsOfOneColour && sameHeight && dw > w_) ||
+                                    (kind_ == Kind::kColumnsOfOneColour && sameWidth && dh > h_)
+                                ? surface_
+                                : nullptr;
+    if (tile) {
+      cairo_pattern_t* pattern = cairo_pattern_create_for_surface(tile);
+      cairo_matrix_t place;
+      cairo_matrix_init_translate(&place, -dx, -dy);
+      cairo_pattern_set_matrix(pattern, &place);
+      cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
+      cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
+      cairo_set_source(cr, pattern);
+      cairo_pattern_destroy(pattern);
+      cairo_new_path(cr);
+      cairo_rectangle(cr, dx, dy, dw, dh);
+      cairo_fill(cr);
+      return;
+    }
+  }
+  DrawStretched(cr, dx, dy, dw, dh, filter);
+}
+
+void SlicePiece::DrawStretched(cairo_t* cr, double dx, double dy, double dw, double dh,
+                               cairo_filter_t filter) const {
+  cairo_save(cr);
+  cairo_new_path(cr);
+  cairo_rectangle(cr, dx, dy, dw, dh);
+  cairo_clip(cr);
+  cairo_translate(cr, dx, dy);
+  cairo_scale(cr, dw / w_, dh / h_);
+  // The piece is a surface of its own, so that filtering at its edges repeats
+  // its own pixels rather than blending in the neighbouring piece.
+  cairo_set_source_surface(cr, surface_, 0, 0);
+  cairo_pattern_set_filter(cairo_get_source(cr), filter);
+  cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+  cairo_paint(cr);
+  cairo_restore(cr);
+}
+
+}  // namespace gf

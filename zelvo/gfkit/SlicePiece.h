@@ -1,0 +1,49 @@
+// One piece of a picture as it is stretched into place: the nine parts of a
+// nine-slice frame, or a whole picture. What its pixels allow is found once,
+// when the picture is decoded, so that drawing it costs no more than the
+// pixels it changes: a piece of one colour is a filled rectangle, a piece
+// whose rows (or columns) are each of one colour is its own pixels repeated
+// along them, a piece drawn at its own size is a plain copy. Each draws
+// exactly the pixels stretching it with the picture's filter gives.
+#pragma once
+
+#include <cairo.h>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace gf {
+
+class SlicePiece {
+ public:
+  // The piece (x, y, w, h) of surface; a piece that is the whole surface
+  // shares it, any other keeps a copy of its pixels.
+  SlicePiece(cairo_surface_t* surface, int x, int y, int w, int h);
+  ~SlicePiece();
+  SlicePiece(SlicePiece&& other) noexcept;
+  SlicePiece& operator=(SlicePiece&&) = delete;
+  SlicePiece(const SlicePiece&) = delete;
+  SlicePiece& operator=(const SlicePiece&) = delete;
+
+  // Stretches the piece over (dx, dy, dw, dh) with filter, its edges padded
+  // with its own pixels, never blending in what lies beside it in the
+  // picture. Draws nothing outside that rectangle.
+  void Draw(cairo_t* cr, double dx, double dy, double dw, double dh, cairo_filter_t filter) const;
+
+  enum class Kind : std::uint8_t { kMixed, kOneColour, kRowsOfOneColour, kColumnsOfOneColour };
+  Kind kind() const { return kind_; }
+  // The pixels the piece keeps of its own (none when it shares the picture's).
+  size_t OwnBytes() const;
+
+ private:
+  void DrawStretched(cairo_t* cr, double dx, double dy, double dw, double dh, cairo_filter_t filter) const;
+
+  cairo_surface_t* surface_ = nullptr;  // the piece's pixels, at (0, 0)
+  cairo_surface_t* colour_ = nullptr;   // 1 x 1, when the piece is of one colour
+  int w_ = 0, h_ = 0;
+  Kind kind_ = Kind::kMixed;
+  bool clear_ = false;  // of one colour, and that fully transparent
+  bool shared_ = false;  // surface_ is the whole picture's
+};
+
+}  // namespace gf
