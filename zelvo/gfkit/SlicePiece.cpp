@@ -68,29 +68,44 @@ SlicePiece::SlicePiece(cairo_surface_t* surface, int x, int y, int w, int h) : w
       columns = columns && v == at(px, 0);
     }
   }
-  if (rows && columns) {
-    kind_ = Kind::kOneColour;
-    const std::uint32_t colour = at(0, 0);
-    clear_ = colour == 0;  // premultiplied: no alpha, no colour
-    colour_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
-    cairo_surface_flush(colour_);
-    std::memcpy(cairo_image_surface_get_data(colour_), &colour, 4);
-    cairo_surface_mark_dirty(colour_);
-  } else if (rows) {
-    kind_ = Kind::kRowsOfOneColour;
-  } else if (columns) {
-    kind_ = Kind::kColumnsOfOneColour;
+  kind_ = rows && columns ? Kind::kOneColour
+          : rows          ? Kind::kRowsOfOneColour
+          : columns       ? Kind::kColumnsOfOneColour
+                          : Kind::kMixed;
+  clear_ = kind_ == Kind::kOneColour && at(0, 0) == 0;  // premultiplied: no alpha, no colour
+  FindBands(data, stride);
+}
+
+void SlicePiece::FindBands(const unsigned char* data, int stride) {
+  if (kind_ == Kind::kMixed) return;
+  // Beyond a few bands, one repeated copy of the pixels costs less.
+  constexpr size_t kMostBands = 6;
+  const bool ofRows = kind_ != Kind::kColumnsOfOneColour;
+  const int lines = kind_ == Kind::kOneColour ? 1 : ofRows ? h_ : w_;
+  for (int i = 0; i < lines; ++i) {
+    std::uint32_t v;
+    std::memcpy(&v, data + (ofRows ? i * stride : i * 4), 4);
+    if (!bands_.empty() && bands_.back().colour == v && bands_.back().from + bands_.back().count == i)
+      ++bands_.back().count;
+    else if (v != 0)
+      bands_.push_back(Band{i, 1, v});
+    if (bands_.size() > kMostBands) {
+      bands_.clear();
+      return;
+    }
   }
+  if (kind_ == Kind::kOneColour && !bands_.empty()) bands_.back().count = h_;
+  banded_ = true;
 }
 
 SlicePiece::~SlicePiece() {
   if (surface_) cairo_surface_destroy(surface_);
-  if (colour_) cairo_surface_destroy(colour_);
 }
 
 SlicePiece::SlicePiece(SlicePiece&& other) noexcept
     : surface_(std::exchange(other.surface_, nullptr)),
-      colour_(std::exchange(other.colour_, nullptr)),
+      bands_(std::move(other.bands_)),
+      banded_(other.banded_),
       w_(other.w_),
       h_(other.h_),
       kind_(other.kind_),
@@ -106,17 +121,15 @@ void SlicePiece::Draw(cairo_t* cr, double dx, double dy, double dw, double dh, c
   if (!surface_ || dw <= 0 || dh <= 0) return;
   if (cairo_get_operator(cr) == CAIRO_OPERATOR_OVER && OnWholePixels(cr, dx, dy, dw, dh)) {
     if (clear_) return;
-    // Stretched along runs of one colour only, the piece is its own pixels
-    // repeated there; at its own size, it is its pixels.
+    // Stretched along runs of one colour only, the piece is those runs
+    // drawn longer; at its own size, it is its pixels.
     const bool sameWidth = dw == w_, sameHeight = dh == h_;
-    cairo_surface_t* tile = kind_ == Kind::kOneColour ? colour_
-                            : (sameWidth && sameHeight) ||
-                                    (kind_ == Kind::kRowsOfOneColour && sameHeight && dw > w_) ||
-                                    (kind_ == Kind::kColumnsOfOneColour && sameWidth && dh > h_)
-                                ? surface_
-                                : nullptr;
-    if (tile) {
-      cairo_pattern_t* pattern = cairo_pattern_create_for_surface(tile);
+    const bool alongRuns = kind_ == Kind::kOneColour ||
+                           (kind_ == Kind::kRowsOfOneColour && sameHeight && dw > w_) ||
+                           (kind_ == Kind::kColumnsOfOneColour && sameWidth && dh > h_);
+    if (alongRuns && banded_) return FillBands(cr, dx, dy, dw, dh);
+    if (alongRuns || (sameWidth && sameHeight)) {
+      cairo_pattern_t* pattern = cairo_pattern_create_for_surface(surface_);
       cairo_matrix_t place;
       cairo_matrix_init_translate(&place, -dx, -dy);
       cairo_pattern_set_matrix(pattern, &place);
@@ -131,6 +144,26 @@ void SlicePiece::Draw(cairo_t* cr, double dx, double dy, double dw, double dh, c
     }
   }
   DrawStretched(cr, dx, dy, dw, dh, filter);
+}
+
+void SlicePiece::FillBands(cairo_t* cr, double dx, double dy, double dw, double dh) const {
+  const bool ofColumns = kind_ == Kind::kColumnsOfOneColour;
+  for (const Band& band : bands_) {
+    // The premultiplied pixel as a colour: cairo's own rounding gives the
+    // same eight bits back.
+    const unsigned a = band.colour >> 24;
+    const double k = a ? 1.0 / a : 0;
+    cairo_set_source_rgba(cr, ((band.colour >> 16) & 0xFF) * k, ((band.colour >> 8) & 0xFF) * k,
+                          (band.colour & 0xFF) * k, a / 255.0);
+    cairo_new_path(cr);
+    if (kind_ == Kind::kOneColour)
+      cairo_rectangle(cr, dx, dy, dw, dh);
+    else if (ofColumns)
+      cairo_rectangle(cr, dx + band.from, dy, band.count, dh);
+    else
+      cairo_rectangle(cr, dx, dy + band.from, dw, band.count);
+    cairo_fill(cr);
+  }
 }
 
 void SlicePiece::DrawStretched(cairo_t* cr, double dx, double dy, double dw, double dh,

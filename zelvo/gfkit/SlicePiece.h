@@ -2,15 +2,17 @@
 // nine-slice frame, or a whole picture. What its pixels allow is found once,
 // when the picture is decoded, so that drawing it costs no more than the
 // pixels it changes: a piece of one colour is a filled rectangle, a piece
-// whose rows (or columns) are each of one colour is its own pixels repeated
-// along them, a piece drawn at its own size is a plain copy. Each draws
-// exactly the pixels stretching it with the picture's filter gives.
+// whose rows (or columns) are each of one colour is a few filled bands (or
+// its own pixels repeated along them), a piece drawn at its own size is a
+// plain copy. Each draws exactly the pixels stretching it with the picture's
+// filter gives.
 #pragma once
 
 #include <cairo.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace gf {
 
@@ -36,10 +38,18 @@ class SlicePiece {
   size_t OwnBytes() const;
 
  private:
+  // Rows (or columns) next to each other of one colour, not transparent.
+  struct Band {
+    int from = 0, count = 0;
+    std::uint32_t colour = 0;  // premultiplied
+  };
+  void FindBands(const unsigned char* data, int stride);
+  void FillBands(cairo_t* cr, double dx, double dy, double dw, double dh) const;
   void DrawStretched(cairo_t* cr, double dx, double dy, double dw, double dh, cairo_filter_t filter) const;
 
   cairo_surface_t* surface_ = nullptr;  // the piece's pixels, at (0, 0)
-  cairo_surface_t* colour_ = nullptr;   // 1 x 1, when the piece is of one colour
+  std::vector<Band> bands_;  // when few: of rows, of columns, or the one colour
+  bool banded_ = false;
   int w_ = 0, h_ = 0;
   Kind kind_ = Kind::kMixed;
   bool clear_ = false;  // of one colour, and that fully transparent
