@@ -371,10 +371,11 @@ void Image::MakePieces() {
   const int w = Width(), h = Height();
   const int xs[4] = {0, slice_[0], w - slice_[2], w};
   const int ys[4] = {0, slice_[1], h - slice_[3], h};
-  pieces_.reserve(9);
+  pieces_.reserve(10);
   for (int r = 0; r < 3; ++r)
     for (int c = 0; c < 3; ++c)
       pieces_.emplace_back(frames_[0].surface, xs[c], ys[r], xs[c + 1] - xs[c], ys[r + 1] - ys[r]);
+  pieces_.emplace_back(frames_[0].surface, 0, 0, w, h);
 }
 
 void Image::Draw(cairo_t* cr, const RECT& rect, DWORD mode, DWORD quality, size_t frame) const {
@@ -397,15 +398,23 @@ void Image::Draw(cairo_t* cr, const RECT& rect, DWORD mode, DWORD quality, size_
     cairo_rectangle(cr, rect.left, rect.top, rect.Width(), rect.Height());
     cairo_clip(cr);
   }
-  const SlicePiece& whole = pieces_[std::min(frame, pieces_.size() - 1)];
-  if (nineSlice_) {
+  const SlicePiece& whole = pieces_[nineSlice_ ? 9 : std::min(frame, pieces_.size() - 1)];
+  if (nineSlice_ && rect.Width() == w && rect.Height() == h &&
+      SlicePiece::OnWholePixels(cr, rect.left, rect.top, w, h)) {
+    // At its own size, on whole pixels, a frame is its picture.
+    whole.Draw(cr, rect.left, rect.top, w, h, filter);
+  } else if (nineSlice_) {
     double dxs[4] = {double(rect.left), double(rect.left + slice_[0]), double(rect.right - slice_[2]),
                      double(rect.right)};
     double dys[4] = {double(rect.top), double(rect.top + slice_[1]), double(rect.bottom - slice_[3]),
                      double(rect.bottom)};
+    // Pieces that overlap (slices wider than the rectangle) keep their order.
+    SlicePiece::Fills fills(cr);
     for (int r = 0; r < 3; ++r)
       for (int c = 0; c < 3; ++c)
-        pieces_[r * 3 + c].Draw(cr, dxs[c], dys[r], dxs[c + 1] - dxs[c], dys[r + 1] - dys[r], filter);
+        pieces_[r * 3 + c].Draw(cr, dxs[c], dys[r], dxs[c + 1] - dxs[c], dys[r + 1] - dys[r], filter,
+                                mayOverflow ? nullptr : &fills);
+    fills.FillAll();
   } else if (mode == GF_IMAGE_STRETCH) {
     whole.Draw(cr, rect.left, rect.top, rect.Width(), rect.Height(), filter);
   } else if (mode == GF_IMAGE_FIT) {

@@ -29,10 +29,9 @@ bool Whole(double v) {
   return v == std::floor(v);
 }
 
-// Whether the rectangle covers whole device pixels, one pixel of user space to
-// one of the device: then a piece sampled at its own size is its pixels
-// exactly, and a constant run stays constant whatever the filter.
-bool OnWholePixels(cairo_t* cr, double dx, double dy, double dw, double dh) {
+}  // namespace
+
+bool SlicePiece::OnWholePixels(cairo_t* cr, double dx, double dy, double dw, double dh) {
   cairo_matrix_t m;
   cairo_get_matrix(cr, &m);
   if (m.xx != 1 || m.yy != 1 || m.xy != 0 || m.yx != 0 || !Whole(m.x0) || !Whole(m.y0)) return false;
@@ -41,8 +40,6 @@ bool OnWholePixels(cairo_t* cr, double dx, double dy, double dw, double dh) {
   cairo_surface_get_device_scale(cairo_get_group_target(cr), &sx, &sy);
   return sx == 1 && sy == 1;
 }
-
-}  // namespace
 
 SlicePiece::SlicePiece(cairo_surface_t* surface, int x, int y, int w, int h) : w_(w), h_(h) {
   if (!surface || w <= 0 || h <= 0) return;
@@ -117,7 +114,8 @@ size_t SlicePiece::OwnBytes() const {
   return static_cast<size_t>(cairo_image_surface_get_stride(surface_)) * static_cast<size_t>(h_);
 }
 
-void SlicePiece::Draw(cairo_t* cr, double dx, double dy, double dw, double dh, cairo_filter_t filter) const {
+void SlicePiece::Draw(cairo_t* cr, double dx, double dy, double dw, double dh, cairo_filter_t filter,
+                      Fills* fills) const {
   if (!surface_ || dw <= 0 || dh <= 0) return;
   if (cairo_get_operator(cr) == CAIRO_OPERATOR_OVER && OnWholePixels(cr, dx, dy, dw, dh)) {
     if (clear_) return;
@@ -127,7 +125,12 @@ void SlicePiece::Draw(cairo_t* cr, double dx, double dy, double dw, double dh, c
     const bool alongRuns = kind_ == Kind::kOneColour ||
                            (kind_ == Kind::kRowsOfOneColour && sameHeight && dw > w_) ||
                            (kind_ == Kind::kColumnsOfOneColour && sameWidth && dh > h_);
-    if (alongRuns && banded_) return FillBands(cr, dx, dy, dw, dh);
+    if (alongRuns && banded_) {
+      if (fills) return AddBands(*fills, dx, dy, dw, dh);
+      Fills own(cr);
+      AddBands(own, dx, dy, dw, dh);
+      return own.FillAll();
+    }
     if (alongRuns || (sameWidth && sameHeight)) {
       cairo_pattern_t* pattern = cairo_pattern_create_for_surface(surface_);
       cairo_matrix_t place;
@@ -146,24 +149,43 @@ void SlicePiece::Draw(cairo_t* cr, double dx, double dy, double dw, double dh, c
   DrawStretched(cr, dx, dy, dw, dh, filter);
 }
 
-void SlicePiece::FillBands(cairo_t* cr, double dx, double dy, double dw, double dh) const {
-  const bool ofColumns = kind_ == Kind::kColumnsOfOneColour;
+void SlicePiece::AddBands(Fills& fills, double dx, double dy, double dw, double dh) const {
   for (const Band& band : bands_) {
+    if (kind_ == Kind::kOneColour)
+      fills.Add(band.colour, dx, dy, dw, dh);
+    else if (kind_ == Kind::kColumnsOfOneColour)
+      fills.Add(band.colour, dx + band.from, dy, band.count, dh);
+    else
+      fills.Add(band.colour, dx, dy + band.from, dw, band.count);
+  }
+}
+
+void SlicePiece::Fills::Add(std::uint32_t colour, double x, double y, double w, double h) {
+  if (count_ == kMost) FillAll();
+  solids_[count_++] = Solid{colour, x, y, w, h};
+}
+
+void SlicePiece::Fills::FillAll() {
+  cairo_t* cr = cr_;
+  bool done[kMost] = {};
+  for (int i = 0; i < count_; ++i) {
+    if (done[i]) continue;
+    const std::uint32_t colour = solids_[i].colour;
     // The premultiplied pixel as a colour: cairo's own rounding gives the
     // same eight bits back.
-    const unsigned a = band.colour >> 24;
+    const unsigned a = colour >> 24;
     const double k = a ? 1.0 / a : 0;
-    cairo_set_source_rgba(cr, ((band.colour >> 16) & 0xFF) * k, ((band.colour >> 8) & 0xFF) * k,
-                          (band.colour & 0xFF) * k, a / 255.0);
+    cairo_set_source_rgba(cr, ((colour >> 16) & 0xFF) * k, ((colour >> 8) & 0xFF) * k, (colour & 0xFF) * k,
+                          a / 255.0);
     cairo_new_path(cr);
-    if (kind_ == Kind::kOneColour)
-      cairo_rectangle(cr, dx, dy, dw, dh);
-    else if (ofColumns)
-      cairo_rectangle(cr, dx + band.from, dy, band.count, dh);
-    else
-      cairo_rectangle(cr, dx, dy + band.from, dw, band.count);
+    for (int j = i; j < count_; ++j) {
+      if (done[j] || solids_[j].colour != colour) continue;
+      done[j] = true;
+      cairo_rectangle(cr, solids_[j].x, solids_[j].y, solids_[j].w, solids_[j].h);
+    }
     cairo_fill(cr);
   }
+  count_ = 0;
 }
 
 void SlicePiece::DrawStretched(cairo_t* cr, double dx, double dy, double dw, double dh,

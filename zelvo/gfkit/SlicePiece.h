@@ -27,10 +27,37 @@ class SlicePiece {
   SlicePiece(const SlicePiece&) = delete;
   SlicePiece& operator=(const SlicePiece&) = delete;
 
+  // Rectangles of solid colour that pieces side by side leave to fill
+  // together, one fill for each colour, once all are in: pieces that do not
+  // overlap can be drawn in any order.
+  class Fills {
+   public:
+    explicit Fills(cairo_t* cr) : cr_(cr) {}
+    void Add(std::uint32_t colour, double x, double y, double w, double h);
+    void FillAll();
+
+   private:
+    struct Solid {
+      std::uint32_t colour;
+      double x, y, w, h;
+    };
+    static constexpr int kMost = 32;
+    cairo_t* cr_;
+    Solid solids_[kMost];
+    int count_ = 0;
+  };
+
   // Stretches the piece over (dx, dy, dw, dh) with filter, its edges padded
   // with its own pixels, never blending in what lies beside it in the
-  // picture. Draws nothing outside that rectangle.
-  void Draw(cairo_t* cr, double dx, double dy, double dw, double dh, cairo_filter_t filter) const;
+  // picture. Draws nothing outside that rectangle. What is solid colour goes
+  // to fills when there are fills to take it.
+  void Draw(cairo_t* cr, double dx, double dy, double dw, double dh, cairo_filter_t filter,
+            Fills* fills = nullptr) const;
+
+  // Whether the rectangle covers whole device pixels, one pixel of user space
+  // to one of the device: then a piece sampled at its own size is its pixels
+  // exactly, and a constant run stays constant whatever the filter.
+  static bool OnWholePixels(cairo_t* cr, double dx, double dy, double dw, double dh);
 
   enum class Kind : std::uint8_t { kMixed, kOneColour, kRowsOfOneColour, kColumnsOfOneColour };
   Kind kind() const { return kind_; }
@@ -44,7 +71,7 @@ class SlicePiece {
     std::uint32_t colour = 0;  // premultiplied
   };
   void FindBands(const unsigned char* data, int stride);
-  void FillBands(cairo_t* cr, double dx, double dy, double dw, double dh) const;
+  void AddBands(Fills& fills, double dx, double dy, double dw, double dh) const;
   void DrawStretched(cairo_t* cr, double dx, double dy, double dw, double dh, cairo_filter_t filter) const;
 
   cairo_surface_t* surface_ = nullptr;  // the piece's pixels, at (0, 0)
