@@ -56,14 +56,22 @@ SlicePiece::SlicePiece(cairo_surface_t* surface, int x, int y, int w, int h) : w
     std::memcpy(&v, data + py * stride + px * 4, 4);
     return v;
   };
-  bool rows = true, columns = true;  // each row, each column of one colour
-  for (int py = 0; py < h && (rows || columns); ++py) {
+  // Each row of one colour, each column of one colour. A row the same as the
+  // first is of one colour when the first is; most pictures differ from the
+  // first row on, so that few pixels are looked at one by one.
+  bool rows = true, columns = true;
+  const size_t rowBytes = static_cast<size_t>(w) * 4;
+  auto oneColour = [&](int py) {
     const std::uint32_t first = at(0, py);
-    for (int px = 0; px < w && (rows || columns); ++px) {
-      const std::uint32_t v = at(px, py);
-      rows = rows && v == first;
-      columns = columns && v == at(px, 0);
-    }
+    for (int px = 1; px < w; ++px)
+      if (at(px, py) != first) return false;
+    return true;
+  };
+  for (int py = 0; py < h && (rows || columns); ++py) {
+    const bool likeFirst = py == 0 || std::memcmp(data + py * stride, data, rowBytes) == 0;
+    columns = columns && likeFirst;
+    if (rows && !likeFirst) rows = oneColour(py);
+    if (rows && py == 0) rows = oneColour(0);
   }
   kind_ = rows && columns ? Kind::kOneColour
           : rows          ? Kind::kRowsOfOneColour
