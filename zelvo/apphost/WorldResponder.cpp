@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
@@ -51,18 +52,34 @@ packet_layout::FieldBytes StrAt(std::span<const packet_layout::FieldBytes> field
   return i < fields.size() ? fields[i] : packet_layout::FieldBytes{};
 }
 
-// A result of one string field. ASCII, as most of the world's texts are, is
-// laid out straight into the packet; the bytes are those Encode gives.
-HostAnswer Text(std::string_view utf8) {
-  const bool ascii = std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-  if (!ascii) return HostAnswer::With({PacketField::Str(Util::Convert::Utf8ToUtf16(utf8))});
-  const DWORD length = static_cast<DWORD>(2 * (utf8.size() + 1));
+// A result of one string field, the text being these pieces one after
+// another. ASCII, as most of the world's texts are, is laid out straight into
+// the packet; the bytes are those Encode gives.
+HostAnswer Text(std::initializer_list<std::string_view> pieces) {
+  std::size_t size = 0;
+  for (std::string_view piece : pieces) size += piece.size();
+  const DWORD length = static_cast<DWORD>(2 * (size + 1));
   std::vector<BYTE> bytes(4 + length + 4, 0);
+  BYTE* at = bytes.data() + 4;
+  for (std::string_view piece : pieces) {
+    for (char c : piece) {
+      if (static_cast<unsigned char>(c) >= 0x80) {
+        std::string utf8;
+        for (std::string_view p : pieces) utf8 += p;
+        return HostAnswer::With({PacketField::Str(Util::Convert::Utf8ToUtf16(utf8))});
+      }
+      *at = static_cast<BYTE>(c);
+      at += 2;
+    }
+  }
   packet_layout::PutU32(bytes.data(), static_cast<DWORD>(bytes.size()));
-  for (std::size_t i = 0; i < utf8.size(); ++i) bytes[4 + 2 * i] = static_cast<BYTE>(utf8[i]);
   packet_layout::PutU32(bytes.data() + 4 + length, length);
   return HostAnswer::Raw(std::move(bytes));
 }
+
+HostAnswer Text(std::string_view utf8) { return Text({utf8}); }
+
+HostAnswer IconText(const std::array<std::string_view, 3>& pieces) { return Text({pieces[0], pieces[1], pieces[2]}); }
 
 }  // namespace
 
@@ -157,8 +174,8 @@ HostAnswer WorldResponder::DetailOf(const ZelvoState::AppInfo& app, const packet
   const DWORD units = packet_layout::StringUnits(key);
   auto is = [&](std::u16string_view name) { return name.size() == units && packet_layout::StringIs(key, name); };
   if (is(u"name")) return Text(app.name);
-  if (is(u"logo_16_url")) return Text(world_.IconPathText(app.icon16));
-  if (is(u"logo_48_url")) return Text(world_.IconPathText(app.icon48));
+  if (is(u"logo_16_url")) return IconText(world_.IconPathPieces(app.icon16));
+  if (is(u"logo_48_url")) return IconText(world_.IconPathPieces(app.icon48));
   if (is(u"class_name")) return Text(app.category);
   if (is(u"company_name")) return Text(app.maker);
   if (is(u"version")) return Text(app.version);
