@@ -59,32 +59,14 @@ void SystemMsgPage::AddRow(const SystemMsgRecord* record, LONG position) {
 // notice would show the newest several times and the others never. The page
 // looks for the named message among the newest it can show and puts it in
 // its place, once. A notice naming none stands for the newest, which goes on
-// top as it is. Mostly the named message is the newest: the store is asked
-// for that one first, and for all the page can show only when it is another.
+// top as it is. The store reads it and, while the system tab is shown, marks
+// it read in the same transaction: the mark costs no commit of its own.
 void SystemMsgPage::AddNamedMessage(DWORD msgId) {
-  for (const DWORD asked : {DWORD{1}, static_cast<DWORD>(kRowLimit)}) {
-    SystemMsgRecord* records = nullptr;
-    const DWORD count = PushStore::PushGetSystemMsg(asked, &records, 0);
-    if (count == 0 || !records) return;
-    const SystemMsgRecord* named = nullptr;
-    for (DWORD i = 0; i < count && !named; ++i) {
-      if (!msgId || records[i].msgId == msgId) named = &records[i];
-    }
-    if (named) AddInItsPlace(*named, msgId != 0);
-    PushStore::PushFreeSystemMsgList(records);
-    // Fewer than asked: the store holds no more to look through.
-    if (named || count < asked) return;
-  }
-}
-
-void SystemMsgPage::AddInItsPlace(const SystemMsgRecord& named, bool onceOnly) {
-  const bool shown = onceOnly && std::any_of(rows_.begin(), rows_.end(), [&](const ComPtr<SystemMsgItemCtrl>& row) {
-    return row->Msg() && row->Msg()->MsgId() == named.msgId;
-  });
-  if (shown) return;
-  if (MsgCenterHub::Instance().CurrentKind() == MsgKind::System) {
-    PushStore::PushUpdateSystemMsgReadState(named.msgId, 1);
-  }
+  // A message shown already is neither read again nor marked.
+  if (msgId && Shows(msgId)) return;
+  const bool markRead = MsgCenterHub::Instance().CurrentKind() == MsgKind::System;
+  SystemMsgRecord named{};
+  if (!PushStore::PushGetNoticedSystemMsg(msgId, static_cast<DWORD>(kRowLimit), markRead ? 1 : 0, &named)) return;
   // Its place: below the rows of newer messages, in the store's order.
   LONG position = 0;
   for (const ComPtr<SystemMsgItemCtrl>& row : rows_) {
@@ -93,6 +75,12 @@ void SystemMsgPage::AddInItsPlace(const SystemMsgRecord& named, bool onceOnly) {
     ++position;
   }
   if (static_cast<std::size_t>(position) < kRowLimit) AddRow(&named, position);
+}
+
+bool SystemMsgPage::Shows(DWORD msgId) const {
+  return std::any_of(rows_.begin(), rows_.end(), [&](const ComPtr<SystemMsgItemCtrl>& row) {
+    return row->Msg() && row->Msg()->MsgId() == msgId;
+  });
 }
 
 void SystemMsgPage::DestroyRow(std::size_t index) {

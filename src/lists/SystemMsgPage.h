@@ -32,8 +32,7 @@ class SystemMsgPage : public MsgPage {
   void AddRow(const SystemMsgRecord* record, LONG position);
   void DestroyRow(std::size_t index);
   void AddNamedMessage(DWORD msgId);
-  // onceOnly: not when a row already shows that message.
-  void AddInItsPlace(const SystemMsgRecord& named, bool onceOnly);
+  bool Shows(DWORD msgId) const;
 
   ComPtr<IGFElement> container_;
   // A reference each, beside the container's: a row stays valid here until

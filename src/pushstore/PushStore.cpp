@@ -95,6 +95,9 @@ void PushDeleteShareMsg(DWORD appId, DWORD time) { PUSH_STORE_CALL(PushDeleteSha
 void PushUpdateSystemMsgReadState(DWORD msgId, DWORD read) {
   PUSH_STORE_CALL(PushUpdateSystemMsgReadState, , msgId, read);
 }
+DWORD PushGetNoticedSystemMsg(DWORD msgId, DWORD within, DWORD markRead, SystemMsgRecord* out) {
+  PUSH_STORE_CALL(PushGetNoticedSystemMsg, 0u, msgId, within, markRead, out);
+}
 void PushDeleteSystemMsg(DWORD msgId, DWORD time) { PUSH_STORE_CALL(PushDeleteSystemMsg, , msgId, time); }
 void PushDeleteMyShareMsg(DWORD appId, DWORD time) { PUSH_STORE_CALL(PushDeleteMyShareMsg, , appId, time); }
 

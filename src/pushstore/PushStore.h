@@ -43,6 +43,7 @@ bool PushShieldDynamicMsgForApp(DWORD appId, DWORD unshield);
 void PushUpdateShareMsgReadState(DWORD appId, DWORD shareKind, DWORD read, DWORD time);
 void PushDeleteShareMsg(DWORD appId, DWORD time);
 void PushUpdateSystemMsgReadState(DWORD msgId, DWORD read);
+DWORD PushGetNoticedSystemMsg(DWORD msgId, DWORD within, DWORD markRead, SystemMsgRecord* out);
 void PushDeleteSystemMsg(DWORD msgId, DWORD time);
 void PushDeleteMyShareMsg(DWORD appId, DWORD time);
 

@@ -146,6 +146,32 @@ TEST_F(PushRelayLibraryTest, TheExportsReadAndChangeTheStore) {
   Fn<Api::RemovePushCommandCallbackFn>(Api::Names::RemovePushCommandCallback)(&Heard);
 }
 
+// The record comes back as it was read (still unread), and the mark is in the store.
+TEST_F(PushRelayLibraryTest, TheNoticedSystemMessageIsCopiedOutAndMarkedReadOnlyWhenFound) {
+  auto other = OtherConnection();
+  const DWORD id = other->PostSystem({.time = 100, .title = "hello"}).value();
+  auto noticed = Fn<Api::PushGetNoticedSystemMsgFn>(Api::Names::PushGetNoticedSystemMsg);
+  auto unread = Fn<Api::PushGetNewSystemMsgNumFn>(Api::Names::PushGetNewSystemMsgNum);
+
+  EXPECT_EQ(noticed(id, 50, 1, nullptr), 0u);
+  SystemMsgRecord out{};
+  out.msgId = 12345;
+  EXPECT_EQ(noticed(id + 1, 50, 1, &out), 0u);
+  EXPECT_EQ(out.msgId, 12345u) << "left untouched";
+  EXPECT_EQ(unread(), 1u);
+
+  EXPECT_EQ(noticed(0, 1, 0, &out), 1u);
+  EXPECT_EQ(out.msgId, id);
+  EXPECT_EQ(unread(), 1u);
+
+  out = {};
+  EXPECT_EQ(noticed(id, 50, 1, &out), 1u);
+  EXPECT_EQ(out.msgId, id);
+  EXPECT_STREQ(out.title, "hello");
+  EXPECT_EQ(out.unread, 1u);
+  EXPECT_EQ(unread(), 0u);
+}
+
 TEST_F(PushRelayLibraryTest, AMessagePostedByPushctlReachesTheCallbackOnTheUiLoop) {
   Fn<Api::AddPushCommandCallbackFn>(Api::Names::AddPushCommandCallback)(&Heard, 0, 0, kAllPushKinds,
                                                                         kAllPushEvents);

@@ -207,6 +207,15 @@ PUSHRELAY_EXPORT void PushUpdateSystemMsgReadState(DWORD msgId, DWORD read) {
   ChangeStore([&](PushRelayStore& store) { store.MarkSystemRead(msgId, read != 0); });
 }
 
+PUSHRELAY_EXPORT DWORD PushGetNoticedSystemMsg(DWORD msgId, DWORD within, DWORD markRead, SystemMsgRecord* out) {
+  if (!out) return 0;
+  std::optional<SystemMsgRecord> noticed = WithStore(
+      [&](PushRelayStore& store) { return store.NoticedSystemMessage(msgId, within, markRead != 0); });
+  if (!noticed) return 0;
+  *out = *noticed;
+  return 1;
+}
+
 PUSHRELAY_EXPORT void PushDeleteSystemMsg(DWORD msgId, DWORD time) {
   ChangeStore([&](PushRelayStore& store) { store.DeleteSystem(msgId, time); });
 }
@@ -260,6 +269,7 @@ PUSHRELAY_CHECK(PushShieldDynamicMsgForApp);
 PUSHRELAY_CHECK(PushUpdateShareMsgReadState);
 PUSHRELAY_CHECK(PushDeleteShareMsg);
 PUSHRELAY_CHECK(PushUpdateSystemMsgReadState);
+PUSHRELAY_CHECK(PushGetNoticedSystemMsg);
 PUSHRELAY_CHECK(PushDeleteSystemMsg);
 PUSHRELAY_CHECK(PushDeleteMyShareMsg);
 PUSHRELAY_CHECK(AddPushCommandCallback);

@@ -147,6 +147,12 @@ using PushUpdateShareMsgReadStateFn = void (*)(DWORD appId, DWORD shareKind, DWO
 // The app's group that holds an item of that time; 0 deletes nothing.
 using PushDeleteShareMsgFn = void (*)(DWORD appId, DWORD time);
 using PushUpdateSystemMsgReadStateFn = void (*)(DWORD msgId, DWORD read);
+// What a page shows for a notice of a new system message: the message the notice
+// names (msgId 0: the newest) when it is among the `within` newest (0 counts as
+// 1), copied into `out` as PushGetSystemMsg gives it, with the read state it had.
+// With markRead set it is marked read in the same transaction as the read. 1 when
+// found; 0 when not, or when out is null (out left untouched then).
+using PushGetNoticedSystemMsgFn = DWORD (*)(DWORD msgId, DWORD within, DWORD markRead, SystemMsgRecord* out);
 // The message of that id and time; both keys must match.
 using PushDeleteSystemMsgFn = void (*)(DWORD msgId, DWORD time);
 using PushDeleteMyShareMsgFn = void (*)(DWORD appId, DWORD time);
@@ -189,6 +195,7 @@ inline constexpr char PushShieldDynamicMsgForApp[] = "PushShieldDynamicMsgForApp
 inline constexpr char PushUpdateShareMsgReadState[] = "PushUpdateShareMsgReadState";
 inline constexpr char PushDeleteShareMsg[] = "PushDeleteShareMsg";
 inline constexpr char PushUpdateSystemMsgReadState[] = "PushUpdateSystemMsgReadState";
+inline constexpr char PushGetNoticedSystemMsg[] = "PushGetNoticedSystemMsg";
 inline constexpr char PushDeleteSystemMsg[] = "PushDeleteSystemMsg";
 inline constexpr char PushDeleteMyShareMsg[] = "PushDeleteMyShareMsg";
 inline constexpr char AddPushCommandCallback[] = "AddPushCommandCallback";
@@ -225,6 +232,7 @@ inline constexpr const char* kAllExportNames[] = {
     Names::PushUpdateShareMsgReadState,
     Names::PushDeleteShareMsg,
     Names::PushUpdateSystemMsgReadState,
+    Names::PushGetNoticedSystemMsg,
     Names::PushDeleteSystemMsg,
     Names::PushDeleteMyShareMsg,
     Names::AddPushCommandCallback,
