@@ -199,7 +199,8 @@ void CallJournal::AddCall(const char* style, const std::u16string& api, DWORD ca
     return;
   }
   const std::u16string* known = KnownName(api);
-  undecoded_.push_back({lines_.size(), known, Keep(buffer, size), size, style, known ? std::u16string() : api, caller});
+  if (!known) otherApis_.push_back(api);
+  undecoded_.push_back({lines_.size(), known, Keep(buffer, size), size, style, caller, known ? 0 : otherApis_.size() - 1});
   lines_.emplace_back();
   Trim();
 }
@@ -208,12 +209,13 @@ const std::vector<std::string>& CallJournal::Lines() const {
   static const std::u16string unknown;
   for (Undecoded& call : undecoded_) {
     std::string& line = lines_[call.line];
-    if (call.style) line = CallHead(call.style, call.api ? *call.api : call.otherApi, call.caller);
+    if (call.style) line = CallHead(call.style, call.api ? *call.api : otherApis_[call.otherApi], call.caller);
     const BYTE* buffer = call.size ? bytes_.data() + call.offset : nullptr;
     line = WithFields(std::move(line), DecodeFields(call.api ? *call.api : unknown, buffer, call.size));
   }
   undecoded_.clear();
   bytes_.clear();
+  otherApis_.clear();
   return lines_;
 }
 
@@ -226,8 +228,14 @@ void CallJournal::Trim() {
   // The dropped lines' bytes are all before the first kept line's.
   const std::size_t bytesDropped = undecoded_.empty() ? bytes_.size() : undecoded_.front().offset;
   bytes_.erase(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(bytesDropped));
+  // So are their names.
+  auto named = [](const Undecoded& call) { return call.style && !call.api; };
+  const auto firstNamed = std::find_if(undecoded_.begin(), undecoded_.end(), named);
+  const std::size_t namesDropped = firstNamed == undecoded_.end() ? otherApis_.size() : firstNamed->otherApi;
+  otherApis_.erase(otherApis_.begin(), otherApis_.begin() + static_cast<std::ptrdiff_t>(namesDropped));
   for (Undecoded& call : undecoded_) {
     call.line -= dropped;
     call.offset -= bytesDropped;
+    if (named(call)) call.otherApi -= namesDropped;
   }
 }

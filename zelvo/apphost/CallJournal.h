@@ -26,6 +26,7 @@ class CallJournal {
     lines_.clear();
     undecoded_.clear();
     bytes_.clear();
+    otherApis_.clear();
   }
 
   // Also prints each line to `out` as it is added (null: not at all).
@@ -48,8 +49,8 @@ class CallJournal {
     DWORD size;
     // With a style, lines_[line] is empty and the head is made from these.
     const char* style = nullptr;
-    std::u16string otherApi{};  // the name of a call the journal does not know
     DWORD caller = 0;
+    std::size_t otherApi = 0;  // with no api: the name in otherApis_
   };
   static std::string CallHead(const char* style, const std::u16string& api, DWORD caller);
   const std::u16string* KnownName(const std::u16string& api);
@@ -61,6 +62,8 @@ class CallJournal {
   // The buffers of the undecoded lines, one after another in line order: one
   // growing block rather than a block per call.
   mutable std::vector<BYTE> bytes_;
+  // The names of the undecoded calls the journal does not know, as they came.
+  mutable std::vector<std::u16string> otherApis_;
   // The last name looked up and the journal's name for it: calls of one name
   // come in runs.
   std::u16string lastAsked_;
