@@ -9,23 +9,29 @@ AppHost::AppHost() = default;
 // The tables go with the host; whatever handlers remain are destroyed with them.
 AppHost::~AppHost() = default;
 
-const std::u16string& AppHost::ApiName(std::u16string_view api) {
+const std::u16string* AppHost::ApiName(std::u16string_view api) {
   // The app calls a few names hundreds of times an open; each call holds the
-  // host's copy instead of making its own.
-  if (lastApiName_ && *lastApiName_ == api) return *lastApiName_;
+  // host's copy instead of making its own. Past a bound the host keeps no more,
+  // so that an app making up names cannot grow it.
+  if (lastApiName_ && *lastApiName_ == api) return lastApiName_;
   auto known = apiNames_.find(api);
-  if (known == apiNames_.end()) known = apiNames_.emplace(api).first;
+  if (known == apiNames_.end()) {
+    if (apiNames_.size() >= kApiNamesKept) return nullptr;
+    known = apiNames_.emplace(api).first;
+  }
   lastApiName_ = &*known;
-  return *known;
+  return lastApiName_;
 }
 
 IHostCall* AppHost::CreateCall(DWORD callerAppId, const WCHAR* apiName) {
-  const std::u16string& api = ApiName(apiName ? std::u16string_view(apiName) : std::u16string_view());
-  if (!failCreateCall_.empty() && failCreateCall_.count(api)) {
-    journal_.Add("fail-create " + Util::Convert::Utf16ToUtf8(api) + " caller=" + std::to_string(callerAppId));
+  const std::u16string_view name = apiName ? std::u16string_view(apiName) : std::u16string_view();
+  const std::u16string* kept = ApiName(name);
+  if (!failCreateCall_.empty() && failCreateCall_.count(std::u16string(name))) {
+    journal_.Add("fail-create " + Util::Convert::Utf16ToUtf8(name) + " caller=" + std::to_string(callerAppId));
     return nullptr;
   }
-  return new HostCallObject(*this, callerAppId, api);
+  if (!kept) return new HostCallObject(*this, callerAppId, std::u16string(name));
+  return new HostCallObject(*this, callerAppId, *kept);
 }
 
 void AppHost::NotifyAppExit(DWORD appId) {

@@ -96,6 +96,9 @@ class AppHost final : public IAppHost {
   // The same with a buffer of exactly these bytes.
   bool SendResultBytes(PacketKind kind, DWORD callId, std::vector<BYTE> bytes);
 
+  // How many call names the host keeps one copy of; calls of further names hold their own.
+  static constexpr std::size_t kApiNamesKept = 256;
+
   CallJournal& Journal() { return journal_; }
   std::optional<DWORD> ExitNotified() const { return exitNotified_; }
   void SetOnAppExit(std::function<void(DWORD)> onExit) { onAppExit_ = std::move(onExit); }
@@ -108,8 +111,9 @@ class AppHost final : public IAppHost {
   HostAnswer Answer(const HostCallInfo& info);
   void Record(const char* style, const HostCallObject& call);
   void Later(std::function<void()> work);
-  // The host's one copy of a call's name, kept as long as the host.
-  const std::u16string& ApiName(std::u16string_view api);
+  // The host's one copy of a call's name, kept as long as the host; null when
+  // it keeps as many names as it may.
+  const std::u16string* ApiName(std::u16string_view api);
 
   struct NameHash {
     using is_transparent = void;

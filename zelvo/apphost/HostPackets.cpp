@@ -20,7 +20,10 @@ void HostPacket::Release() {
 }
 
 HostCallObject::HostCallObject(AppHost& host, DWORD caller, const std::u16string& api)
-    : host_(host), caller_(caller), api_(api) {}
+    : host_(host), caller_(caller), api_(&api) {}
+
+HostCallObject::HostCallObject(AppHost& host, DWORD caller, std::u16string&& api)
+    : host_(host), caller_(caller), ownApi_(std::move(api)), api_(&ownApi_) {}
 
 bool HostCallObject::Reserve(DWORD n) {
   if (n <= size_) return true;

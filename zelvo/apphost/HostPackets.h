@@ -40,6 +40,10 @@ class HostCallObject final : public IHostCall {
  public:
   // `api` is the host's own copy of the name, kept as long as the host.
   HostCallObject(AppHost& host, DWORD caller, const std::u16string& api);
+  // With a name of its own.
+  HostCallObject(AppHost& host, DWORD caller, std::u16string&& api);
+  HostCallObject(const HostCallObject&) = delete;
+  HostCallObject& operator=(const HostCallObject&) = delete;
 
   DWORD GetBufferSize() override { return size_; }
   BYTE* GetBuffer() override { return size_ <= few_.size() ? few_.data() : more_.data(); }
@@ -51,13 +55,14 @@ class HostCallObject final : public IHostCall {
   void Release() override { delete this; }
 
   DWORD Caller() const { return caller_; }
-  const std::u16string& Api() const { return api_; }
+  const std::u16string& Api() const { return *api_; }
   std::span<const BYTE> Buffer() const { return {size_ <= few_.size() ? few_.data() : more_.data(), size_}; }
 
  private:
   AppHost& host_;
   DWORD caller_;
-  const std::u16string& api_;
+  std::u16string ownApi_;
+  const std::u16string* api_;  // the host's copy, or ownApi_
   // The arguments: most calls' fit in the object itself.
   DWORD size_ = 0;
   std::array<BYTE, 64> few_{};
