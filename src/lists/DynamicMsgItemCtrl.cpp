@@ -51,9 +51,11 @@ LONG WidthOf(IGFElement* element) {
 }
 
 // The platform names the package's markup folder; where it has not (a bare
-// platform root), the package's own copy is the same file.
-std::vector<std::u16string> MarkupReferences() {
-  return {MarkupRoot() + kMarkup, u"OSRoot:" + PackageFolder() + u"Bundle\\Xtml\\" + kMarkup};
+// platform root), the package's own copy is the same file. The copy's name is
+// made only when the first is not found.
+constexpr bool kMarkupPlaces[] = {false, true};
+std::u16string MarkupReference(bool packageCopy) {
+  return packageCopy ? u"OSRoot:" + PackageFolder() + u"Bundle\\Xtml\\" + kMarkup : MarkupRoot() + kMarkup;
 }
 
 }  // namespace
@@ -61,13 +63,13 @@ std::vector<std::u16string> MarkupReferences() {
 HRESULT DynamicMsgItemCtrl::Create(IGFElement* parent, DWORD) {
   if (!parent || !record_) return E_FAIL;
   bool built = false;
-  for (const std::u16string& reference : MarkupReferences()) {
-    if (SUCCEEDED(RawInitGFElementByXtml(reference.c_str(), Self(), parent))) {
+  for (const bool packageCopy : kMarkupPlaces) {
+    if (SUCCEEDED(RawInitGFElementByXtml(MarkupReference(packageCopy).c_str(), Self(), parent))) {
       built = true;
       break;
     }
   }
-  if (!built || !FindParts() || !Fill()) return E_FAIL;
+  if (!built || !FindParts(Self()) || !Fill(true)) return E_FAIL;
   Listen();
   FollowTimeTexts();
   return S_OK;
@@ -98,25 +100,32 @@ bool DynamicMsgItemCtrl::BuildParts() {
   unbuilt_ = false;
   // Destroyed meanwhile: nothing to build for.
   if (!record_) return false;
-  if (!BuildFromMarkup() || !FindParts() || !Fill()) return false;
+  if (!BuildFromMarkup()) return false;
   Listen();
   return true;
 }
 
-// The parts are made apart, at the row's size, and then moved in: the row keeps
-// its rectangle throughout, so that its list neither lays out again nor moves
-// a row, also when this runs while the list is being painted. Each part is
-// laid out before the paint goes on to draw it.
+// The parts are made and filled apart, at the row's size, and then moved in:
+// the row keeps its rectangle throughout, so that its list neither lays out
+// again nor moves a row, also when this runs while the list is being painted,
+// and what the filling changes is not yet in a window to be marked for
+// repainting part by part. Each part is laid out before the paint goes on to
+// draw it.
 bool DynamicMsgItemCtrl::BuildFromMarkup() {
   ComPtr<IGFElement> built;
-  for (const std::u16string& reference : MarkupReferences()) {
-    if (SUCCEEDED(RawCreateGFElementByXtml(reference.c_str(), nullptr, built.Put())) && built) break;
+  for (const bool packageCopy : kMarkupPlaces) {
+    if (SUCCEEDED(RawCreateGFElementByXtml(MarkupReference(packageCopy).c_str(), nullptr, built.Put())) && built)
+      break;
     built = nullptr;
   }
   if (!built) return false;
   SIZE size{};
   GetSize(&size);
   built->SetSize(size.cx, size.cy);
+  if (!FindParts(built.Get()) || !Fill(false)) {
+    built->Destroy();
+    return false;
+  }
   BeginUpdate();
   bool moved = true;
   while (moved && built->GetChildCount() > 0) {
@@ -125,6 +134,7 @@ bool DynamicMsgItemCtrl::BuildFromMarkup() {
   }
   EndUpdate();
   built->Destroy();
+  if (moved) FitRow();
   return moved;
 }
 
@@ -140,8 +150,8 @@ DynamicMsgItemCtrl::Shape DynamicMsgItemCtrl::ShapeOf(const DynamicMsg& msg) {
   return Shape{msg.Entries().size(), msg.UnreadCount() > msg.EntryLimit()};
 }
 
-bool DynamicMsgItemCtrl::FindParts() {
-  wholePage_ = FindPart<IGFElement>(Self(), u"WholePageContainer");
+bool DynamicMsgItemCtrl::FindParts(IGFElement* under) {
+  wholePage_ = FindPart<IGFElement>(under, u"WholePageContainer");
   IGFElement* page = wholePage_.Get();
   title_ = FindPart<IGFElement>(page, u"MsgTitle");
   image_ = FindPart<IGFElement>(page, u"MsgImage");
@@ -151,12 +161,14 @@ bool DynamicMsgItemCtrl::FindParts() {
   return wholePage_ && title_ && image_ && shield_ && msgContainer_ && delete_;
 }
 
-bool DynamicMsgItemCtrl::Fill() {
+bool DynamicMsgItemCtrl::Fill(bool fitRow) {
   if (!record_) return false;
   image_->SetImageFile(record_->LargeIconPath().c_str());
   ShowTitle();
   RefreshShieldState();
   BuildLines();
+  FitParts();
+  if (fitRow) FitRow();
   return true;
 }
 
@@ -216,13 +228,12 @@ void DynamicMsgItemCtrl::BuildLines() {
       more->Create(msgContainer_.Get(), 0);
     }
   }
-  FitHeight();
 }
 
 // The framework places a stack's children but leaves the stack's own height
 // as it is: the lines' container and the part holding it take the height of
-// what they now hold, and the row then asks its page for that height.
-void DynamicMsgItemCtrl::FitHeight() {
+// what they now hold.
+void DynamicMsgItemCtrl::FitParts() {
   const SIZE lines = SizeAsked(msgContainer_.Get(), WidthOf(msgContainer_.Get()));
   msgContainer_->SetSize(WidthOf(msgContainer_.Get()), lines.cy);
   ComPtr<IGFElement> holder;
@@ -238,9 +249,15 @@ void DynamicMsgItemCtrl::FitHeight() {
   }
   const SIZE whole = SizeAsked(wholePage_.Get(), WidthOf(wholePage_.Get()));
   wholePage_->SetSize(WidthOf(wholePage_.Get()), whole.cy);
+}
+
+// The row then asks its page for the height of its parts.
+void DynamicMsgItemCtrl::FitRow() {
+  RECT page{};
+  wholePage_->GetRect(&page);
   SIZE row{};
   GetSize(&row);
-  if (row.cy != whole.cy) SetSize(row.cx, whole.cy);
+  if (row.cy != page.bottom - page.top) SetSize(row.cx, page.bottom - page.top);
 }
 
 void DynamicMsgItemCtrl::RefreshTimeTexts(DWORD now) {
@@ -297,6 +314,8 @@ HRESULT DynamicMsgItemCtrl::RefreshTitle() {
       }
     }
     BuildLines();
+    FitParts();
+    FitRow();
   }
   return S_OK;
 }

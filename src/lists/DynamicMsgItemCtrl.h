@@ -89,12 +89,15 @@ class DynamicMsgItemCtrl : public MsgItemCtrlCore<DynamicMsgItemCtrl, IDynamicMs
 
  private:
   bool BuildFromMarkup();
-  bool FindParts();
-  bool Fill();
+  // The parts under `under`: the row, or the tree they are built in apart.
+  bool FindParts(IGFElement* under);
+  // fitRow: the row takes its parts' height too (they are in it already).
+  bool Fill(bool fitRow);
   void Listen();
   void ShowTitle();
   void BuildLines();
-  void FitHeight();
+  void FitParts();
+  void FitRow();
 
   ComPtr<IGFElement> wholePage_, msgContainer_, title_, image_, shield_;
   ComPtr<IGFControl> delete_;

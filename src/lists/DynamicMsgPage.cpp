@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include <zelvo/groundwork/KVRunLoop.h>
+
 #include "lists/FirstRecords.h"
 #include "model/RelativeTimeText.h"
 #include "pushstore/MsgCenterHub.h"
@@ -34,6 +36,7 @@ void DynamicMsgPage::LoadAll() {
       PushStore::PushFreeDynamicMsgGroupList, [this](const MsgGroupRecord* group) { AddRow(group, -1); },
       [this] { return rows_.size() >= kRowLimit; });
   container_->EndUpdate();
+  loadedInTurn_ = KVRunLoop::Instance().TurnNumber();
 }
 
 void DynamicMsgPage::AddRow(const MsgGroupRecord* group, LONG position) {
@@ -111,12 +114,15 @@ std::vector<DynamicMsgItemCtrl*> DynamicMsgPage::Rows() const {
 void DynamicMsgPage::WillMarkShownRead(bool shownAgain) {
   // The notices of earlier marks have come by the time another tab was shown.
   if (shownAgain) ownReadMarks_.clear();
-  // Mostly nothing of the kind is unread: one count says so for every row.
-  const bool anyUnread = PushStore::PushGetUnreadCountByType(MsgKind::Dynamic) > 0;
+  // Rows read in this turn hold their apps' counts as the store has them; else,
+  // mostly nothing of the kind is unread: one count says so for every row.
+  const bool readThisTurn = !shownAgain && loadedInTurn_ == KVRunLoop::Instance().TurnNumber();
+  const bool anyUnread = !readThisTurn && PushStore::PushGetUnreadCountByType(MsgKind::Dynamic) > 0;
   for (const ComPtr<DynamicMsgItemCtrl>& row : rows_) {
     const DynamicMsg* msg = row->Msg();
     if (!msg) continue;
-    const bool unread = anyUnread && PushStore::PushGetUnreadDynamicMsgCountForApp(msg->AppId()) > 0;
+    const bool unread = readThisTurn ? msg->UnreadCount() > 0
+                                     : anyUnread && PushStore::PushGetUnreadDynamicMsgCountForApp(msg->AppId()) > 0;
     if (!shownAgain && unread) {
       ownReadMarks_.insert(msg->AppId());
     } else if (shownAgain && !unread && msg->UnreadCount() != 0) {

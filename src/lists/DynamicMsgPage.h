@@ -2,7 +2,9 @@
 // at most kRowLimit of them; an app with new messages comes back on top.
 #pragma once
 
+#include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -23,6 +25,7 @@ class DynamicMsgPage : public MsgPage {
   void ClearAll() override;
   void OnPushCommand(const PushCommand* command) override;
   void WillMarkShownRead(bool shownAgain) override;
+  bool ShowsRows() const override { return !rows_.empty(); }
 
   // Top to bottom, as a view that holds no reference.
   std::vector<DynamicMsgItemCtrl*> Rows() const;
@@ -48,4 +51,7 @@ class DynamicMsgPage : public MsgPage {
   // The height of a built row of each shape: the first row of a shape is built
   // whole, the others take its height and build their parts when first seen.
   std::map<DynamicMsgItemCtrl::Shape, LONG> heights_;
+  // The loop's turn in which the rows were read from the store: their unread
+  // counts are the store's until the turn ends.
+  std::optional<std::uint64_t> loadedInTurn_;
 };

@@ -55,6 +55,14 @@ std::u16string MarkName(MsgKind kind) {
   return std::u16string(TextsOf(kind).tabKey) + u"_IMG";
 }
 
+// A page showing rows read from the store answers that its kind has messages
+// without asking again (a removal meanwhile comes as a notice, which asks);
+// one without rows cannot say, as its rows may still be on their way.
+std::optional<bool> RowsShownBy(const MsgPage* page) {
+  if (page && page->ShowsRows()) return true;
+  return std::nullopt;
+}
+
 bool KindHasMessages(MsgKind kind) {
   if (kind == MsgKind::MyShare) return PushStore::GetAllMyShareMsgNum() > 0;
   return PushStore::PushGetMsgCountByType(kind) > 0;
@@ -209,7 +217,7 @@ void MsgManagerWnd::ShowPage(MsgKind kind) {
     known->second->SetHidden(0);
     if (shownContainer_ && shownContainer_ != known->second) shownContainer_->SetHidden(1);
     shownContainer_ = known->second;
-    UpdateEmptyState();
+    UpdateEmptyState(RowsShownBy(Page(kind)));
     if (MsgPage* page = Page(kind)) page->WillMarkShownRead(shownAgain);
     PushStore::PushUpdateReadStateByType(kind);
     markedInTurn_ = turn;
@@ -221,7 +229,7 @@ void MsgManagerWnd::ShowPage(MsgKind kind) {
   if (page) page->Init(container.Get());
   if (shownContainer_) shownContainer_->SetHidden(1);
   shownContainers_[kind] = container;
-  UpdateEmptyState();
+  UpdateEmptyState(RowsShownBy(page.get()));
   container->Show(GF_SW_SHOW);
   shownContainer_ = container;
   if (page) page->WillMarkShownRead(false);

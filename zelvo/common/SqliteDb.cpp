@@ -148,6 +148,7 @@ SqliteStatement& SqliteStatement::operator=(SqliteStatement&& other) noexcept {
     Release();
     statement_ = other.statement_;
     db_ = other.db_;
+    slot_ = other.slot_;
     other.statement_ = nullptr;
   }
   return *this;
@@ -161,7 +162,7 @@ void SqliteStatement::Release() {
   sqlite3_stmt* statement = std::exchange(statement_, nullptr);
   if (!statement) return;
   if (db_)
-    db_->Keep(statement);
+    db_->Keep(statement, slot_);
   else
     sqlite3_finalize(statement);
 }
@@ -217,10 +218,11 @@ bool SqliteStatement::IsNull(int column) const {
   return sqlite3_column_type(statement_, column) == SQLITE_NULL;
 }
 
-std::unique_ptr<SqliteDb> SqliteDb::Open(const std::filesystem::path& file, std::string* error) {
+std::unique_ptr<SqliteDb> SqliteDb::Open(const std::filesystem::path& file, std::string* error,
+                                         SqliteThreads threads) {
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(file.c_str(), &db,
-                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
+  const int locking = threads == SqliteThreads::OneThread ? SQLITE_OPEN_NOMUTEX : SQLITE_OPEN_FULLMUTEX;
+  int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | locking, nullptr);
   if (rc != SQLITE_OK) {
     if (error) *error = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
     sqlite3_close(db);
@@ -237,10 +239,14 @@ SqliteDb::~SqliteDb() {
   sqlite3_close(db_);
 }
 
-void SqliteDb::Keep(sqlite3_stmt* statement) {
+void SqliteDb::Keep(sqlite3_stmt* statement, sqlite3_stmt** slot) {
   sqlite3_reset(statement);
   sqlite3_clear_bindings(statement);
   std::lock_guard<std::mutex> hold(idleLock_);
+  if (slot && !*slot) {
+    *slot = statement;
+    return;
+  }
   const std::string_view text = sqlite3_sql(statement);
   auto kept = idle_.find(text);
   if (kept == idle_.end()) {
@@ -269,7 +275,7 @@ SqliteStatement SqliteDb::Prepare(const char* sql) {
   {
     std::lock_guard<std::mutex> hold(idleLock_);
     if (auto kept = idle_.find(std::string_view(sql)); kept != idle_.end() && kept->second)
-      return SqliteStatement(std::exchange(kept->second, nullptr), this);
+      return SqliteStatement(std::exchange(kept->second, nullptr), this, &kept->second);
   }
   sqlite3_stmt* statement = nullptr;
   if (int rc = sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr);
@@ -351,10 +357,11 @@ bool SqliteTransaction::Commit() {
 }
 
 SqliteOpenResult OpenCheckedDatabase(const std::filesystem::path& file, const char* schemaSql,
-                                     int schemaVersion, bool setAsideDamage, const char* upgradeSql) {
+                                     int schemaVersion, bool setAsideDamage, const char* upgradeSql,
+                                     SqliteThreads threads) {
   SqliteOpenResult result;
   for (int attempt = 0; attempt < 2; ++attempt) {
-    result.db = SqliteDb::Open(file, &result.error);
+    result.db = SqliteDb::Open(file, &result.error, threads);
     if (!result.db) return result;
     std::string reason;
     Prepared prepared = PrepareDatabase(*result.db, schemaSql, upgradeSql, schemaVersion, setAsideDamage, &reason);

@@ -22,8 +22,12 @@ class SqliteDb;
 class SqliteStatement {
  public:
   SqliteStatement() = default;
-  SqliteStatement(sqlite3_stmt* statement, SqliteDb* db) : statement_(statement), db_(db) {}
-  SqliteStatement(SqliteStatement&& other) noexcept : statement_(other.statement_), db_(other.db_) {
+  // `slot`: the connection's place for an idle statement of this text
+  // (null: looked up by its text when it is given back).
+  SqliteStatement(sqlite3_stmt* statement, SqliteDb* db, sqlite3_stmt** slot = nullptr)
+      : statement_(statement), db_(db), slot_(slot) {}
+  SqliteStatement(SqliteStatement&& other) noexcept
+      : statement_(other.statement_), db_(other.db_), slot_(other.slot_) {
     other.statement_ = nullptr;
   }
   SqliteStatement& operator=(SqliteStatement&& other) noexcept;
@@ -54,12 +58,19 @@ class SqliteStatement {
 
   sqlite3_stmt* statement_ = nullptr;
   SqliteDb* db_ = nullptr;
+  sqlite3_stmt** slot_ = nullptr;
 };
+
+// Who may use a connection. Shared: any thread, SQLite locking around every
+// call. OneThread: a single thread at a time (the UI thread), with no lock
+// taken for each step and column read.
+enum class SqliteThreads { Shared, OneThread };
 
 class SqliteDb {
  public:
   // Opens (creating) the file; nothing is read yet, so a corrupt file opens too.
-  static std::unique_ptr<SqliteDb> Open(const std::filesystem::path& file, std::string* error);
+  static std::unique_ptr<SqliteDb> Open(const std::filesystem::path& file, std::string* error,
+                                        SqliteThreads threads = SqliteThreads::Shared);
   ~SqliteDb();
   SqliteDb(const SqliteDb&) = delete;
   SqliteDb& operator=(const SqliteDb&) = delete;
@@ -96,8 +107,9 @@ class SqliteDb {
  private:
   friend class SqliteStatement;
   explicit SqliteDb(sqlite3* db) : db_(db) {}
-  // Keeps a released statement for the next Prepare of its text, or finalizes it.
-  void Keep(sqlite3_stmt* statement);
+  // Keeps a released statement for the next Prepare of its text, or finalizes it;
+  // `slot` is its text's place among the idle ones, when known.
+  void Keep(sqlite3_stmt* statement, sqlite3_stmt** slot);
 
   sqlite3* db_;
   std::string failure_;
@@ -105,7 +117,8 @@ class SqliteDb {
   // Released statements, one for each text (null while it is in use): preparing
   // is most of what the store's small queries cost. Found by the text as the
   // caller has it, and never removed, so that taking and giving one back
-  // allocates nothing.
+  // allocates nothing; a statement taken from here goes back to its place
+  // without a second search.
   struct TextHash {
     using is_transparent = void;
     std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
@@ -152,6 +165,7 @@ struct SqliteOpenResult {
 // must be made once from the rows a file already holds, such as totals.
 SqliteOpenResult OpenCheckedDatabase(const std::filesystem::path& file, const char* schemaSql,
                                      int schemaVersion, bool setAsideDamage = true,
-                                     const char* upgradeSql = nullptr);
+                                     const char* upgradeSql = nullptr,
+                                     SqliteThreads threads = SqliteThreads::Shared);
 
 }  // namespace ZelvoCommon

@@ -284,6 +284,7 @@ size_t Image::PixelBytes() const {
     bytes += static_cast<size_t>(cairo_image_surface_get_stride(frame.surface)) *
              static_cast<size_t>(cairo_image_surface_get_height(frame.surface));
   }
+  for (const SlicePiece& piece : pieces_) bytes += piece.OwnBytes();
   return bytes;
 }
 
@@ -305,6 +306,7 @@ std::shared_ptr<Image> Image::LoadBytes(const void* data, size_t length, bool al
 std::shared_ptr<Image> Image::WithFrames(std::vector<Frame> frames) {
   std::shared_ptr<Image> image(new Image);
   image->frames_ = std::move(frames);
+  image->MakePieces();
   return image;
 }
 
@@ -320,6 +322,7 @@ std::shared_ptr<Image> Image::FromTexture(const GFTexture& texture) {
   cairo_surface_mark_dirty(surface);
   std::shared_ptr<Image> image(new Image);
   image->frames_.push_back({surface, 0});
+  image->MakePieces();
   return image;
 }
 
@@ -352,70 +355,80 @@ std::shared_ptr<Image> Image::LoadGft(const std::string& path) {
     return nullptr;
   base->nineSlice_ = true;
   std::copy(slice, slice + 4, base->slice_);
+  base->MakePieces();
   return base;
 }
 
+void Image::MakePieces() {
+  pieces_.clear();
+  if (!nineSlice_) {
+    pieces_.reserve(frames_.size());
+    for (const Frame& f : frames_)
+      pieces_.emplace_back(f.surface, 0, 0, cairo_image_surface_get_width(f.surface),
+                           cairo_image_surface_get_height(f.surface));
+    return;
+  }
+  const int w = Width(), h = Height();
+  const int xs[4] = {0, slice_[0], w - slice_[2], w};
+  const int ys[4] = {0, slice_[1], h - slice_[3], h};
+  pieces_.reserve(10);
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c)
+      pieces_.emplace_back(frames_[0].surface, xs[c], ys[r], xs[c + 1] - xs[c], ys[r + 1] - ys[r]);
+  pieces_.emplace_back(frames_[0].surface, 0, 0, w, h);
+}
+
 void Image::Draw(cairo_t* cr, const RECT& rect, DWORD mode, DWORD quality, size_t frame) const {
-  if (frames_.empty() || rect.Width() <= 0 || rect.Height() <= 0) return;
-  cairo_surface_t* s = frames_[std::min(frame, frames_.size() - 1)].surface;
+  if (frames_.empty() || pieces_.empty() || rect.Width() <= 0 || rect.Height() <= 0) return;
   int w = Width(), h = Height();
   cairo_filter_t filter = quality == GF_QUALITY_FAST   ? CAIRO_FILTER_FAST
                           : quality == GF_QUALITY_BEST ? CAIRO_FILTER_BEST
                                                        : CAIRO_FILTER_GOOD;
-  // Only a frame's slices or a picture bigger than the rectangle drawn at its
-  // own size can reach past the rectangle; every other piece is clipped to
-  // its place inside it already.
-  const bool mayOverflow = nineSlice_ || (mode != GF_IMAGE_STRETCH && mode != GF_IMAGE_FIT &&
-                                          (w > rect.Width() || h > rect.Height()));
+  // Only a frame's slices wider or taller than the rectangle, or a picture
+  // bigger than the rectangle drawn at its own size, can reach past the
+  // rectangle; every other piece is clipped to its place inside it already.
+  const bool mayOverflow =
+      nineSlice_ ? rect.Width() < slice_[0] + slice_[2] || rect.Height() < slice_[1] + slice_[3]
+                 : mode != GF_IMAGE_STRETCH && mode != GF_IMAGE_FIT && (w > rect.Width() || h > rect.Height());
+  // The pieces may fill with sources of their own: the caller's stays.
+  cairo_pattern_t* callers = cairo_pattern_reference(cairo_get_source(cr));
   if (mayOverflow) {
     cairo_save(cr);
+    cairo_new_path(cr);
     cairo_rectangle(cr, rect.left, rect.top, rect.Width(), rect.Height());
     cairo_clip(cr);
   }
-  // One piece of the source (sx, sy, sw, sh) stretched over (dx, dy, dw, dh).
-  auto piece = [&](double sx, double sy, double sw, double sh, double dx, double dy, double dw, double dh) {
-    if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) return;
-    cairo_save(cr);
-    cairo_rectangle(cr, dx, dy, dw, dh);
-    cairo_clip(cr);
-    cairo_translate(cr, dx, dy);
-    cairo_scale(cr, dw / sw, dh / sh);
-    // A part of the picture is a surface of its own, so that filtering at its
-    // edges repeats its own pixels rather than blending in the neighbouring
-    // part; the whole picture already ends at its own edges.
-    const bool whole = sx == 0 && sy == 0 && sw == w && sh == h;
-    cairo_surface_t* sub =
-        whole ? cairo_surface_reference(s) : cairo_surface_create_for_rectangle(s, sx, sy, sw, sh);
-    cairo_set_source_surface(cr, sub, 0, 0);
-    cairo_pattern_set_filter(cairo_get_source(cr), filter);
-    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
-    cairo_paint(cr);
-    cairo_surface_destroy(sub);
-    cairo_restore(cr);
-  };
-  if (nineSlice_) {
-    double xs[4] = {0, double(slice_[0]), double(w - slice_[2]), double(w)};
-    double ys[4] = {0, double(slice_[1]), double(h - slice_[3]), double(h)};
+  const SlicePiece& whole = pieces_[nineSlice_ ? 9 : std::min(frame, pieces_.size() - 1)];
+  if (nineSlice_ && rect.Width() == w && rect.Height() == h &&
+      SlicePiece::OnWholePixels(cr, rect.left, rect.top, w, h)) {
+    // At its own size, on whole pixels, a frame is its picture.
+    whole.Draw(cr, rect.left, rect.top, w, h, filter);
+  } else if (nineSlice_) {
     double dxs[4] = {double(rect.left), double(rect.left + slice_[0]), double(rect.right - slice_[2]),
                      double(rect.right)};
     double dys[4] = {double(rect.top), double(rect.top + slice_[1]), double(rect.bottom - slice_[3]),
                      double(rect.bottom)};
+    // Pieces that overlap (slices wider than the rectangle) keep their order.
+    SlicePiece::Fills fills(cr);
     for (int r = 0; r < 3; ++r)
       for (int c = 0; c < 3; ++c)
-        piece(xs[c], ys[r], xs[c + 1] - xs[c], ys[r + 1] - ys[r], dxs[c], dys[r], dxs[c + 1] - dxs[c],
-              dys[r + 1] - dys[r]);
+        pieces_[r * 3 + c].Draw(cr, dxs[c], dys[r], dxs[c + 1] - dxs[c], dys[r + 1] - dys[r], filter,
+                                mayOverflow ? nullptr : &fills);
+    fills.FillAll();
   } else if (mode == GF_IMAGE_STRETCH) {
-    piece(0, 0, w, h, rect.left, rect.top, rect.Width(), rect.Height());
+    whole.Draw(cr, rect.left, rect.top, rect.Width(), rect.Height(), filter);
   } else if (mode == GF_IMAGE_FIT) {
     double k = std::min(double(rect.Width()) / w, double(rect.Height()) / h);
     double dw = w * k, dh = h * k;
-    piece(0, 0, w, h, rect.left + (rect.Width() - dw) / 2, rect.top + (rect.Height() - dh) / 2, dw, dh);
+    whole.Draw(cr, rect.left + (rect.Width() - dw) / 2, rect.top + (rect.Height() - dh) / 2, dw, dh, filter);
   } else if (mode == GF_IMAGE_CENTER) {
-    piece(0, 0, w, h, rect.left + (rect.Width() - w) / 2, rect.top + (rect.Height() - h) / 2, w, h);
+    whole.Draw(cr, rect.left + (rect.Width() - w) / 2, rect.top + (rect.Height() - h) / 2, w, h, filter);
   } else {
-    piece(0, 0, w, h, rect.left, rect.top, w, h);
+    whole.Draw(cr, rect.left, rect.top, w, h, filter);
   }
   if (mayOverflow) cairo_restore(cr);
+  cairo_set_source(cr, callers);
+  cairo_pattern_destroy(callers);
 }
 
 }  // namespace gf

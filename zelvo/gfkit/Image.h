@@ -11,6 +11,8 @@
 
 #include <zelvo/gf/GFMessages.h>
 
+#include "SlicePiece.h"
+
 namespace gf {
 
 class Image {
@@ -66,7 +68,11 @@ class Image {
   static std::shared_ptr<Image> DecodeFile(const std::string& path, bool allFrames);
   static std::shared_ptr<Image> LoadGft(const std::string& path);
   size_t PixelBytes() const;
+  // Each frame whole, or the nine pieces of a nine-slice frame, row by row,
+  // and then the frame whole.
+  void MakePieces();
   std::vector<Frame> frames_;
+  std::vector<SlicePiece> pieces_;
   bool nineSlice_ = false;
   int slice_[4] = {};  // left, top, right, bottom insets
 };

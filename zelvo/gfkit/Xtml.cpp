@@ -61,17 +61,28 @@ HRESULT FindDefinition(const pugi::xml_document& doc, const std::string& name, p
   return E_FAIL;
 }
 
-// The markup files this turn has looked at, by the path the app passed: the
-// rows one turn builds from a file share one look at it, and a file changed on
-// disk shows from the next turn, as pictures do.
+// The markup files this turn has looked at, by the path the app passed, and
+// the definitions it has built, by the whole reference: the rows one turn
+// builds from a file share one look at it and one search for their
+// definition, and a file changed on disk shows from the next turn, as
+// pictures do.
 struct LookedAt {
   std::string path;
   std::shared_ptr<Markup> markup;
 };
-std::map<std::u16string, LookedAt>& TurnLooks() {
+// Hashed: references share long folder paths, which ordered keys compare
+// character by character.
+struct TurnLooks {
+  std::unordered_map<std::u16string, LookedAt> files;
+  std::unordered_map<std::u16string, std::shared_ptr<const XtmlPlan>> definitions;
+};
+TurnLooks& LooksThisTurn() {
   static auto* looks = [] {
-    auto* kept = new std::map<std::u16string, LookedAt>;  // kept past exit, as the loop's hooks are
-    Loop::Get().AtEveryTurnEnd([kept] { kept->clear(); });
+    auto* kept = new TurnLooks;  // kept past exit, as the loop's hooks are
+    Loop::Get().AtEveryTurnEnd([kept] {
+      kept->files.clear();
+      kept->definitions.clear();
+    });
     return kept;
   }();
   return *looks;
@@ -79,17 +90,21 @@ std::map<std::u16string, LookedAt>& TurnLooks() {
 
 // The plan of the reference's definition.
 HRESULT LoadDefinition(const std::u16string& reference, std::shared_ptr<const XtmlPlan>* plan) {
+  auto& looks = LooksThisTurn();
+  if (auto built = looks.definitions.find(reference); built != looks.definitions.end()) {
+    *plan = built->second;
+    return S_OK;
+  }
   size_t bar = reference.rfind(u'|');
   if (bar == std::u16string::npos || bar == 0 || bar + 1 == reference.size()) return E_INVALIDARG;
   const std::u16string file = reference.substr(0, bar);
-  auto& looks = TurnLooks();
-  auto seen = looks.find(file);
-  if (seen == looks.end()) {
+  auto seen = looks.files.find(file);
+  if (seen == looks.files.end()) {
     std::string path = ResolvePath(file);
     if (path.empty()) return E_FAIL;
     auto markup = ParsedFile(path);
     if (!markup) return E_FAIL;
-    seen = looks.emplace(file, LookedAt{std::move(path), std::move(markup)}).first;
+    seen = looks.files.emplace(file, LookedAt{std::move(path), std::move(markup)}).first;
   }
   Markup& markup = *seen->second.markup;
   const std::string name = ToUtf8(reference.substr(bar + 1));
@@ -100,6 +115,7 @@ HRESULT LoadDefinition(const std::u16string& reference, std::shared_ptr<const Xt
     if (FAILED(hr)) return hr;
     known = markup.plans.emplace(name, XtmlPlan::Of(node, markup.baseDir)).first;
   }
+  looks.definitions.emplace(reference, known->second);
   *plan = known->second;
   return S_OK;
 }

@@ -28,6 +28,9 @@ namespace {
 // partial index of the unread rows serves every query of it and each read mark
 // wrote both, and the journal's id sequence dropped (see kUpgrade).
 constexpr int kSchemaVersion = 4;
+// A process uses its store on its UI thread only (the command line and the
+// notice daemon have no other): no lock around each statement's steps and reads.
+constexpr ZelvoCommon::SqliteThreads kStoreThreads = ZelvoCommon::SqliteThreads::OneThread;
 // The journal keeps at least this many rows; a reader further behind skips ahead.
 constexpr int kJournalRows = 10000;
 // The oldest rows go together once every this many ids, up to kJournalRows
@@ -362,7 +365,7 @@ PushRelayStore::OpenResult PushRelayStore::Open(const std::filesystem::path& dat
     result.error = "cannot make " + dataDir.string() + ": " + ec.message();
     return result;
   }
-  SqliteOpenResult opened = OpenCheckedDatabase(file, kSchema, kSchemaVersion, forWriting, kUpgrade);
+  SqliteOpenResult opened = OpenCheckedDatabase(file, kSchema, kSchemaVersion, forWriting, kUpgrade, kStoreThreads);
   result.damage = opened.damage;
   if (opened.setAside)
     RelayLog("push store: " + file.string() + " is damaged (" + opened.damage + "); kept as " +
@@ -403,7 +406,8 @@ bool PushRelayStore::Reopen(const std::string& why) {
   db_.reset();
   // Files were mended: the signal file is looked up at its path again too.
   CloseSignalFile();
-  SqliteOpenResult opened = OpenCheckedDatabase(files_.Database(), kSchema, kSchemaVersion, true, kUpgrade);
+  SqliteOpenResult opened = OpenCheckedDatabase(files_.Database(), kSchema, kSchemaVersion, true, kUpgrade,
+                                                 kStoreThreads);
   if (!opened.db) {
     lastFailure_ = "cannot open " + files_.Database().string() + " again: " + opened.error;
     RelayLog("push store: " + why + "; " + lastFailure_);
@@ -730,6 +734,13 @@ DWORD PushRelayStore::UnreadCount(MsgKind kind) {
   std::optional<GroupBox> box = KindBox(kind);
   if (!box) return 0;
   return CountOf("SELECT COUNT(*) FROM group_item WHERE box = ?1 AND unread = 1", BoxNumber(*box));
+}
+
+bool PushRelayStore::HasUnread(MsgKind kind) {
+  if (kind == MsgKind::System) return CountOf("SELECT EXISTS (SELECT 1 FROM system_msg WHERE unread = 1)") != 0;
+  std::optional<GroupBox> box = KindBox(kind);
+  if (!box) return false;
+  return CountOf("SELECT EXISTS (SELECT 1 FROM group_item WHERE box = ?1 AND unread = 1)", BoxNumber(*box)) != 0;
 }
 
 DWORD PushRelayStore::AllUnreadCount() {
@@ -1150,7 +1161,7 @@ bool PushRelayStore::ChangeKind(MsgKind kind, bool unreadOnly, const char* syste
   // Every showing of a tab marks its kind read, mostly with nothing unread: a
   // read tells so without taking the write lock. A read that fails goes the
   // whole way, which reports the failure.
-  if (unreadOnly && batchDepth_ == 0 && UnreadCount(kind) == 0 && lastFailure_.empty()) return false;
+  if (unreadOnly && batchDepth_ == 0 && !HasUnread(kind) && lastFailure_.empty()) return false;
   return Change([&] {
     if (kind == MsgKind::System) {
       // Two statements rather than "?1 = 0 OR unread = 1", which no index serves:

@@ -240,6 +240,8 @@ class PushRelayStore {
                   PushEventBit event);
   DWORD Now() const;
   DWORD CountOf(const char* sql, std::optional<std::int64_t> box = std::nullopt);
+  // Whether anything of the kind is unread: the first unread row found answers.
+  bool HasUnread(MsgKind kind);
 
   struct GroupKeys {
     DWORD shareKind;
