@@ -29,10 +29,13 @@ class RowMeasures {
   // row, which is then not set and measured again.
   struct Measurer {
     ComPtr<IGFElement> element;
+    // Asked once, not at every measure.
+    ComPtr<IGFCalcSizeSupporter> calc;
     std::u16string text;
     LONG maxWidth = 0;
     SIZE size{0, 0};
     bool answered = false;
   };
+  static Measurer Make(DWORD format, LONG weight);
   std::map<std::pair<DWORD, LONG>, Measurer> texts_;
 };

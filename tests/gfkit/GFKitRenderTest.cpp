@@ -327,6 +327,43 @@ TEST_F(GFKitRender, ATextMeasuredInItsRoomIsDrawnWithTheSameLayout) {
   cairo_surface_destroy(surface);
 }
 
+// A measure's answer is kept by everything it depends on: asked again in any
+// mix of weights, formats and limits, a text gets what a fresh measure gives,
+// without a new layout; the answers go with the layouts.
+TEST_F(GFKitRender, AKeptMeasureAnswersOnlyWhatItWasAskedFor) {
+  GFSetFixedMetrics(0, 0);
+  gf::TextStyle wrap;
+  wrap.format = GF_DT_WORDBREAK | GF_DT_EDITCONTROL | GF_DT_END_ELLIPSIS | GF_DT_NOPREFIX | GF_DT_FILL_WHEN_BROKEN;
+  gf::TextStyle bold = wrap;
+  bold.font.weight = 700;
+  gf::TextStyle line;
+  line.format = GF_DT_SINGLELINE | GF_DT_NOPREFIX | GF_DT_END_ELLIPSIS;
+  const struct Case {
+    const gf::TextStyle* style;
+    LONG width, height;
+  } cases[] = {{&wrap, -1, -1}, {&wrap, 120, -1}, {&wrap, 500, -1}, {&wrap, 120, 20}, {&bold, 120, -1},
+               {&bold, -1, -1}, {&line, 60, -1},  {&line, -1, -1}};
+  const std::u16string text = u"A body long enough to be broken into several lines";
+  auto measure = [&](const Case& c) { return gf::TextEngine::Measure(text, *c.style, c.width, c.height); };
+  std::vector<SIZE> fresh;
+  for (const Case& c : cases) {
+    gf::TextEngine::ClearLayouts();
+    fresh.push_back(measure(c));
+  }
+  ASSERT_NE(fresh[0], fresh[5]) << "bold is wider";
+  ASSERT_NE(fresh[1], fresh[3]) << "the height limit cuts lines";
+
+  gf::TextEngine::ClearLayouts();
+  for (const Case& c : cases) measure(c);
+  const size_t made = gf::TextEngine::LayoutsMade();
+  for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(measure(cases[i]), fresh[i]) << i;
+  EXPECT_EQ(gf::TextEngine::LayoutsMade(), made);
+
+  gf::TextEngine::ClearLayouts();
+  EXPECT_EQ(measure(cases[1]), fresh[1]);
+  EXPECT_EQ(gf::TextEngine::LayoutsMade(), made + 1) << "laid out anew once forgotten";
+}
+
 // A text short enough to fit its room is laid out without the room first; one
 // whose letters are wider than guessed does not fit after all and is broken
 // within the room as any other.

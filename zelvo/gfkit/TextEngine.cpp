@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <list>
 #include <string_view>
@@ -245,26 +246,48 @@ struct LayoutKey {
   std::u16string text;
   std::string face;
   LayoutShape shape;
+  size_t textHash;
 };
 
 // A key's fields as a lookup sees them: the text and face are not copied, as
 // a kept key's are.
+// The text's hash is taken once: a measure that misses looks in several
+// tables, each keyed by the text.
 struct LayoutLookup {
   std::u16string_view text;
   std::string_view face;
   LayoutShape shape;
+  size_t textHash;
 
-  bool operator==(const LayoutLookup&) const = default;
+  static LayoutLookup Of(const std::u16string& text, const TextStyle& style, LONG width, LONG height) {
+    return LayoutLookup{text, style.font.face, LayoutShape::Of(style, width, height),
+                        std::hash<std::u16string_view>()(text)};
+  }
+  // The same text and style within other limits.
+  LayoutLookup At(LONG width, LONG height) const {
+    LayoutLookup other = *this;
+    other.shape.maxWidth = width;
+    other.shape.maxHeight = height;
+    return other;
+  }
+
+  bool operator==(const LayoutLookup& o) const { return shape == o.shape && SameText(o) && face == o.face; }
   // The same text in the same style and height limit, whatever the width.
   bool SameFamily(const LayoutLookup& o) const {
     LayoutShape widthless = o.shape;
     widthless.maxWidth = shape.maxWidth;
-    return text == o.text && face == o.face && shape == widthless;
+    return shape == widthless && SameText(o) && face == o.face;
+  }
+  // Compared as bytes: a lookup that finds its entry compares the whole text,
+  // and the standard compare of UTF-16 goes unit by unit.
+  bool SameText(const LayoutLookup& o) const {
+    return textHash == o.textHash && text.size() == o.text.size() &&
+           (text.empty() || std::memcmp(text.data(), o.text.data(), text.size() * sizeof(char16_t)) == 0);
   }
 };
 
 inline LayoutLookup Look(const LayoutLookup& k) { return k; }
-inline LayoutLookup Look(const LayoutKey& k) { return LayoutLookup{k.text, k.face, k.shape}; }
+inline LayoutLookup Look(const LayoutKey& k) { return LayoutLookup{k.text, k.face, k.shape, k.textHash}; }
 inline LayoutLookup Look(const LayoutKey* k) { return Look(*k); }
 
 struct LayoutKeyHash {
@@ -276,7 +299,7 @@ struct LayoutKeyHash {
   }
   // The hash of the key as if made for `width`.
   static size_t Of(const LayoutLookup& k, LONG width) {
-    size_t h = std::hash<std::u16string_view>()(k.text);
+    size_t h = k.textHash;
     auto mix = [&h](size_t v) { h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
     mix(std::hash<std::string_view>()(k.face));
     const LayoutShape& shape = k.shape;
@@ -338,8 +361,9 @@ bool SameLinesAt(PangoLayout* layout, LONG keptWidth, LONG width) {
 class LayoutCache {
  public:
   // A counted reference; the caller unrefs it.
-  PangoLayout* Get(const std::u16string& text, const TextStyle& style, LONG maxWidth, LONG maxHeight) {
-    const LayoutLookup look{text, style.font.face, LayoutShape::Of(style, maxWidth, maxHeight)};
+  // look is the text's lookup in the style, within the limits.
+  PangoLayout* Get(const LayoutLookup& look, const std::u16string& text, const TextStyle& style) {
+    const LONG maxWidth = look.shape.maxWidth, maxHeight = look.shape.maxHeight;
     if (PangoLayout* kept = Find(look)) return kept;
     const bool leftAligned = !(style.format & (GF_DT_CENTER | GF_DT_RIGHT));
     if (leftAligned)
@@ -349,22 +373,25 @@ class LayoutCache {
     // same either way. Only when it does not fit after all is it laid out
     // again within the width.
     if (leftAligned && maxHeight < 0 && FitsSurely(text, style, maxWidth) &&
-        !index_.contains(LayoutLookup{text, style.font.face, LayoutShape::Of(style, -1, maxHeight)})) {
-      PangoLayout* natural = Make(text, style, -1, maxHeight);
+        !index_.contains(look.At(-1, maxHeight))) {
+      PangoLayout* natural = Make(look.At(-1, maxHeight), text, style);
       if (SameLinesAt(natural, -1, maxWidth)) return PANGO_LAYOUT(g_object_ref(natural));
     }
-    return PANGO_LAYOUT(g_object_ref(Make(text, style, maxWidth, maxHeight)));
+    return PANGO_LAYOUT(g_object_ref(Make(look, text, style)));
   }
 
-  // The pixel size of a text laid out without limits, kept after its layout
-  // is dropped: a row asks it at every layout pass.
-  const SIZE* NaturalSize(const std::u16string& text, const TextStyle& style) const {
-    auto it = naturalSizes_.find(LayoutLookup{text, style.font.face, LayoutShape::Of(style, -1, -1)});
-    return it == naturalSizes_.end() ? nullptr : &it->second;
+  // What a measure gave, by everything the answer depends on (the text, its
+  // style and both limits), kept after the layout is dropped: a row asks the
+  // same sizes at every layout pass, and a kept answer costs one hash of the
+  // text instead of finding a layout and reading its extents.
+  const SIZE* KeptSize(const LayoutLookup& look) const {
+    auto it = sizes_.find(look);
+    return it == sizes_.end() ? nullptr : &it->second;
   }
-  void KeepNaturalSize(const std::u16string& text, const TextStyle& style, SIZE size) {
-    if (naturalSizes_.size() >= kSizes) naturalSizes_.clear();
-    naturalSizes_[LayoutKey{text, style.font.face, LayoutShape::Of(style, -1, -1)}] = size;
+  void KeepSize(const LayoutLookup& look, SIZE size) {
+    if (sizes_.size() >= kSizes) sizes_.clear();
+    sizes_.insert_or_assign(LayoutKey{std::u16string(look.text), std::string(look.face), look.shape, look.textHash},
+                            size);
   }
 
   void Clear() {
@@ -372,7 +399,7 @@ class LayoutCache {
     order_.clear();
     index_.clear();
     families_.clear();
-    naturalSizes_.clear();
+    sizes_.clear();
   }
 
  private:
@@ -388,9 +415,9 @@ class LayoutCache {
   }
 
   // Makes and keeps a layout; the cache holds the reference.
-  PangoLayout* Make(const std::u16string& text, const TextStyle& style, LONG maxWidth, LONG maxHeight) {
-    PangoLayout* layout = MakeLayout(text, style, maxWidth, maxHeight);
-    order_.emplace_front(LayoutKey{text, style.font.face, LayoutShape::Of(style, maxWidth, maxHeight)}, layout);
+  PangoLayout* Make(const LayoutLookup& look, const std::u16string& text, const TextStyle& style) {
+    PangoLayout* layout = MakeLayout(text, style, look.shape.maxWidth, look.shape.maxHeight);
+    order_.emplace_front(LayoutKey{text, style.font.face, look.shape, look.textHash}, layout);
     index_[&order_.front().first] = order_.begin();
     families_[&order_.front().first].push_back(order_.begin());
     if (order_.size() > kEntries) Remove(std::prev(order_.end()));
@@ -432,7 +459,7 @@ class LayoutCache {
   Entries order_;
   std::unordered_map<const LayoutKey*, Entries::iterator, LayoutKeyHash, SameLayoutKey> index_;
   std::unordered_map<const LayoutKey*, Family, FamilyHash, SameFamily> families_;
-  std::unordered_map<LayoutKey, SIZE, LayoutKeyHash, SameLayoutKey> naturalSizes_;
+  std::unordered_map<LayoutKey, SIZE, LayoutKeyHash, SameLayoutKey> sizes_;
 };
 
 LayoutCache& Layouts() {
@@ -441,7 +468,7 @@ LayoutCache& Layouts() {
 }
 
 PangoLayout* BuildLayout(const std::u16string& text, const TextStyle& style, LONG maxWidth, LONG maxHeight) {
-  return Layouts().Get(text, style, maxWidth, maxHeight);
+  return Layouts().Get(LayoutLookup::Of(text, style, maxWidth, maxHeight), text, style);
 }
 
 }  // namespace
@@ -481,10 +508,10 @@ SIZE TextEngine::Measure(const std::u16string& text, const TextStyle& style, LON
       s.cx = maxWidth;
     return s;
   }
-  const bool natural = maxWidth < 0 && maxHeight < 0;
-  if (natural)
-    if (const SIZE* kept = Layouts().NaturalSize(text, style)) return *kept;
-  PangoLayout* layout = BuildLayout(text, style, maxWidth, maxHeight);
+  LayoutCache& layouts = Layouts();
+  const LayoutLookup look = LayoutLookup::Of(text, style, maxWidth, maxHeight);
+  if (const SIZE* kept = layouts.KeptSize(look)) return *kept;
+  PangoLayout* layout = layouts.Get(look, text, style);
   PangoRectangle logical;
   pango_layout_get_pixel_extents(layout, nullptr, &logical);
   const bool broken = pango_layout_is_wrapped(layout) || pango_layout_is_ellipsized(layout) ||
@@ -492,8 +519,11 @@ SIZE TextEngine::Measure(const std::u16string& text, const TextStyle& style, LON
   g_object_unref(layout);
   SIZE s{logical.width, logical.height};
   if (maxWidth >= 0) s.cx = (broken && (style.format & GF_DT_FILL_WHEN_BROKEN)) ? maxWidth : std::min(s.cx, maxWidth);
+  layouts.KeepSize(look, s);
   // A text that fits unbroken has its natural size: asked for later, it needs no layout.
-  if (natural || (!broken && maxHeight < 0 && logical.x == 0)) Layouts().KeepNaturalSize(text, style, SIZE{logical.width, logical.height});
+  const bool natural = maxWidth < 0 && maxHeight < 0;
+  if (!natural && !broken && maxHeight < 0 && logical.x == 0)
+    layouts.KeepSize(look.At(-1, -1), SIZE{logical.width, logical.height});
   return s;
 }
 
