@@ -27,6 +27,7 @@ class ShareMsgPage : public MsgPage {
 
   // Top to bottom, as a view that holds no reference.
   std::vector<ShareMsgItemCtrl*> Rows() const;
+  bool ShowsRows() const override { return rows_.Size() != 0; }
 
  private:
   void LoadAll();
