@@ -13,11 +13,11 @@ using F = PacketField;
 namespace N = HostApiNames;
 
 HRESULT RegisterEvent(const WCHAR* eventName, DWORD caller) {
-  return HostCall::Post(N::kRegisterEvent, caller, {F::Str(eventName)});
+  return HostCall::Post(N::kRegisterEvent, caller, {F::Borrowed(eventName)});
 }
 
 HRESULT UnRegisterEvent(const WCHAR* eventName, DWORD caller) {
-  return HostCall::Post(N::kUnRegisterEvent, caller, {F::Str(eventName)});
+  return HostCall::Post(N::kUnRegisterEvent, caller, {F::Borrowed(eventName)});
 }
 
 HRESULT InstallApp(DWORD appId, DWORD sourceAppId, DWORD caller) {
@@ -48,7 +48,7 @@ HRESULT QueryAppInfo(DWORD appId, const WCHAR* key, std::u16string* value, DWORD
   }
   std::u16string text;
   const HRESULT answered =
-      HostCall::Wait(N::kQueryAppInfo, caller, {F::U32(appId), F::Str(key)}, [&](PacketReader& r) {
+      HostCall::Wait(N::kQueryAppInfo, caller, {F::U32(appId), F::Borrowed(key)}, [&](PacketReader& r) {
         text = r.ReadString();
       });
   if (answered != S_OK) return answered;
@@ -69,7 +69,7 @@ HRESULT GetAppRoamBoolean(DWORD appId, DWORD flagIndex, bool* value, DWORD calle
 }
 
 HRESULT ButtonReport(const WCHAR* buttonKey, DWORD caller) {
-  return HostCall::Post(N::kButtonReport, caller, {F::Str(buttonKey)});
+  return HostCall::Post(N::kButtonReport, caller, {F::Borrowed(buttonKey)});
 }
 
 HRESULT APPClickReport(DWORD a, WORD b, WORD c, DWORD d, BYTE e, BYTE f, DWORD caller) {
@@ -114,7 +114,7 @@ HRESULT GetZelvoDesktopPage(DWORD* page, DWORD caller) {
 }
 
 HRESULT RunApp(DWORD appId, const WCHAR* parameter, ResultFunction handler, void* userData, DWORD caller) {
-  return HostCall::PostWithCallback(N::kRunApp, caller, {F::U32(appId), F::Str(parameter)}, handler, userData);
+  return HostCall::PostWithCallback(N::kRunApp, caller, {F::U32(appId), F::Borrowed(parameter)}, handler, userData);
 }
 
 bool UpdateAppInfo(DWORD appId) { return UpdateAppInfo(appId, kSelfCaller) == S_OK; }

@@ -1,10 +1,9 @@
 #include "model/AppInfo.h"
 
+#include <charconv>
 #include <cstdint>
 #include <ctime>
 #include <span>
-
-#include <zelvo/groundwork/CKVStringW.h>
 
 #include "host/HostApi.h"
 #include "hosting/AppPackage.h"
@@ -23,6 +22,12 @@ int DigitValue(char c, int base) {
   if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
   if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
   return v < base ? v : -1;
+}
+
+void AppendDecimal(std::u16string& text, int value) {
+  char digits[16];
+  const char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  for (const char* c = digits; c != end; ++c) text += static_cast<char16_t>(*c);
 }
 
 std::u16string CategoryText(std::u16string category) {
@@ -98,7 +103,15 @@ std::u16string FormatPublishDate(DWORD seconds) {
   const std::time_t t = static_cast<std::time_t>(seconds);
   std::tm date{};
   localtime_r(&t, &date);
-  return KVFormatW(u"%d-%d-%d", date.tm_year + 1900, date.tm_mon + 1, date.tm_mday);
+  // Every row of a page writes one; the numbers are small and never negative
+  // (a 32-bit count of seconds ends in 2106), so no format string is read.
+  std::u16string text;
+  AppendDecimal(text, date.tm_year + 1900);
+  text += u'-';
+  AppendDecimal(text, date.tm_mon + 1);
+  text += u'-';
+  AppendDecimal(text, date.tm_mday);
+  return text;
 }
 
 std::u16string DetailLine(DWORD appId, DetailLineKind kind) {

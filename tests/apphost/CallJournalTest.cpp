@@ -1,6 +1,8 @@
 // How the host's journal shows the fields of a call.
 #include <gtest/gtest.h>
 
+#include <zelvo/groundwork/UtilConvert.h>
+
 #include <algorithm>
 
 #include <zelvo/groundwork/UrlBase.h>
@@ -92,6 +94,7 @@ TEST(CallJournal, CallLinesReadAtAnyPointAreTheLinesDecodedAtOnce) {
       {"bounded, read at the end", 10, {}},
       {"bounded, read before and after trims", 10, {3, 11, 12, 19, 26}},
       {"bounded to one", 1, {2, 5}},
+      {"bounded so that a trim keeps some unknown calls and drops others", 12, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -111,9 +114,11 @@ TEST(CallJournal, CallLinesReadAtAnyPointAreTheLinesDecodedAtOnce) {
         journal.Add(line);
         expected.push_back(line);
       } else {
-        const std::u16string api = i % 2 ? u"QueryAppInfo" : u"UnknownCall";
+        // Each unknown call by a name of its own, so that a line cannot show another's.
+        const std::string name = i % 2 ? "QueryAppInfo" : "UnknownCall" + std::to_string(i);
+        const std::u16string api = Util::Convert::Utf8ToUtf16(name);
         const std::vector<BYTE> bytes = packet_layout::Encode({F::U32(static_cast<DWORD>(i)), F::Str(u"na\"me")});
-        const std::string head = "wait " + std::string(i % 2 ? "QueryAppInfo" : "UnknownCall") + " caller=7";
+        const std::string head = "wait " + name + " caller=7";
         // Some lines by their parts, their head made when read too.
         if (i % 4 == 0) {
           journal.AddCall("wait", api, 7, bytes.data(), static_cast<DWORD>(bytes.size()));

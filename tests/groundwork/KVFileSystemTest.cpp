@@ -2,6 +2,7 @@
 
 #include <zelvo/groundwork/KVFileSystem.h>
 #include <zelvo/groundwork/KVRunLoop.h>
+#include <zelvo/groundwork/UtilConvert.h>
 
 #include <filesystem>
 
@@ -94,6 +95,25 @@ TEST_F(GroundworkFileSystem, ExistenceAndReading) {
   EXPECT_EQ(std::string(reinterpret_cast<char*>(bytes->GetData()), bytes->GetLength()), "<x/>");
   EXPECT_EQ(FS::CreateFileW(u"messagecenter:nothing", FS::kOpenRead, file.Put()), KV_E_NOTFOUND);
   EXPECT_LT(FS::CreateFileW(u"messagecenter:Xtml", FS::kOpenRead, file.Put()), 0);  // a folder
+}
+
+// A look at a machine path takes a short way when the path is already native;
+// it must come to what the resolver makes of the same text, and see the same file.
+TEST_F(GroundworkFileSystem, ATurnsLookAtAMachinePathSeesWhatTheResolverNames) {
+  const std::string base = dir.Path() + "/Bundle/Xtml";
+  const std::string cases[] = {
+      base + "/MessageCenter.xml",      base + "//MessageCenter.xml",      base + "/./MessageCenter.xml",
+      base + "/../Xtml/MessageCenter.xml", base + "/MessageCenter.xml/",  base + "\\MessageCenter.xml",
+      base + "/.hidden",                base + "/x..y",                    base + "/\xC3\xA9t\xC3\xA9.xml",
+      "/",                              "relative/MessageCenter.xml",
+  };
+  for (const std::string& text : cases) {
+    KVRunLoop::Instance().RunOnce(0);
+    const std::u16string path = Util::Convert::Utf8ToUtf16(text);
+    const FS::FileLook look = FS::LookThisTurn(path.c_str());
+    EXPECT_EQ(look.native, FS::ResolvePathOrEmpty(path.c_str())) << text;
+    EXPECT_EQ(look.There(), FS::IsFileExist(path.c_str()) != 0) << text;
+  }
 }
 
 TEST_F(GroundworkFileSystem, ATurnsLookIsSharedUntilTheTurnEndsOrIsForgotten) {

@@ -8,6 +8,7 @@
 #include <zelvo/host/AppExports.h>
 
 #include <zelvo/groundwork/KVRunLoop.h>
+#include <zelvo/groundwork/UtilConvert.h>
 
 #include "apphost/AppHost.h"
 #include "host/HostApi.h"
@@ -221,6 +222,32 @@ TEST_F(HostCallTest, ResultWithoutHandlerIsDropped) {
   EXPECT_EQ(HostApi::RunApp(300, u"", nullptr, nullptr, kSelfCaller), S_OK);
   EXPECT_TRUE(host_.CallbackTable()->empty());
   EXPECT_EQ(host_.RunPending(), 1);  // the host still answers; nothing waits for it
+}
+
+// The host keeps one copy of each call name, up to a bound: the calls past it
+// hold names of their own, and every call still goes by its own name.
+TEST_F(HostCallTest, CallsKeepTheirNamesPastTheNamesTheHostKeeps) {
+  const std::size_t names = AppHost::kApiNamesKept + 10;
+  std::vector<std::u16string> made;
+  for (std::size_t i = 0; i < names; ++i) {
+    made.push_back(u"MadeUp" + std::u16string{char16_t(u'A' + i % 26), char16_t(u'a' + i / 26)});
+  }
+  host_.SetAnswer(made.back(), HostAnswer::With({F::U32(7)}));
+  host_.Journal().Clear();
+  for (const std::u16string& name : made) {
+    IHostCall* call = host_.CreateCall(5, name.c_str());
+    ASSERT_TRUE(call);
+    IHostPacket* result = call->Invoke(kCallTimeoutMs);
+    ASSERT_TRUE(result);
+    PacketReader reader(result);
+    EXPECT_EQ(reader.ReadU32(), &name == &made.back() ? 7u : 0u);
+    result->Release();
+    call->Release();
+  }
+  ASSERT_EQ(Journal().size(), names);
+  for (std::size_t i = 0; i < names; ++i) {
+    EXPECT_EQ(Journal()[i], "wait " + Util::Convert::Utf16ToUtf8(made[i]) + " caller=5");
+  }
 }
 
 TEST_F(HostCallTest, PostFailureStoresNoHandler) {

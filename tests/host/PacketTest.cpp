@@ -18,7 +18,7 @@ struct WrittenCall {
   HostCallObject* call = static_cast<HostCallObject*>(host.CreateCall(1, u"TestApi"));
   ~WrittenCall() { call->Release(); }
   Bytes Used() const {
-    const Bytes& b = call->Buffer();
+    const std::span<const BYTE> b = call->Buffer();
     return Bytes(b.begin(), b.begin() + packet_layout::GetU32(b.data()));
   }
 };

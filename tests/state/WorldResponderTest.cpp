@@ -116,6 +116,39 @@ TEST_F(WorldResponderTest, AppDetailsComeFromTheCatalog) {
   EXPECT_EQ(WaitText(u"QueryAppInfo", {F::U32(9999), F::Str(u"name")}), u"");
 }
 
+// The key is read where it lies in the call and the answer laid out straight
+// into the packet: the bytes are still exactly those of one string field, and
+// a key is the text up to its first NUL, neither more nor less.
+TEST_F(WorldResponderTest, AppDetailAnswersAreOneStringFieldByteForByte) {
+  world_->PutApp({.id = 2004, .name = "Étoile 星", .maker = "Caf\xC3"});
+  const struct {
+    DWORD app;
+    std::u16string key;
+    std::u16string answer;
+  } cases[] = {
+      {2001, u"name", u"Star Farm"},
+      {2001, std::u16string(u"name\0tail", 9), u"Star Farm"},
+      {2001, u"nam", u""},
+      {2001, u"names", u""},
+      {2001, u"", u""},
+      {2004, u"name", u"Étoile 星"},
+      {2004, u"company_name", u"Caf\uFFFD"},  // a broken sequence, as the converter mends it
+      {2003, u"desc", u""},
+  };
+  for (const auto& c : cases) {
+    IHostCall* call = host_.CreateCall(7, u"QueryAppInfo");
+    const std::vector<BYTE> request = Encoded({F::U32(c.app), F::Str(c.key)});
+    call->Reserve(static_cast<DWORD>(request.size()));
+    std::memcpy(call->GetBuffer(), request.data(), request.size());
+    IHostPacket* result = call->Invoke(3000);
+    call->Release();
+    ASSERT_TRUE(result);
+    const std::vector<BYTE> bytes(result->GetBuffer(), result->GetBuffer() + result->GetBufferSize());
+    result->Release();
+    EXPECT_EQ(bytes, Encoded({F::Str(c.answer)})) << c.app << " " << Util::Convert::Utf16ToUtf8(c.key);
+  }
+}
+
 TEST_F(WorldResponderTest, InstalledAndRoamingAnswers) {
   auto u32 = [](const std::optional<std::vector<packet_layout::FieldBytes>>& fields) {
     return fields && fields->size() == 1 ? packet_layout::GetU32(fields->front().data) : 0xDEADu;

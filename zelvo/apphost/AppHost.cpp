@@ -9,13 +9,29 @@ AppHost::AppHost() = default;
 // The tables go with the host; whatever handlers remain are destroyed with them.
 AppHost::~AppHost() = default;
 
+const std::u16string* AppHost::ApiName(std::u16string_view api) {
+  // The app calls a few names hundreds of times an open; each call holds the
+  // host's copy instead of making its own. Past a bound the host keeps no more,
+  // so that an app making up names cannot grow it.
+  if (lastApiName_ && *lastApiName_ == api) return lastApiName_;
+  auto known = apiNames_.find(api);
+  if (known == apiNames_.end()) {
+    if (apiNames_.size() >= kApiNamesKept) return nullptr;
+    known = apiNames_.emplace(api).first;
+  }
+  lastApiName_ = &*known;
+  return lastApiName_;
+}
+
 IHostCall* AppHost::CreateCall(DWORD callerAppId, const WCHAR* apiName) {
-  const std::u16string api = apiName ? apiName : u"";
-  if (failCreateCall_.count(api)) {
-    journal_.Add("fail-create " + Util::Convert::Utf16ToUtf8(api) + " caller=" + std::to_string(callerAppId));
+  const std::u16string_view name = apiName ? std::u16string_view(apiName) : std::u16string_view();
+  const std::u16string* kept = ApiName(name);
+  if (!failCreateCall_.empty() && failCreateCall_.count(std::u16string(name))) {
+    journal_.Add("fail-create " + Util::Convert::Utf16ToUtf8(name) + " caller=" + std::to_string(callerAppId));
     return nullptr;
   }
-  return new HostCallObject(*this, callerAppId, api);
+  if (!kept) return new HostCallObject(*this, callerAppId, std::u16string(name));
+  return new HostCallObject(*this, callerAppId, *kept);
 }
 
 void AppHost::NotifyAppExit(DWORD appId) {
@@ -76,7 +92,7 @@ bool AppHost::SendResultBytes(PacketKind kind, DWORD callId, std::vector<BYTE> b
 }
 
 std::int32_t AppHost::PostCall(const HostCallObject& call, bool wantResult) {
-  if (failPost_.count(call.Api())) {
+  if (!failPost_.empty() && failPost_.count(call.Api())) {
     journal_.Add("fail-post " + Util::Convert::Utf16ToUtf8(call.Api()) + " caller=" + std::to_string(call.Caller()));
     return -1;
   }
@@ -87,7 +103,7 @@ std::int32_t AppHost::PostCall(const HostCallObject& call, bool wantResult) {
   HostAnswer answer = Answer({call.Api(), call.Caller(), call.Buffer()});
   if (wantResult && answer.kind != HostAnswer::Kind::NoAnswer) {
     std::weak_ptr<bool> alive = alive_;
-    Later([this, alive, id, bytes = answer.Bytes()]() mutable {
+    Later([this, alive, id, bytes = answer.TakeBytes()]() mutable {
       if (alive.lock()) SendResultBytes(PacketKind::Result, static_cast<DWORD>(id), std::move(bytes));
     });
   }
@@ -98,7 +114,7 @@ IHostPacket* AppHost::InvokeCall(const HostCallObject& call) {
   Record("wait", call);
   HostAnswer answer = Answer({call.Api(), call.Caller(), call.Buffer()});
   if (answer.kind == HostAnswer::Kind::NoAnswer) return nullptr;
-  return new HostPacket(PacketKind::Result, 0, u"", answer.Bytes(), true);
+  return new HostPacket(PacketKind::Result, 0, u"", answer.TakeBytes(), true);
 }
 
 HostAnswer AppHost::Answer(const HostCallInfo& info) {

@@ -10,7 +10,10 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include <zelvo/host/IAppHost.h>
@@ -19,11 +22,11 @@
 #include "apphost/CallJournal.h"
 #include "apphost/HostPackets.h"
 
-// One call as the host received it.
+// One call as the host received it, for as long as it is being answered.
 struct HostCallInfo {
-  std::u16string api;
+  const std::u16string& api;
   DWORD caller = 0;
-  std::vector<BYTE> buffer;
+  std::span<const BYTE> buffer;
 };
 
 // What the host answers a call with.
@@ -45,6 +48,8 @@ struct HostAnswer {
 
   // The packet's buffer.
   std::vector<BYTE> Bytes() const { return kind == Kind::RawBytes ? raw : packet_layout::Encode(fields); }
+  // The same, taking `raw` rather than copying it.
+  std::vector<BYTE> TakeBytes() { return kind == Kind::RawBytes ? std::move(raw) : packet_layout::Encode(fields); }
 };
 
 using HostResponder = std::function<HostAnswer(const HostCallInfo&)>;
@@ -91,6 +96,9 @@ class AppHost final : public IAppHost {
   // The same with a buffer of exactly these bytes.
   bool SendResultBytes(PacketKind kind, DWORD callId, std::vector<BYTE> bytes);
 
+  // How many call names the host keeps one copy of; calls of further names hold their own.
+  static constexpr std::size_t kApiNamesKept = 256;
+
   CallJournal& Journal() { return journal_; }
   std::optional<DWORD> ExitNotified() const { return exitNotified_; }
   void SetOnAppExit(std::function<void(DWORD)> onExit) { onAppExit_ = std::move(onExit); }
@@ -103,11 +111,22 @@ class AppHost final : public IAppHost {
   HostAnswer Answer(const HostCallInfo& info);
   void Record(const char* style, const HostCallObject& call);
   void Later(std::function<void()> work);
+  // The host's one copy of a call's name, kept as long as the host; null when
+  // it keeps as many names as it may.
+  const std::u16string* ApiName(std::u16string_view api);
+
+  struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::u16string_view name) const { return std::hash<std::u16string_view>{}(name); }
+  };
 
   HostEventTable eventTable_;
   HostCallbackTable callbackTable_;
   HostCallbackTable callbackTable2_;
   CallJournal journal_;
+  // The names of the calls made: every call of the same name holds the same one.
+  std::unordered_set<std::u16string, NameHash, std::equal_to<>> apiNames_;
+  const std::u16string* lastApiName_ = nullptr;  // calls of one name come in runs
   std::map<std::u16string, HostResponder> responders_;
   HostResponder defaultResponder_;
   std::set<std::u16string> failCreateCall_;

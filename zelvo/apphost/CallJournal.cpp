@@ -146,18 +146,28 @@ std::string CallJournal::DecodeFields(const std::u16string& api, const BYTE* buf
 
 namespace {
 
-// Decoding goes by the name only to find the call's argument types.
-const std::u16string* KnownName(const std::u16string& api) {
-  const auto signature = Signatures().find(api);
-  return signature == Signatures().end() ? nullptr : &signature->first;
-}
-
 std::string WithFields(std::string head, const std::string& fields) {
   if (!fields.empty()) head += " " + fields;
   return head;
 }
 
 }  // namespace
+
+// Decoding goes by the name only to find the call's argument types.
+const std::u16string* CallJournal::KnownName(const std::u16string& api) {
+  if (lastKnown_ && api == lastAsked_) return lastKnown_;
+  const auto signature = Signatures().find(api);
+  if (signature == Signatures().end()) return nullptr;
+  lastAsked_ = api;
+  lastKnown_ = &signature->first;
+  return lastKnown_;
+}
+
+std::size_t CallJournal::Keep(const BYTE* buffer, DWORD size) {
+  const std::size_t offset = bytes_.size();
+  if (size) bytes_.insert(bytes_.end(), buffer, buffer + size);
+  return offset;
+}
 
 void CallJournal::Add(std::string line) {
   if (echo_) {
@@ -173,7 +183,7 @@ void CallJournal::AddDecoded(std::string head, const std::u16string& api, const 
     Add(WithFields(std::move(head), DecodeFields(api, buffer, size)));
     return;
   }
-  undecoded_.push_back({lines_.size(), KnownName(api), std::vector<BYTE>(buffer, buffer + size)});
+  undecoded_.push_back({lines_.size(), KnownName(api), Keep(buffer, size), size});
   lines_.push_back(std::move(head));
   Trim();
 }
@@ -189,8 +199,8 @@ void CallJournal::AddCall(const char* style, const std::u16string& api, DWORD ca
     return;
   }
   const std::u16string* known = KnownName(api);
-  undecoded_.push_back({lines_.size(), known, std::vector<BYTE>(buffer, buffer + size), style,
-                        known ? std::u16string() : api, caller});
+  if (!known) otherApis_.push_back(api);
+  undecoded_.push_back({lines_.size(), known, Keep(buffer, size), size, style, caller, known ? 0 : otherApis_.size() - 1});
   lines_.emplace_back();
   Trim();
 }
@@ -199,11 +209,13 @@ const std::vector<std::string>& CallJournal::Lines() const {
   static const std::u16string unknown;
   for (Undecoded& call : undecoded_) {
     std::string& line = lines_[call.line];
-    if (call.style) line = CallHead(call.style, call.api ? *call.api : call.otherApi, call.caller);
-    const DWORD size = static_cast<DWORD>(call.buffer.size());
-    line = WithFields(std::move(line), DecodeFields(call.api ? *call.api : unknown, call.buffer.data(), size));
+    if (call.style) line = CallHead(call.style, call.api ? *call.api : otherApis_[call.otherApi], call.caller);
+    const BYTE* buffer = call.size ? bytes_.data() + call.offset : nullptr;
+    line = WithFields(std::move(line), DecodeFields(call.api ? *call.api : unknown, buffer, call.size));
   }
   undecoded_.clear();
+  bytes_.clear();
+  otherApis_.clear();
   return lines_;
 }
 
@@ -213,5 +225,17 @@ void CallJournal::Trim() {
   const std::size_t dropped = lines_.size() - keepAtMost_ / 2;
   lines_.erase(lines_.begin(), lines_.begin() + static_cast<std::ptrdiff_t>(dropped));
   std::erase_if(undecoded_, [dropped](const Undecoded& call) { return call.line < dropped; });
-  for (Undecoded& call : undecoded_) call.line -= dropped;
+  // The dropped lines' bytes are all before the first kept line's.
+  const std::size_t bytesDropped = undecoded_.empty() ? bytes_.size() : undecoded_.front().offset;
+  bytes_.erase(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(bytesDropped));
+  // So are their names.
+  auto named = [](const Undecoded& call) { return call.style && !call.api; };
+  const auto firstNamed = std::find_if(undecoded_.begin(), undecoded_.end(), named);
+  const std::size_t namesDropped = firstNamed == undecoded_.end() ? otherApis_.size() : firstNamed->otherApi;
+  otherApis_.erase(otherApis_.begin(), otherApis_.begin() + static_cast<std::ptrdiff_t>(namesDropped));
+  for (Undecoded& call : undecoded_) {
+    call.line -= dropped;
+    call.offset -= bytesDropped;
+    if (named(call)) call.otherApi -= namesDropped;
+  }
 }

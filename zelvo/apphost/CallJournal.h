@@ -25,6 +25,8 @@ class CallJournal {
   void Clear() {
     lines_.clear();
     undecoded_.clear();
+    bytes_.clear();
+    otherApis_.clear();
   }
 
   // Also prints each line to `out` as it is added (null: not at all).
@@ -43,17 +45,29 @@ class CallJournal {
   struct Undecoded {
     std::size_t line;
     const std::u16string* api;  // the journal's own name of a call it knows; null for any other
-    std::vector<BYTE> buffer;
+    std::size_t offset;         // of its buffer in bytes_
+    DWORD size;
     // With a style, lines_[line] is empty and the head is made from these.
     const char* style = nullptr;
-    std::u16string otherApi{};  // the name of a call the journal does not know
     DWORD caller = 0;
+    std::size_t otherApi = 0;  // with no api: the name in otherApis_
   };
   static std::string CallHead(const char* style, const std::u16string& api, DWORD caller);
+  const std::u16string* KnownName(const std::u16string& api);
+  std::size_t Keep(const BYTE* buffer, DWORD size);
   void Trim();
 
   mutable std::vector<std::string> lines_;
   mutable std::vector<Undecoded> undecoded_;  // in line order
+  // The buffers of the undecoded lines, one after another in line order: one
+  // growing block rather than a block per call.
+  mutable std::vector<BYTE> bytes_;
+  // The names of the undecoded calls the journal does not know, as they came.
+  mutable std::vector<std::u16string> otherApis_;
+  // The last name looked up and the journal's name for it: calls of one name
+  // come in runs.
+  std::u16string lastAsked_;
+  const std::u16string* lastKnown_ = nullptr;
   std::FILE* echo_ = nullptr;
   std::size_t keepAtMost_ = 0;
 };

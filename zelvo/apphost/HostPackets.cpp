@@ -19,11 +19,22 @@ void HostPacket::Release() {
   if (releasedByApp_) delete this;
 }
 
-HostCallObject::HostCallObject(AppHost& host, DWORD caller, std::u16string api)
-    : host_(host), caller_(caller), api_(std::move(api)) {}
+HostCallObject::HostCallObject(AppHost& host, DWORD caller, const std::u16string& api)
+    : host_(host), caller_(caller), api_(&api) {}
+
+HostCallObject::HostCallObject(AppHost& host, DWORD caller, std::u16string&& api)
+    : host_(host), caller_(caller), ownApi_(std::move(api)), api_(&ownApi_) {}
 
 bool HostCallObject::Reserve(DWORD n) {
-  if (buffer_.size() < n) buffer_.resize(n);
+  if (n <= size_) return true;
+  // Growing keeps what the buffer held, as a vector's resize would.
+  if (n > few_.size()) {
+    if (size_ <= few_.size()) more_.assign(few_.begin(), few_.begin() + size_);
+    more_.resize(n);
+  } else {
+    std::fill(few_.begin() + size_, few_.begin() + n, BYTE{0});
+  }
+  size_ = n;
   return true;
 }
 

@@ -2,7 +2,9 @@
 // and the call objects the app fills and sends.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <span>
 #include <functional>
 #include <string>
 #include <vector>
@@ -36,10 +38,15 @@ class HostPacket final : public IHostPacket {
 
 class HostCallObject final : public IHostCall {
  public:
-  HostCallObject(AppHost& host, DWORD caller, std::u16string api);
+  // `api` is the host's own copy of the name, kept as long as the host.
+  HostCallObject(AppHost& host, DWORD caller, const std::u16string& api);
+  // With a name of its own.
+  HostCallObject(AppHost& host, DWORD caller, std::u16string&& api);
+  HostCallObject(const HostCallObject&) = delete;
+  HostCallObject& operator=(const HostCallObject&) = delete;
 
-  DWORD GetBufferSize() override { return static_cast<DWORD>(buffer_.size()); }
-  BYTE* GetBuffer() override { return buffer_.data(); }
+  DWORD GetBufferSize() override { return size_; }
+  BYTE* GetBuffer() override { return size_ <= few_.size() ? few_.data() : more_.data(); }
   bool Reserve(DWORD n) override;
   IHostPacket* Invoke(DWORD timeoutMs) override;
   void ReservedSlot5() override {}
@@ -48,13 +55,17 @@ class HostCallObject final : public IHostCall {
   void Release() override { delete this; }
 
   DWORD Caller() const { return caller_; }
-  const std::u16string& Api() const { return api_; }
-  const std::vector<BYTE>& Buffer() const { return buffer_; }
+  const std::u16string& Api() const { return *api_; }
+  std::span<const BYTE> Buffer() const { return {size_ <= few_.size() ? few_.data() : more_.data(), size_}; }
 
  private:
   AppHost& host_;
   DWORD caller_;
-  std::u16string api_;
-  std::vector<BYTE> buffer_;
+  std::u16string ownApi_;
+  const std::u16string* api_;  // the host's copy, or ownApi_
+  // The arguments: most calls' fit in the object itself.
+  DWORD size_ = 0;
+  std::array<BYTE, 64> few_{};
+  std::vector<BYTE> more_;
   bool wantResult_ = false;
 };

@@ -1,38 +1,85 @@
 #include "apphost/WorldResponder.h"
 
 #include <algorithm>
+#include <array>
+#include <initializer_list>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <zelvo/groundwork/UtilConvert.h>
 
 namespace {
 
-// A call's fields in write order.
-std::vector<packet_layout::FieldBytes> FieldsOf(const std::vector<BYTE>& buffer) {
-  std::vector<packet_layout::FieldBytes> fields;
-  packet_layout::FieldCursor cursor(buffer.data(), static_cast<DWORD>(buffer.size()));
-  while (auto field = cursor.Next()) fields.insert(fields.begin(), *field);
-  return fields;
-}
+// A call's fields in write order. A call has a handful, kept here without a
+// block of their own.
+class CallFields {
+ public:
+  explicit CallFields(std::span<const BYTE> buffer) {
+    const DWORD size = static_cast<DWORD>(buffer.size());
+    std::size_t count = 0;
+    for (packet_layout::FieldCursor cursor(buffer.data(), size); cursor.Next();) ++count;
+    if (count > few_.size()) more_.resize(count);
+    packet_layout::FieldBytes* at = count > few_.size() ? more_.data() : few_.data();
+    packet_layout::FieldCursor cursor(buffer.data(), size);
+    for (std::size_t i = count; i > 0;) at[--i] = *cursor.Next();
+    fields_ = {at, count};
+  }
+  CallFields(const CallFields&) = delete;
+  CallFields& operator=(const CallFields&) = delete;
+
+  std::span<const packet_layout::FieldBytes> Fields() const { return fields_; }
+
+ private:
+  std::array<packet_layout::FieldBytes, 8> few_;
+  std::vector<packet_layout::FieldBytes> more_;
+  std::span<const packet_layout::FieldBytes> fields_;
+};
 
 // A field of the wrong width reads 0, as the app's own reader does.
-DWORD U32At(const std::vector<packet_layout::FieldBytes>& fields, std::size_t i) {
+DWORD U32At(std::span<const packet_layout::FieldBytes> fields, std::size_t i) {
   if (i >= fields.size() || fields[i].length != 4) return 0;
   return packet_layout::GetU32(fields[i].data);
 }
 
-bool BoolAt(const std::vector<packet_layout::FieldBytes>& fields, std::size_t i) {
+bool BoolAt(std::span<const packet_layout::FieldBytes> fields, std::size_t i) {
   return i < fields.size() && fields[i].length == 1 && fields[i].data[0] != 0;
 }
 
-std::u16string StrAt(const std::vector<packet_layout::FieldBytes>& fields, std::size_t i) {
-  return i < fields.size() ? packet_layout::DecodeString(fields[i]) : std::u16string();
+// A string field, or none (which reads as the empty string).
+packet_layout::FieldBytes StrAt(std::span<const packet_layout::FieldBytes> fields, std::size_t i) {
+  return i < fields.size() ? fields[i] : packet_layout::FieldBytes{};
 }
 
-HostAnswer Text(const std::string& utf8) {
-  return HostAnswer::With({PacketField::Str(Util::Convert::Utf8ToUtf16(utf8))});
+// A result of one string field, the text being these pieces one after
+// another. ASCII, as most of the world's texts are, is laid out straight into
+// the packet; the bytes are those Encode gives.
+HostAnswer Text(std::initializer_list<std::string_view> pieces) {
+  std::size_t size = 0;
+  for (std::string_view piece : pieces) size += piece.size();
+  const DWORD length = static_cast<DWORD>(2 * (size + 1));
+  std::vector<BYTE> bytes(4 + length + 4, 0);
+  BYTE* at = bytes.data() + 4;
+  for (std::string_view piece : pieces) {
+    for (char c : piece) {
+      if (static_cast<unsigned char>(c) >= 0x80) {
+        std::string utf8;
+        for (std::string_view p : pieces) utf8 += p;
+        return HostAnswer::With({PacketField::Str(Util::Convert::Utf8ToUtf16(utf8))});
+      }
+      *at = static_cast<BYTE>(c);
+      at += 2;
+    }
+  }
+  packet_layout::PutU32(bytes.data(), static_cast<DWORD>(bytes.size()));
+  packet_layout::PutU32(bytes.data() + 4 + length, length);
+  return HostAnswer::Raw(std::move(bytes));
 }
+
+HostAnswer Text(std::string_view utf8) { return Text({utf8}); }
+
+HostAnswer IconText(const std::array<std::string_view, 3>& pieces) { return Text({pieces[0], pieces[1], pieces[2]}); }
 
 }  // namespace
 
@@ -59,7 +106,8 @@ WorldResponder::~WorldResponder() {
 }
 
 HostAnswer WorldResponder::Answer(const HostCallInfo& call) {
-  const std::vector<packet_layout::FieldBytes> fields = FieldsOf(call.buffer);
+  const CallFields read(call.buffer);
+  const std::span<const packet_layout::FieldBytes> fields = read.Fields();
   const std::u16string& api = call.api;
   if (api == u"QueryAppInfo") return QueryAppInfo(U32At(fields, 0), StrAt(fields, 1));
   if (api == u"CheckAppInstalled") {
@@ -106,26 +154,34 @@ HostAnswer WorldResponder::Answer(const HostCallInfo& call) {
   return HostAnswer::Empty();
 }
 
-HostAnswer WorldResponder::QueryAppInfo(std::uint32_t appId, const std::u16string& key) {
+HostAnswer WorldResponder::QueryAppInfo(std::uint32_t appId, const packet_layout::FieldBytes& key) {
   // Read where the world keeps the row: the app asks several keys for every
-  // row it shows.
-  std::string answer;
-  world_.LookAtApp(appId, [&](const ZelvoState::AppInfo& app) { answer = DetailOf(app, key); });
-  return Text(answer);
+  // row it shows. One pointer is all the look holds, which std::function
+  // keeps without a block of its own.
+  struct Asked {
+    WorldResponder* self;
+    const packet_layout::FieldBytes& key;
+    std::optional<HostAnswer> answer{};
+  } asked{this, key};
+  world_.LookAtApp(appId, [at = &asked](const ZelvoState::AppInfo& app) { at->answer = at->self->DetailOf(app, at->key); });
+  return asked.answer ? std::move(*asked.answer) : Text({});
 }
 
-std::string WorldResponder::DetailOf(const ZelvoState::AppInfo& app, const std::u16string& key) const {
+HostAnswer WorldResponder::DetailOf(const ZelvoState::AppInfo& app, const packet_layout::FieldBytes& key) const {
   // Details held back answer empty until an update releases them.
-  if (app.detailsHeldBack) return {};
-  if (key == u"name") return app.name;
-  if (key == u"logo_16_url") return world_.IconPathText(app.icon16);
-  if (key == u"logo_48_url") return world_.IconPathText(app.icon48);
-  if (key == u"class_name") return app.category;
-  if (key == u"company_name") return app.maker;
-  if (key == u"version") return app.version;
-  if (key == u"online_date") return std::to_string(app.onlineDate);
-  if (key == u"desc") return app.description;
-  return {};
+  if (app.detailsHeldBack) return Text({});
+  // Read in place: the key's length rules out most names at once.
+  const DWORD units = packet_layout::StringUnits(key);
+  auto is = [&](std::u16string_view name) { return name.size() == units && packet_layout::StringIs(key, name); };
+  if (is(u"name")) return Text(app.name);
+  if (is(u"logo_16_url")) return IconText(world_.IconPathPieces(app.icon16));
+  if (is(u"logo_48_url")) return IconText(world_.IconPathPieces(app.icon48));
+  if (is(u"class_name")) return Text(app.category);
+  if (is(u"company_name")) return Text(app.maker);
+  if (is(u"version")) return Text(app.version);
+  if (is(u"online_date")) return Text(std::to_string(app.onlineDate));
+  if (is(u"desc")) return Text(app.description);
+  return Text({});
 }
 
 HostAnswer WorldResponder::AdjustWidgetInScreen(std::int32_t x, std::int32_t y, std::int32_t width,

@@ -40,8 +40,8 @@ class WorldResponder {
   HostAnswer Answer(const HostCallInfo& call);
 
  private:
-  HostAnswer QueryAppInfo(std::uint32_t appId, const std::u16string& key);
-  std::string DetailOf(const ZelvoState::AppInfo& app, const std::u16string& key) const;
+  HostAnswer QueryAppInfo(std::uint32_t appId, const packet_layout::FieldBytes& key);
+  HostAnswer DetailOf(const ZelvoState::AppInfo& app, const packet_layout::FieldBytes& key) const;
   HostAnswer UpdateAppInfo(std::uint32_t appId);
   HostAnswer AdjustWidgetInScreen(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height);
   HostAnswer InstallApp(std::uint32_t appId, std::uint32_t source);

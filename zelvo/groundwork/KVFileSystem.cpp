@@ -126,6 +126,28 @@ bool Resolve(LPCWSTR path, Resolved* out) {
   return false;
 }
 
+// A path of the machine's own file system that is already in its native form:
+// absolute, ASCII, with no empty, "." or ".." part and no backslash. Resolving
+// it gives the same text; every row's icon is such a path, and the looks skip
+// the resolver's pass for it.
+bool NativeAlready(std::u16string_view path) {
+  if (path.size() < 2 || path.front() != u'/' || path.back() == u'/') return false;
+  char16_t before = u'/';
+  for (std::size_t i = 1; i < path.size(); ++i) {
+    const char16_t c = path[i];
+    if (c == u'\0' || c >= 0x80 || c == u'\\') return false;
+    if (c == u'/' && before == u'/') return false;
+    if (c == u'.' && before == u'/') {
+      // "." or ".." as a whole part.
+      const std::size_t end = path.find(u'/', i);
+      const std::u16string_view part = path.substr(i, end == std::u16string_view::npos ? end : end - i);
+      if (part == u"." || part == u"..") return false;
+    }
+    before = c;
+  }
+  return true;
+}
+
 // This turn's looks, by the path as it was asked about.
 struct TurnLooks {
   struct Hash {
@@ -146,7 +168,10 @@ struct TurnLooks {
     if (auto seen = looks.find(asked); seen != looks.end()) return seen->second;
     FS::FileLook look;
     Resolved r;
-    if (Resolve(path, &r)) {
+    if (NativeAlready(asked)) {
+      look.native.assign(asked.begin(), asked.end());
+      look.looked = ::stat(look.native.c_str(), &look.file) == 0;
+    } else if (Resolve(path, &r)) {
       look.native = std::move(r.native);
       look.looked = ::stat(look.native.c_str(), &look.file) == 0;
     }

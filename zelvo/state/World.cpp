@@ -318,11 +318,18 @@ std::filesystem::path World::IconPath(const std::string& relative) const {
 // Hosted apps ask for icon paths for every row they show: the joining of
 // IconPath, spelt out on the strings (the leading separators go; one
 // separator between, unless the root ends in one or is empty).
-std::string World::IconPathText(const std::string& relative) const {
+std::array<std::string_view, 3> World::IconPathPieces(const std::string& relative) const {
   if (relative.empty()) return {};
-  std::string text = root_.native();
-  if (!text.empty() && text.back() != '/') text += '/';
-  text.append(relative, std::min(relative.find_first_not_of('/'), relative.size()));
+  const std::string& root = root_.native();
+  const std::string_view separator = !root.empty() && root.back() != '/' ? "/" : "";
+  return {root, separator, std::string_view(relative).substr(std::min(relative.find_first_not_of('/'), relative.size()))};
+}
+
+std::string World::IconPathText(const std::string& relative) const {
+  const std::array<std::string_view, 3> pieces = IconPathPieces(relative);
+  std::string text;
+  text.reserve(pieces[0].size() + pieces[1].size() + pieces[2].size());
+  for (std::string_view piece : pieces) text += piece;
   return text;
 }
 

@@ -10,6 +10,7 @@
 // from other threads.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -116,6 +117,8 @@ class ZS_API World {
   std::filesystem::path IconPath(const std::string& relative) const;
   // The same as IconPath(relative).string(), made without a path object.
   std::string IconPathText(const std::string& relative) const;
+  // The pieces IconPathText joins, in order, without joining them.
+  std::array<std::string_view, 3> IconPathPieces(const std::string& relative) const;
 
   // Friends. Each change tells the change observers.
   bool PutFriend(const FriendInfo& person);

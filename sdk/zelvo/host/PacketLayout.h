@@ -9,10 +9,12 @@
 // last field written is the first one read.
 #pragma once
 
+#include <bit>
 #include <cstring>
 #include <initializer_list>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <zelvo/groundwork/KVTypes.h>
@@ -24,6 +26,9 @@ struct PacketField {
   Type type = Type::U32;
   DWORD number = 0;  // U32, I32 (as its bits), U16, U8, Bool
   std::u16string text;
+  // Set by Borrowed: the text stays the caller's and `text` is empty.
+  const char16_t* borrowed = nullptr;
+  std::size_t borrowedLength = 0;
 
   static PacketField U32(DWORD v) { return {Type::U32, v, {}}; }
   static PacketField I32(LONG v) { return {Type::I32, static_cast<DWORD>(v), {}}; }
@@ -33,6 +38,15 @@ struct PacketField {
   // A null pointer is written as a zero-length field.
   static PacketField Str(const WCHAR* s) { return s ? PacketField{Type::Str, 0, s} : PacketField{Type::NullStr, 0, {}}; }
   static PacketField Str(const std::u16string& s) { return {Type::Str, 0, s}; }
+  // As Str, without a copy of the text: for a field written while `s` is
+  // still there (the arguments of one call, written within the call).
+  static PacketField Borrowed(const WCHAR* s) {
+    if (!s) return {Type::NullStr, 0, {}};
+    return {Type::Str, 0, {}, s, std::char_traits<char16_t>::length(s)};
+  }
+
+  // The text of a Str field, owned or borrowed.
+  std::u16string_view Text() const { return borrowed ? std::u16string_view(borrowed, borrowedLength) : text; }
 
   // Bytes of the data part.
   DWORD DataLength() const {
@@ -42,7 +56,7 @@ struct PacketField {
       case Type::U16: return 2;
       case Type::U8:
       case Type::Bool: return 1;
-      case Type::Str: return static_cast<DWORD>(2 * (text.size() + 1));
+      case Type::Str: return static_cast<DWORD>(2 * (Text().size() + 1));
       case Type::NullStr: return 0;
     }
     return 0;
@@ -89,13 +103,16 @@ inline void Encode(const PacketField* fields, std::size_t count, BYTE* out) {
         break;
       case PacketField::Type::U8:
       case PacketField::Type::Bool: data[0] = static_cast<BYTE>(f.number); break;
-      case PacketField::Type::Str:
-        for (std::size_t k = 0; k <= f.text.size(); ++k) {
-          const char16_t c = k < f.text.size() ? f.text[k] : u'\0';
-          data[2 * k] = static_cast<BYTE>(c);
-          data[2 * k + 1] = static_cast<BYTE>(c >> 8);
+      case PacketField::Type::Str: {
+        const std::u16string_view text = f.Text();
+        for (std::size_t k = 0; k < text.size(); ++k) {
+          data[2 * k] = static_cast<BYTE>(text[k]);
+          data[2 * k + 1] = static_cast<BYTE>(text[k] >> 8);
         }
+        data[2 * text.size()] = 0;
+        data[2 * text.size() + 1] = 0;
         break;
+      }
       case PacketField::Type::NullStr: break;
     }
     PutU32(data + n, n);
@@ -148,15 +165,41 @@ class FieldCursor {
 
 // A string field's text: the UTF-16 units up to the first NUL, within the field;
 // an odd last byte is ignored and a missing terminator ends the text at the field's end.
-inline std::u16string DecodeString(const FieldBytes& f) {
-  std::u16string text;
+inline char16_t UnitAt(const FieldBytes& f, DWORD i) {
+  return static_cast<char16_t>(f.data[2 * i] | f.data[2 * i + 1] << 8);
+}
+
+// How many units DecodeString gives.
+inline DWORD StringUnits(const FieldBytes& f) {
   const DWORD units = f.length / 2;
-  for (DWORD i = 0; i < units; ++i) {
-    const char16_t c = static_cast<char16_t>(f.data[2 * i] | f.data[2 * i + 1] << 8);
-    if (c == u'\0') break;
-    text.push_back(c);
+  DWORD n = 0;
+  while (n < units && UnitAt(f, n) != u'\0') ++n;
+  return n;
+}
+
+inline std::u16string DecodeString(const FieldBytes& f) {
+  if constexpr (std::endian::native == std::endian::little) {
+    // The units as they lie, copied in one step; the text ends at the first NUL.
+    std::u16string text(f.length / 2, u'\0');
+    if (!text.empty()) std::memcpy(text.data(), f.data, 2 * text.size());
+    const std::size_t end = text.find(u'\0');
+    if (end != std::u16string::npos) text.resize(end);
+    return text;
+  } else {
+    const DWORD n = StringUnits(f);
+    std::u16string text(n, u'\0');
+    for (DWORD i = 0; i < n; ++i) text[i] = UnitAt(f, i);
+    return text;
   }
-  return text;
+}
+
+// Whether DecodeString(f) == text, without making the string. `text` holds no NUL.
+inline bool StringIs(const FieldBytes& f, std::u16string_view text) {
+  const DWORD units = f.length / 2;
+  if (text.size() > units) return false;
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (UnitAt(f, static_cast<DWORD>(i)) != text[i]) return false;
+  return text.size() == units || UnitAt(f, static_cast<DWORD>(text.size())) == u'\0';
 }
 
 }  // namespace packet_layout
