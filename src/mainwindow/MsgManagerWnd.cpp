@@ -165,11 +165,14 @@ void MsgManagerWnd::BuildTabs() {
   }
   panel->LayoutTabs();
 
-  SetTabMark(MsgKind::Dynamic,
-             current != MsgKind::Dynamic && PushStore::PushGetAllUnreadDynamicMsgCount() > 0);
-  SetTabMark(MsgKind::Share, current != MsgKind::Share && PushStore::PushGetAllUnreadShareMsgNum() > 0);
-  SetTabMark(MsgKind::System, current != MsgKind::System && PushStore::PushGetNewSystemMsgNum() > 0);
-  ShowPage(current);
+  // The other tabs' marks take the counts the showing read: one read of the
+  // store for everything the opening window shows of it.
+  std::optional<MsgCountsRecord> counts;
+  ShowPage(current, &counts);
+  if (!counts) counts = ReadCounts();
+  const MsgCountsRecord shown = counts.value_or(MsgCountsRecord{});
+  for (MsgKind kind : {MsgKind::Dynamic, MsgKind::Share, MsgKind::System})
+    SetTabMark(kind, kind != current && PushStore::UnreadOf(shown, kind) > 0);
 }
 
 void MsgManagerWnd::SetTabMark(MsgKind kind, bool on) {
@@ -202,7 +205,7 @@ bool MsgManagerWnd::HasMark(MsgKind kind) const {
   return mark && mark->IsVisible();
 }
 
-void MsgManagerWnd::ShowPage(MsgKind kind) {
+void MsgManagerWnd::ShowPage(MsgKind kind, std::optional<MsgCountsRecord>* counted) {
   if (!MsgKindFromNumber(ToNumber(kind))) return;
   MsgCenterHub::Instance().SetCurrentKind(ToNumber(kind));
   // The launch activates the tab the window was just made on: while no notice
@@ -217,9 +220,9 @@ void MsgManagerWnd::ShowPage(MsgKind kind) {
     known->second->SetHidden(0);
     if (shownContainer_ && shownContainer_ != known->second) shownContainer_->SetHidden(1);
     shownContainer_ = known->second;
-    UpdateEmptyState(RowsShownBy(Page(kind)));
+    const std::optional<MsgCountsRecord> counts = ShowEmptyState(kind, Page(kind), counted);
     if (MsgPage* page = Page(kind)) page->WillMarkShownRead(shownAgain);
-    PushStore::PushUpdateReadStateByType(kind);
+    MarkShownRead(kind, counts);
     markedInTurn_ = turn;
     return;
   }
@@ -229,12 +232,37 @@ void MsgManagerWnd::ShowPage(MsgKind kind) {
   if (page) page->Init(container.Get());
   if (shownContainer_) shownContainer_->SetHidden(1);
   shownContainers_[kind] = container;
-  UpdateEmptyState(RowsShownBy(page.get()));
+  const std::optional<MsgCountsRecord> counts = ShowEmptyState(kind, page.get(), counted);
   container->Show(GF_SW_SHOW);
   shownContainer_ = container;
   if (page) page->WillMarkShownRead(false);
-  PushStore::PushUpdateReadStateByType(kind);
+  MarkShownRead(kind, counts);
   markedInTurn_ = turn;
+}
+
+std::optional<MsgCountsRecord> MsgManagerWnd::ReadCounts() {
+  MsgCountsRecord counts{};
+  if (!PushStore::PushGetMsgCounts(&counts)) return std::nullopt;
+  return counts;
+}
+
+// Read after the page, as the page's rows and the read mark see the store.
+std::optional<MsgCountsRecord> MsgManagerWnd::ShowEmptyState(MsgKind kind, const MsgPage* page,
+                                                             std::optional<MsgCountsRecord>* counted) {
+  std::optional<bool> has = RowsShownBy(page);
+  std::optional<MsgCountsRecord> counts;
+  if (!has || counted) counts = ReadCounts();
+  if (!has && counts) has = PushStore::TotalOf(*counts, kind) > 0;
+  UpdateEmptyState(has);
+  if (counted) *counted = counts;
+  return counts;
+}
+
+void MsgManagerWnd::MarkShownRead(MsgKind kind, const std::optional<MsgCountsRecord>& counts) {
+  // Counts that found nothing unread spare the store's own check; without
+  // them the store checks, and reports a failure.
+  if (counts && PushStore::UnreadOf(*counts, kind) == 0) return;
+  PushStore::PushUpdateReadStateByType(kind);
 }
 
 void MsgManagerWnd::UpdateEmptyState(std::optional<bool> known) {

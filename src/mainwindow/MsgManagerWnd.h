@@ -13,6 +13,7 @@
 
 #include <zelvo/gf/GFInterfaces.h>
 #include <zelvo/pushrelay/MsgKind.h>
+#include <zelvo/pushrelay/PushRelayApi.h>
 
 #include "lists/CGFEventListenerHelper.h"
 #include "lists/MsgPage.h"
@@ -65,7 +66,16 @@ class MsgManagerWnd : public MsgObserver {
   bool FindElements();
   void BuildTabs();
   void SetTabMark(MsgKind kind, bool on);
-  void ShowPage(MsgKind kind);
+  // With `counted` (the opening), hands back the counts it read of the store.
+  void ShowPage(MsgKind kind, std::optional<MsgCountsRecord>* counted = nullptr);
+  // Every kind's counts in one read; nothing when the store cannot be asked.
+  static std::optional<MsgCountsRecord> ReadCounts();
+  // The empty state of the kind just shown: from its page's rows when they
+  // tell, else from the counts, read then (and always with `counted`).
+  std::optional<MsgCountsRecord> ShowEmptyState(MsgKind kind, const MsgPage* page,
+                                                std::optional<MsgCountsRecord>* counted);
+  // Marks the shown kind read unless the counts found nothing of it unread.
+  static void MarkShownRead(MsgKind kind, const std::optional<MsgCountsRecord>& counts);
   // known: whether the shown kind has messages, when already known.
   void UpdateEmptyState(std::optional<bool> known = std::nullopt);
   // For the shown kind, whether it has messages left.

@@ -44,6 +44,7 @@ DWORD PushGetMsgCountByType(MsgKind kind) { PUSH_STORE_CALL(PushGetMsgCountByTyp
 DWORD PushGetUnreadCountByType(MsgKind kind) { PUSH_STORE_CALL(PushGetUnreadCountByType, 0u, ToNumber(kind)); }
 void PushUpdateReadStateByType(MsgKind kind) { PUSH_STORE_CALL(PushUpdateReadStateByType, , ToNumber(kind)); }
 void PushClearMsg(MsgKind kind) { PUSH_STORE_CALL(PushClearMsg, , ToNumber(kind)); }
+DWORD PushGetMsgCounts(MsgCountsRecord* out) { PUSH_STORE_CALL(PushGetMsgCounts, 0u, out); }
 
 DWORD PushGetSystemMsg(DWORD limit, SystemMsgRecord** out, DWORD unreadOnly) {
   PUSH_STORE_CALL(PushGetSystemMsg, 0u, limit, out, unreadOnly);

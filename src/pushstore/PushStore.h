@@ -19,6 +19,11 @@ DWORD PushGetMsgCountByType(MsgKind kind);
 DWORD PushGetUnreadCountByType(MsgKind kind);
 void PushUpdateReadStateByType(MsgKind kind);
 void PushClearMsg(MsgKind kind);
+DWORD PushGetMsgCounts(MsgCountsRecord* out);
+
+// A kind's entry in the counts.
+inline DWORD TotalOf(const MsgCountsRecord& counts, MsgKind kind) { return counts.total[ToNumber(kind) - 1]; }
+inline DWORD UnreadOf(const MsgCountsRecord& counts, MsgKind kind) { return counts.unread[ToNumber(kind) - 1]; }
 
 DWORD PushGetSystemMsg(DWORD limit, SystemMsgRecord** out, DWORD unreadOnly);
 DWORD PushGetDynamicMsg(DWORD groupLimit, DWORD itemLimit, MsgGroupRecord** out, DWORD unreadOnly);

@@ -146,6 +146,36 @@ TEST_F(PushRelayLibraryTest, TheExportsReadAndChangeTheStore) {
   Fn<Api::RemovePushCommandCallbackFn>(Api::Names::RemovePushCommandCallback)(&Heard);
 }
 
+// Each kind with its own numbers, so that a column taken for another kind shows.
+TEST_F(PushRelayLibraryTest, TheCountsOfEveryKindAtOnceAreThoseTheByTypeFunctionsAnswer) {
+  auto other = OtherConnection();
+  for (DWORD i = 0; i < 4; ++i) other->PostSystem({.time = 100 + i, .title = "s", .unread = i != 0});
+  for (DWORD i = 0; i < 3; ++i) other->PostDynamic({.appId = 20 + i, .time = 200 + i, .text = "d", .unread = i != 0});
+  for (DWORD i = 0; i < 2; ++i)
+    other->PostShare({.appId = 30, .shareKind = 1, .friendId = 5 + i, .time = 300 + i, .unread = i != 0});
+  other->PostShare({.mine = true, .appId = 40, .shareKind = 1, .friendId = 6, .time = 400});
+
+  auto counts = Fn<Api::PushGetMsgCountsFn>(Api::Names::PushGetMsgCounts);
+  EXPECT_EQ(counts(nullptr), 0u);
+  MsgCountsRecord all{};
+  ASSERT_EQ(counts(&all), 1u);
+  auto total = Fn<Api::PushGetMsgCountByTypeFn>(Api::Names::PushGetMsgCountByType);
+  auto unread = Fn<Api::PushGetUnreadCountByTypeFn>(Api::Names::PushGetUnreadCountByType);
+  for (MsgKind kind : {MsgKind::Dynamic, MsgKind::Share, MsgKind::System, MsgKind::MyShare}) {
+    SCOPED_TRACE(ToNumber(kind));
+    EXPECT_EQ(all.total[ToNumber(kind) - 1], total(ToNumber(kind)));
+    EXPECT_EQ(all.unread[ToNumber(kind) - 1], unread(ToNumber(kind)));
+  }
+  EXPECT_EQ(all.total[ToNumber(MsgKind::System) - 1], 4u);
+  EXPECT_EQ(all.unread[ToNumber(MsgKind::System) - 1], 3u);
+  EXPECT_EQ(all.total[ToNumber(MsgKind::Dynamic) - 1], 3u);
+  EXPECT_EQ(all.unread[ToNumber(MsgKind::Dynamic) - 1], 2u);
+  EXPECT_EQ(all.total[ToNumber(MsgKind::Share) - 1], 2u);
+  EXPECT_EQ(all.unread[ToNumber(MsgKind::Share) - 1], 1u);
+  EXPECT_EQ(all.total[ToNumber(MsgKind::MyShare) - 1], 1u);
+  EXPECT_EQ(all.unread[ToNumber(MsgKind::MyShare) - 1], 0u);
+}
+
 // The record comes back as it was read (still unread), and the mark is in the store.
 TEST_F(PushRelayLibraryTest, TheNoticedSystemMessageIsCopiedOutAndMarkedReadOnlyWhenFound) {
   auto other = OtherConnection();

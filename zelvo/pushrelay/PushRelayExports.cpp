@@ -97,6 +97,15 @@ PUSHRELAY_EXPORT DWORD PushGetUnreadCountByType(DWORD kind) {
   return ByKind(kind, &PushRelayStore::UnreadCount);
 }
 
+PUSHRELAY_EXPORT DWORD PushGetMsgCounts(MsgCountsRecord* out) {
+  if (!out) return 0;
+  std::optional<MsgCountsRecord> counts =
+      WithStore([](PushRelayStore& store) { return store.AllCounts(); }, std::optional<MsgCountsRecord>());
+  if (!counts) return 0;
+  *out = *counts;
+  return 1;
+}
+
 PUSHRELAY_EXPORT void PushUpdateReadStateByType(DWORD number) {
   if (std::optional<MsgKind> kind = MsgKindFromNumber(number))
     ChangeStore([&](PushRelayStore& store) { store.MarkKindRead(*kind); });
@@ -250,6 +259,7 @@ PUSHRELAY_CHECK(PushGetMsgCountByType);
 PUSHRELAY_CHECK(PushGetUnreadCountByType);
 PUSHRELAY_CHECK(PushUpdateReadStateByType);
 PUSHRELAY_CHECK(PushClearMsg);
+PUSHRELAY_CHECK(PushGetMsgCounts);
 PUSHRELAY_CHECK(PushGetSystemMsg);
 PUSHRELAY_CHECK(PushGetDynamicMsg);
 PUSHRELAY_CHECK(PushGetDynamicMsgForApp);

@@ -749,6 +749,36 @@ DWORD PushRelayStore::AllUnreadCount() {
       "unread = 1)");
 }
 
+std::optional<MsgCountsRecord> PushRelayStore::AllCounts() {
+  // Each column as MessageCount or UnreadCount asks it, in MsgKind order: one
+  // statement takes the WAL's read lock once for all eight.
+  constexpr char kAll[] =
+      "SELECT COALESCE((SELECT total FROM kind_total WHERE kind = ?1), 0), "
+      "COALESCE((SELECT total FROM kind_total WHERE kind = ?2), 0), "
+      "COALESCE((SELECT total FROM kind_total WHERE kind = ?3), 0), "
+      "COALESCE((SELECT total FROM kind_total WHERE kind = ?4), 0), "
+      "(SELECT COUNT(*) FROM group_item WHERE box = ?1 AND unread = 1), "
+      "(SELECT COUNT(*) FROM group_item WHERE box = ?2 AND unread = 1), "
+      "(SELECT COUNT(*) FROM system_msg WHERE unread = 1), "
+      "(SELECT COUNT(*) FROM group_item WHERE box = ?4 AND unread = 1)";
+  ClearFailure();
+  SqliteStatement counts = db_->Prepare(kAll);
+  counts.Bind(1, BoxNumber(GroupBox::Dynamic))
+      .Bind(2, BoxNumber(GroupBox::Share))
+      .Bind(3, static_cast<std::int64_t>(ToNumber(PushKindBit::System)))
+      .Bind(4, BoxNumber(GroupBox::MyShare));
+  if (counts.Step() != SQLITE_ROW) {
+    NoteFailure();
+    return std::nullopt;
+  }
+  MsgCountsRecord record{};
+  for (int i = 0; i < 4; ++i) {
+    record.total[i] = static_cast<DWORD>(counts.Int(i));
+    record.unread[i] = static_cast<DWORD>(counts.Int(4 + i));
+  }
+  return record;
+}
+
 DWORD PushRelayStore::UnreadDynamicCountForApp(DWORD appId) {
   SqliteStatement count =
       db_->Prepare("SELECT COUNT(*) FROM group_item WHERE box = ?1 AND app_id = ?2 AND unread = 1");

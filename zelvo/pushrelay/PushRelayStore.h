@@ -155,6 +155,9 @@ class PushRelayStore {
   DWORD MessageCount(MsgKind kind);
   DWORD UnreadCount(MsgKind kind);
   DWORD AllUnreadCount();
+  // Every kind's MessageCount and UnreadCount in one statement, so from one
+  // state of the store; nothing when the read fails (LastFailure says why).
+  std::optional<MsgCountsRecord> AllCounts();
   DWORD UnreadDynamicCountForApp(DWORD appId);
   bool IsShielded(DWORD appId);
 

@@ -78,6 +78,17 @@ static_assert(offsetof(PushCommand, shareKind) == 12);
 static_assert(offsetof(PushCommand, thirdKey) == 16);
 static_assert(offsetof(PushCommand, msgId) == 20);
 
+// Every kind's messages and unread ones as one read of the store found them,
+// each array indexed by MsgKind number - 1 (dynamic, share, system, my share).
+// Totals count as PushGetMsgCountByType does, unread ones as
+// PushGetUnreadCountByType.
+struct MsgCountsRecord {
+  DWORD total[4];
+  DWORD unread[4];
+};
+
+static_assert(sizeof(MsgCountsRecord) == 32);
+
 // The command is valid only during the call. The store calls back on the UI run
 // loop, on a later turn than the store call that made the change, never inside a
 // store call.
@@ -100,6 +111,10 @@ using PushGetMsgCountByTypeFn = DWORD (*)(DWORD msgKind);
 using PushGetUnreadCountByTypeFn = DWORD (*)(DWORD msgKind);
 using PushUpdateReadStateByTypeFn = void (*)(DWORD msgKind);  // marks the kind read
 using PushClearMsgFn = void (*)(DWORD msgKind);               // empties the kind
+// All of the above counts of every kind at once, from one read: what a window
+// shows at its opening comes from one state of the store. 1 when `out` is
+// filled; 0 when the store cannot be asked or out is null (out untouched then).
+using PushGetMsgCountsFn = DWORD (*)(MsgCountsRecord* out);
 
 // Lists. A limit of 0 means no limit. Messages and groups come newest first (a
 // group by its newest item); the items of a group oldest first. An item limit keeps
@@ -176,6 +191,7 @@ inline constexpr char PushGetMsgCountByType[] = "PushGetMsgCountByType";
 inline constexpr char PushGetUnreadCountByType[] = "PushGetUnreadCountByType";
 inline constexpr char PushUpdateReadStateByType[] = "PushUpdateReadStateByType";
 inline constexpr char PushClearMsg[] = "PushClearMsg";
+inline constexpr char PushGetMsgCounts[] = "PushGetMsgCounts";
 inline constexpr char PushGetSystemMsg[] = "PushGetSystemMsg";
 inline constexpr char PushGetDynamicMsg[] = "PushGetDynamicMsg";
 inline constexpr char PushGetDynamicMsgForApp[] = "PushGetDynamicMsgForApp";
@@ -213,6 +229,7 @@ inline constexpr const char* kAllExportNames[] = {
     Names::PushGetUnreadCountByType,
     Names::PushUpdateReadStateByType,
     Names::PushClearMsg,
+    Names::PushGetMsgCounts,
     Names::PushGetSystemMsg,
     Names::PushGetDynamicMsg,
     Names::PushGetDynamicMsgForApp,
