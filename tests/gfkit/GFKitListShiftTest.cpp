@@ -1,6 +1,7 @@
 // A row put into a list moves the rows below it: those are copied on the
-// window's surface, and only the new row and the scroll bar are painted. The
-// picture after such a paint is the one a whole repaint draws.
+// window's surface, and only the new row and, when its thumb changed, the
+// scroll bar are painted. The picture after such a paint is the one a whole
+// repaint draws.
 #include <algorithm>
 #include <cstring>
 
@@ -68,6 +69,36 @@ TEST_F(GFKitListShift, ARowOnTopPaintsItselfAndTheBarAndCopiesTheRest) {
     ASSERT_EQ(win->SaveSnapshot((std::string(::testing::TempDir()) + "/whole.png").c_str()), S_OK);
     EXPECT_TRUE(shifted == Pixels()) << "the copied rows differ from a whole repaint";
   }
+}
+
+TEST_F(GFKitListShift, ABarDrawnAsBeforeIsPaintedOnlyWhereItsLookMoves) {
+  // A row on top and the last one out, as a page that keeps a number of rows:
+  // the content is as high, the thumb where it was. The rows reach under the
+  // bar in colours of their own, so the strip changes with them; only where
+  // the thumb's and the track's looks meet a copy cannot carry it. The thumb
+  // covers the list's first 90 pixels (120 of 160 in view).
+  for (int i = 0; i < 8; ++i) {
+    const RECT wide = R(0, 0, 200, 20);
+    E(list.Get())->childAt(i)->SetRect(&wide);
+  }
+  GFPaintPending();
+  list->BeginUpdate();
+  auto row = AddRow(u"new row");
+  E(row.Get())->SetBackgroundColor(0xFFCC8844);
+  const RECT wide = R(0, 0, 200, 20);
+  row->SetRect(&wide);
+  list->SetChildIndex(row.Get(), 0);
+  E(list.Get())->childAt(8)->Destroy();
+  list->EndUpdate();
+  GFPaintPending();
+  EXPECT_TRUE(Painted(195, 35));    // the new row, under the thumb
+  EXPECT_FALSE(Painted(195, 80));   // thumb over thumb
+  EXPECT_TRUE(Painted(195, 125));   // thumb's place above, track's here
+  EXPECT_FALSE(Painted(195, 145));  // track over track
+  EXPECT_FALSE(Painted(10, 80));    // a row that moved
+  const std::vector<unsigned char> shifted = Pixels();
+  ASSERT_EQ(win->SaveSnapshot((std::string(::testing::TempDir()) + "/whole.png").c_str()), S_OK);
+  EXPECT_TRUE(shifted == Pixels()) << "the bar's strip differs from a whole repaint";
 }
 
 TEST_F(GFKitListShift, WhatWasStaleBeforeTheMoveIsPaintedWhereItGoes) {

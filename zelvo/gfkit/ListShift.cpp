@@ -69,6 +69,7 @@ ListShift::ListShift(Element& list) : list_(list) {
   // The layout's own changes come after these.
   sourcesBefore_ = window_->DirtySourcesComplete() ? std::optional(window_->DirtySources().size()) : std::nullopt;
   scrollBefore_ = list.scrollY_;
+  barBefore_ = LookOf(list);
   rectsBefore_.reserve(list.children_.size());
   for (const Element::Child& c : list.children_)
     rectsBefore_.push_back(c.element->hidden_ || c.element->destroyed_ ? std::nullopt : std::optional<RECT>(c.element->rect_));
@@ -224,20 +225,26 @@ bool ListShift::Apply() {
   // The scroll bar is drawn over the rows and follows the content's height.
   RECT bar = shown;
   if (list_.scrollable_) bar.left = std::max(bar.left, origin.x + list_.rect_.Width() - kScrollBarWidth);
-  const bool hasBar = list_.scrollable_;
+  // A bar drawn as before (a row in, a row out, the content as high) is
+  // painted only where the rows under it are, as any other part of them.
+  const BarLook barNow = LookOf(list_);
+  const bool barChanged = list_.scrollable_ && !(barNow == barBefore_);
   const Region stale(dy ? StaleAtOldPlaces(*dy, content, at, shown) : cairo_region_create());
   Region dirty(cairo_region_copy(window_->dirty));
   cairo_region_union(dirty.r, placed.r);
   // What this adds to the dirty region is no one element's.
   Region added(cairo_region_copy(changed.r));
-  if (hasBar) Add(added.r, bar);
+  if (barChanged) Add(added.r, bar);
 
   if (dy) {
     Keep(source.r, shown);
-    if (hasBar) {
+    if (barChanged) {
       Region strip;
       Add(strip.r, bar);
       cairo_region_subtract(source.r, strip.r);
+    } else if (barNow.drawn) {
+      const Region uncopied(BarChangesUnderCopy(*dy, bar));
+      cairo_region_subtract(source.r, uncopied.r);
     }
     // Only what lands inside the list is copied.
     cairo_region_translate(source.r, 0, *dy);
@@ -266,6 +273,42 @@ bool ListShift::Apply() {
   }
   window_->SetDirty(dirty.r, placedBy, added.r);
   return true;
+}
+
+ListShift::BarLook ListShift::LookOf(const Element& list) {
+  BarLook look;
+  look.drawn = list.layoutMode_ == GF_LAYOUT_VSTACK && list.scrollable_ && list.scrollRange() > 0;
+  if (!look.drawn) return look;
+  look.rect = list.rect_;
+  look.contentHeight = list.contentHeight_;
+  look.scrollY = list.scrollY_;
+  return look;
+}
+
+cairo_region_t* ListShift::BarChangesUnderCopy(LONG dy, const RECT& bar) const {
+  // The thumb as the paint places it, in the list's own coordinates: a place
+  // of a whole pixel row is the track's, the thumb's, or an edge of both.
+  const LONG h = list_.rect_.Height();
+  const double thumb = std::max(16.0, double(h) * h / list_.contentHeight_);
+  const double top = (h - thumb) * list_.scrollY_ / list_.scrollRange();
+  enum class Look { Track, Thumb, Edge };
+  auto lookAt = [&](LONG y) {
+    if (y + 1 <= top || y >= top + thumb) return Look::Track;
+    if (y >= top && y + 1 <= top + thumb) return Look::Thumb;
+    return Look::Edge;
+  };
+  const LONG originY = list_.OriginInWindow().y;
+  Areas changes;
+  LONG from = -1;  // the first row of the run of changes being gathered
+  for (LONG y = 0; y <= h; ++y) {
+    const bool changesHere = y < h && (lookAt(y) == Look::Edge || lookAt(y) != lookAt(y + dy));
+    if (changesHere && from < 0) from = y;
+    if (!changesHere && from >= 0) {
+      changes.Add(Intersection(bar, RECT{bar.left, originY + from, bar.right, originY + y}));
+      from = -1;
+    }
+  }
+  return changes.Region();
 }
 
 // What of the moved rows' old places did not show the row any more: what was

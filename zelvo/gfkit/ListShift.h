@@ -55,7 +55,22 @@ class ListShift {
   cairo_region_t* StaleAtOldPlaces(LONG dy, POINT content, const std::vector<std::optional<std::size_t>>& at,
                                    const RECT& shown) const;
 
+  // What the list's scroll bar draws: its thumb's place and size follow from these.
+  struct BarLook {
+    bool drawn = false;
+    RECT rect{};
+    LONG contentHeight = 0;
+    LONG scrollY = 0;
+    bool operator==(const BarLook&) const = default;
+  };
+  static BarLook LookOf(const Element& list);
+  // In window coordinates, the part of the bar's strip `bar` whose pixels a
+  // copy by dy cannot carry: where the bar draws differently at a place and
+  // at the place dy below it, or draws a partly covered pixel at either.
+  cairo_region_t* BarChangesUnderCopy(LONG dy, const RECT& bar) const;
+
   Element& list_;
+  BarLook barBefore_;
   WindowState* window_ = nullptr;  // null: nothing to copy
   cairo_region_t* dirtyBefore_ = nullptr;
   std::vector<Element*> childrenBefore_;
