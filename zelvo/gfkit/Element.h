@@ -262,6 +262,7 @@ class Element final : public IGFPopupWin,
   // The background colour before a button's face adjusts it.
   DWORD BackgroundColor(const StyleClass* style) const;
   void PaintScrollBar(cairo_t* cr);
+  bool BarStripInClip(cairo_t* cr) const;
   void PaintFocusRing(cairo_t* cr);
   void ScheduleNextFrame();
   DWORD EffectiveFormat() const;

@@ -172,7 +172,7 @@ void Element::Paint(cairo_t* cr, bool clipIsBox) {
     if (areas) cairo_rectangle_list_destroy(areas);
     cairo_restore(cr);
   }
-  if (layoutMode_ == GF_LAYOUT_VSTACK && scrollable_ && scrollRange() > 0) PaintScrollBar(cr);
+  if (layoutMode_ == GF_LAYOUT_VSTACK && scrollable_ && scrollRange() > 0 && BarStripInClip(cr)) PaintScrollBar(cr);
   if (Element* win = WindowElement(); win && win->window_->focused() == this && win->window_->focusRingShown())
     PaintFocusRing(cr);
   cairo_restore(cr);
@@ -187,6 +187,14 @@ void Element::PaintFocusRing(cairo_t* cr) {
   cairo_set_line_width(cr, 2);
   cairo_rectangle(cr, 1, 1, w - 2, h - 2);
   cairo_stroke(cr);
+}
+
+// A paint of a new row beside the bar need not build the bar's fills.
+bool Element::BarStripInClip(cairo_t* cr) const {
+  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+  return x2 > rect_.Width() - kScrollBarWidth && x1 < rect_.Width() && y2 > 0 && y1 < rect_.Height() && x2 > x1 &&
+         y2 > y1;
 }
 
 void Element::PaintScrollBar(cairo_t* cr) {

@@ -42,6 +42,12 @@ void Keep(cairo_region_t* region, const RECT& r) {
   cairo_region_intersect_rectangle(region, &area);
 }
 
+bool Reaches(const cairo_region_t* region, const RECT& r) {
+  if (r.right <= r.left || r.bottom <= r.top) return false;
+  const cairo_rectangle_int_t area{r.left, r.top, r.right - r.left, r.bottom - r.top};
+  return cairo_region_contains_rectangle(region, &area) != CAIRO_REGION_OVERLAP_OUT;
+}
+
 RECT Offset(const RECT& r, POINT by) {
   return RECT{r.left + by.x, r.top + by.y, r.right + by.x, r.bottom + by.y};
 }
@@ -242,7 +248,7 @@ bool ListShift::Apply() {
       Region strip;
       Add(strip.r, bar);
       cairo_region_subtract(source.r, strip.r);
-    } else if (barNow.drawn) {
+    } else if (barNow.drawn && Reaches(source.r, bar)) {
       const Region uncopied(BarChangesUnderCopy(*dy, bar));
       cairo_region_subtract(source.r, uncopied.r);
     }
