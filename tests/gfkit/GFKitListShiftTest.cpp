@@ -101,6 +101,22 @@ TEST_F(GFKitListShift, ABarDrawnAsBeforeIsPaintedOnlyWhereItsLookMoves) {
   EXPECT_TRUE(shifted == Pixels()) << "the bar's strip differs from a whole repaint";
 }
 
+TEST_F(GFKitListShift, AThumbEndingBetweenPixelsIsPaintedAsAWholeRepaintDoes) {
+  // A row 25 high on top: the content 185 high, the thumb 120 * 120 / 185
+  // high, its end inside a pixel, painted under a clip of two areas far apart
+  // (the new row and the bar) rather than the one whole window.
+  auto row = AddRow(u"new row");
+  const RECT taller = R(0, 0, 180, 25);
+  row->SetRect(&taller);
+  list->SetChildIndex(row.Get(), 0);
+  GFPaintPending();
+  ASSERT_TRUE(Painted(195, 100));
+  ASSERT_FALSE(Painted(100, 100));
+  const std::vector<unsigned char> shifted = Pixels();
+  ASSERT_EQ(win->SaveSnapshot((std::string(::testing::TempDir()) + "/whole.png").c_str()), S_OK);
+  EXPECT_TRUE(shifted == Pixels()) << "the thumb's end differs from a whole repaint";
+}
+
 TEST_F(GFKitListShift, WhatWasStaleBeforeTheMoveIsPaintedWhereItGoes) {
   // The new row is made over the first row, which changed too: that the new
   // row made the place dirty does not make the first row's change go unseen.
