@@ -197,10 +197,16 @@ bool Element::BarStripInClip(cairo_t* cr) const {
          y2 > y1;
 }
 
+Element::ThumbSpan Element::Thumb() const {
+  const LONG h = rect_.Height();
+  const double thumb = std::max(16.0, double(h) * h / contentHeight_);
+  // The top is the inverse of the drag in HandleMessage.
+  return {(h - thumb) * scrollY_ / scrollRange(), thumb};
+}
+
 void Element::PaintScrollBar(cairo_t* cr) {
   LONG h = rect_.Height(), w = rect_.Width();
-  double thumb = std::max(16.0, double(h) * h / contentHeight_);
-  double top = (h - thumb) * scrollY_ / scrollRange();  // the inverse of the drag in HandleMessage
+  const auto [top, thumb] = Thumb();
   auto fill = [&] {
     cairo_set_source_rgba(cr, 0, 0, 0, 0.08);
     cairo_rectangle(cr, w - kScrollBarWidth, 0, kScrollBarWidth, h);

@@ -295,8 +295,7 @@ cairo_region_t* ListShift::BarChangesUnderCopy(LONG dy, const RECT& bar) const {
   // The thumb as the paint places it, in the list's own coordinates: a place
   // of a whole pixel row is the track's, the thumb's, or an edge of both.
   const LONG h = list_.rect_.Height();
-  const double thumb = std::max(16.0, double(h) * h / list_.contentHeight_);
-  const double top = (h - thumb) * list_.scrollY_ / list_.scrollRange();
+  const auto [top, thumb] = list_.Thumb();
   enum class Look { Track, Thumb, Edge };
   auto lookAt = [&](LONG y) {
     if (y + 1 <= top || y >= top + thumb) return Look::Track;
