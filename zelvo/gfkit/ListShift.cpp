@@ -233,23 +233,32 @@ bool ListShift::Apply() {
   if (list_.scrollable_) bar.left = std::max(bar.left, origin.x + list_.rect_.Width() - kScrollBarWidth);
   // A bar drawn as before (a row in, a row out, the content as high) is
   // painted only where the rows under it are, as any other part of them.
+  // A thumb that only grew or shrank in a bar of the same place is painted
+  // where its look changed; a bar shown or hidden, or moved, is painted whole.
   const BarLook barNow = LookOf(list_);
   const bool barChanged = list_.scrollable_ && !(barNow == barBefore_);
+  const bool barInPlace = barBefore_.drawn && barNow.drawn && barBefore_.rect == barNow.rect;
+  const bool barWhole = barChanged && !barInPlace;
   const Region stale(dy ? StaleAtOldPlaces(*dy, content, at, shown) : cairo_region_create());
   Region dirty(cairo_region_copy(window_->dirty));
   cairo_region_union(dirty.r, placed.r);
   // What this adds to the dirty region is no one element's.
   Region added(cairo_region_copy(changed.r));
-  if (barChanged) Add(added.r, bar);
+  if (barWhole) {
+    Add(added.r, bar);
+  } else if (barChanged) {
+    const Region redrawn(BarChanges(barBefore_, barNow, 0, bar));
+    cairo_region_union(added.r, redrawn.r);
+  }
 
   if (dy) {
     Keep(source.r, shown);
-    if (barChanged) {
+    if (barWhole) {
       Region strip;
       Add(strip.r, bar);
       cairo_region_subtract(source.r, strip.r);
     } else if (barNow.drawn && Reaches(source.r, bar)) {
-      const Region uncopied(BarChangesUnderCopy(*dy, bar));
+      const Region uncopied(BarChanges(barBefore_, barNow, *dy, bar));
       cairo_region_subtract(source.r, uncopied.r);
     }
     // Only what lands inside the list is copied.
@@ -288,25 +297,29 @@ ListShift::BarLook ListShift::LookOf(const Element& list) {
   look.rect = list.rect_;
   look.contentHeight = list.contentHeight_;
   look.scrollY = list.scrollY_;
+  const auto [top, height] = list.Thumb();
+  look.thumbTop = top;
+  look.thumbHeight = height;
   return look;
 }
 
-cairo_region_t* ListShift::BarChangesUnderCopy(LONG dy, const RECT& bar) const {
+cairo_region_t* ListShift::BarChanges(const BarLook& before, const BarLook& after, LONG dy, const RECT& bar) const {
   // The thumb as the paint places it, in the list's own coordinates: a place
   // of a whole pixel row is the track's, the thumb's, or an edge of both.
   const LONG h = list_.rect_.Height();
-  const auto [top, thumb] = list_.Thumb();
   enum class Look { Track, Thumb, Edge };
-  auto lookAt = [&](LONG y) {
-    if (y + 1 <= top || y >= top + thumb) return Look::Track;
-    if (y >= top && y + 1 <= top + thumb) return Look::Thumb;
+  auto lookAt = [](const BarLook& look, LONG y) {
+    const double top = look.thumbTop, end = look.thumbTop + look.thumbHeight;
+    if (y + 1 <= top || y >= end) return Look::Track;
+    if (y >= top && y + 1 <= end) return Look::Thumb;
     return Look::Edge;
   };
   const LONG originY = list_.OriginInWindow().y;
   Areas changes;
   LONG from = -1;  // the first row of the run of changes being gathered
   for (LONG y = 0; y <= h; ++y) {
-    const bool changesHere = y < h && (lookAt(y) == Look::Edge || lookAt(y) != lookAt(y + dy));
+    const Look was = y < h ? lookAt(before, y) : Look::Track, is = y < h ? lookAt(after, y + dy) : Look::Track;
+    const bool changesHere = y < h && (was == Look::Edge || is == Look::Edge || was != is);
     if (changesHere && from < 0) from = y;
     if (!changesHere && from >= 0) {
       changes.Add(Intersection(bar, RECT{bar.left, originY + from, bar.right, originY + y}));

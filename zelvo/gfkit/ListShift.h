@@ -61,13 +61,15 @@ class ListShift {
     RECT rect{};
     LONG contentHeight = 0;
     LONG scrollY = 0;
+    double thumbTop = 0, thumbHeight = 0;  // follow from the above
     bool operator==(const BarLook&) const = default;
   };
   static BarLook LookOf(const Element& list);
-  // In window coordinates, the part of the bar's strip `bar` whose pixels a
-  // copy by dy cannot carry: where the bar draws differently at a place and
-  // at the place dy below it, or draws a partly covered pixel at either.
-  cairo_region_t* BarChangesUnderCopy(LONG dy, const RECT& bar) const;
+  // In window coordinates, the part of the bar's strip `bar` that what the
+  // bar drew before does not give after a move by dy (0: in place): where
+  // the bar as it was at a place and as it is dy below differ, or either
+  // draws a partly covered pixel.
+  cairo_region_t* BarChanges(const BarLook& before, const BarLook& after, LONG dy, const RECT& bar) const;
 
   Element& list_;
   BarLook barBefore_;
