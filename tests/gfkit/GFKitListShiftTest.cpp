@@ -1,6 +1,7 @@
 // A row put into a list moves the rows below it: those are copied on the
-// window's surface, and only the new row and the scroll bar are painted. The
-// picture after such a paint is the one a whole repaint draws.
+// window's surface, and only the new row and the part of the scroll bar whose
+// look changed are painted. The picture after such a paint is the one a whole
+// repaint draws.
 #include <algorithm>
 #include <cstring>
 
@@ -42,6 +43,12 @@ class GFKitListShift : public GFKitTest {
   bool Painted(int x, int y) {
     return cairo_region_contains_point(State().LastPainted(), x, y);
   }
+  // Somewhere in the scroll bar's strip beside the rows.
+  bool BarPainted() {
+    for (int y = 30; y < 150; ++y)
+      if (Painted(195, y)) return true;
+    return false;
+  }
 
   ComPtr<IGFWin> win;
   ComPtr<IGFElement> header, list;
@@ -60,7 +67,8 @@ TEST_F(GFKitListShift, ARowOnTopPaintsItselfAndTheBarAndCopiesTheRest) {
     GFPaintPending();
     const int top = 30 + 20 * c.index;
     EXPECT_TRUE(Painted(10, top + 5));     // the new row
-    EXPECT_TRUE(Painted(195, 100));        // the scroll bar
+    EXPECT_TRUE(BarPainted());             // the scroll bar, where its thumb's end moved
+    EXPECT_FALSE(Painted(195, 40));        // the thumb where it stays
     EXPECT_FALSE(Painted(10, 10));         // the header
     EXPECT_FALSE(Painted(10, top + 25));   // the row it was made over, moved
     EXPECT_FALSE(Painted(10, top + 45));   // a row that moved
@@ -68,6 +76,55 @@ TEST_F(GFKitListShift, ARowOnTopPaintsItselfAndTheBarAndCopiesTheRest) {
     ASSERT_EQ(win->SaveSnapshot((std::string(::testing::TempDir()) + "/whole.png").c_str()), S_OK);
     EXPECT_TRUE(shifted == Pixels()) << "the copied rows differ from a whole repaint";
   }
+}
+
+TEST_F(GFKitListShift, ABarDrawnAsBeforeIsPaintedOnlyWhereItsLookMoves) {
+  // A row on top and the last one out, as a page that keeps a number of rows:
+  // the content is as high, the thumb where it was. The rows reach under the
+  // bar in colours of their own, so the strip changes with them; only where
+  // the thumb's and the track's looks meet a copy cannot carry it. The thumb
+  // covers the list's first 90 pixels (120 of 160 in view).
+  for (int i = 0; i < 8; ++i) {
+    const RECT wide = R(0, 0, 200, 20);
+    E(list.Get())->childAt(i)->SetRect(&wide);
+  }
+  GFPaintPending();
+  list->BeginUpdate();
+  auto row = AddRow(u"new row");
+  E(row.Get())->SetBackgroundColor(0xFFCC8844);
+  const RECT wide = R(0, 0, 200, 20);
+  row->SetRect(&wide);
+  list->SetChildIndex(row.Get(), 0);
+  E(list.Get())->childAt(8)->Destroy();
+  list->EndUpdate();
+  GFPaintPending();
+  EXPECT_TRUE(Painted(195, 35));    // the new row, under the thumb
+  EXPECT_FALSE(Painted(195, 80));   // thumb over thumb
+  EXPECT_TRUE(Painted(195, 125));   // thumb's place above, track's here
+  EXPECT_FALSE(Painted(195, 145));  // track over track
+  EXPECT_FALSE(Painted(10, 80));    // a row that moved
+  const std::vector<unsigned char> shifted = Pixels();
+  ASSERT_EQ(win->SaveSnapshot((std::string(::testing::TempDir()) + "/whole.png").c_str()), S_OK);
+  EXPECT_TRUE(shifted == Pixels()) << "the bar's strip differs from a whole repaint";
+}
+
+TEST_F(GFKitListShift, AThumbEndingBetweenPixelsIsPaintedAsAWholeRepaintDoes) {
+  // Six rows fill the list without a bar; a row 25 high on top brings the bar
+  // in, its thumb 120 * 120 / 145 high, its end inside a pixel, painted under
+  // a clip of two areas far apart (the new row and the bar) rather than the
+  // one whole window.
+  for (int i = 0; i < 2; ++i) E(list.Get())->childAt(6)->Destroy();
+  GFPaintPending();
+  auto row = AddRow(u"new row");
+  const RECT taller = R(0, 0, 180, 25);
+  row->SetRect(&taller);
+  list->SetChildIndex(row.Get(), 0);
+  GFPaintPending();
+  ASSERT_TRUE(BarPainted());
+  ASSERT_FALSE(Painted(100, 100));
+  const std::vector<unsigned char> shifted = Pixels();
+  ASSERT_EQ(win->SaveSnapshot((std::string(::testing::TempDir()) + "/whole.png").c_str()), S_OK);
+  EXPECT_TRUE(shifted == Pixels()) << "the thumb's end differs from a whole repaint";
 }
 
 TEST_F(GFKitListShift, WhatWasStaleBeforeTheMoveIsPaintedWhereItGoes) {
@@ -153,7 +210,7 @@ TEST_F(GFKitListShift, RowsThatOnlyMovedAreNotPaintedAgain) {
   list->SetChildIndex(added.Get(), 0);
   GFPaintPending();
   ASSERT_TRUE(Painted(10, 35));    // the new row
-  ASSERT_TRUE(Painted(195, 100));  // the scroll bar
+  ASSERT_TRUE(BarPainted());       // the scroll bar
   for (auto& row : rows) {
     RECT at{};
     row->GetRect(&at);

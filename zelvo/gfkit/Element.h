@@ -262,6 +262,13 @@ class Element final : public IGFPopupWin,
   // The background colour before a button's face adjusts it.
   DWORD BackgroundColor(const StyleClass* style) const;
   void PaintScrollBar(cairo_t* cr);
+  bool BarStripInClip(cairo_t* cr) const;
+  // The scroll bar's thumb in the element's own coordinates, as it is drawn.
+  struct ThumbSpan {
+    double top;
+    double height;
+  };
+  ThumbSpan Thumb() const;
   void PaintFocusRing(cairo_t* cr);
   void ScheduleNextFrame();
   DWORD EffectiveFormat() const;

@@ -229,7 +229,7 @@ HRESULT Element::HandleMessage(GFMessage* message, BOOL* handled) {
       ScreenPoint2ClientPoint(&p);
       bool onBar = p.x >= rect_.Width() - kScrollBarWidth && p.x < rect_.Width();
       LONG h = rect_.Height();
-      double thumb = std::max(16.0, double(h) * h / contentHeight_);
+      const auto [top, thumb] = Thumb();
       // A button drawn under the bar keeps its press: it was what the hit test found.
       bool buttonUnder = false;
       for (Element* e = FromInterface(message->target); e && e != this; e = e->parent_)
@@ -238,7 +238,6 @@ HRESULT Element::HandleMessage(GFMessage* message, BOOL* handled) {
         barDrag_ = true;
         // A press on the thumb holds it where it was taken; one on the track
         // brings the thumb's centre to the pointer.
-        double top = (h - thumb) * scrollY_ / scrollRange();
         barGrab_ = p.y >= top && p.y < top + thumb ? p.y - top : thumb / 2;
       }
       if (!barDrag_) break;

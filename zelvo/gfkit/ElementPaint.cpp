@@ -172,7 +172,7 @@ void Element::Paint(cairo_t* cr, bool clipIsBox) {
     if (areas) cairo_rectangle_list_destroy(areas);
     cairo_restore(cr);
   }
-  if (layoutMode_ == GF_LAYOUT_VSTACK && scrollable_ && scrollRange() > 0) PaintScrollBar(cr);
+  if (layoutMode_ == GF_LAYOUT_VSTACK && scrollable_ && scrollRange() > 0 && BarStripInClip(cr)) PaintScrollBar(cr);
   if (Element* win = WindowElement(); win && win->window_->focused() == this && win->window_->focusRingShown())
     PaintFocusRing(cr);
   cairo_restore(cr);
@@ -189,16 +189,53 @@ void Element::PaintFocusRing(cairo_t* cr) {
   cairo_stroke(cr);
 }
 
+// A paint of a new row beside the bar need not build the bar's fills.
+bool Element::BarStripInClip(cairo_t* cr) const {
+  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+  return x2 > rect_.Width() - kScrollBarWidth && x1 < rect_.Width() && y2 > 0 && y1 < rect_.Height() && x2 > x1 &&
+         y2 > y1;
+}
+
+Element::ThumbSpan Element::Thumb() const {
+  const LONG h = rect_.Height();
+  const double thumb = std::max(16.0, double(h) * h / contentHeight_);
+  // The top is the inverse of the drag in HandleMessage.
+  return {(h - thumb) * scrollY_ / scrollRange(), thumb};
+}
+
 void Element::PaintScrollBar(cairo_t* cr) {
   LONG h = rect_.Height(), w = rect_.Width();
-  double thumb = std::max(16.0, double(h) * h / contentHeight_);
-  double top = (h - thumb) * scrollY_ / scrollRange();  // the inverse of the drag in HandleMessage
-  cairo_set_source_rgba(cr, 0, 0, 0, 0.08);
-  cairo_rectangle(cr, w - kScrollBarWidth, 0, kScrollBarWidth, h);
-  cairo_fill(cr);
-  cairo_set_source_rgba(cr, 0, 0, 0, 0.35);
-  cairo_rectangle(cr, w - kScrollBarWidth + 1, top, kScrollBarWidth - 2, thumb);
-  cairo_fill(cr);
+  const auto [top, thumb] = Thumb();
+  auto fill = [&] {
+    cairo_set_source_rgba(cr, 0, 0, 0, 0.08);
+    cairo_rectangle(cr, w - kScrollBarWidth, 0, kScrollBarWidth, h);
+    cairo_fill(cr);
+    cairo_set_source_rgba(cr, 0, 0, 0, 0.35);
+    cairo_rectangle(cr, w - kScrollBarWidth + 1, top, kScrollBarWidth - 2, thumb);
+    cairo_fill(cr);
+  };
+  // The thumb's ends fall between pixels: under a clip of several areas the
+  // blend of an end pixel comes out a shade off the one a whole paint gives,
+  // so each area that meets the strip gets a fill of its own, clipped to it
+  // alone.
+  cairo_rectangle_list_t* areas = cairo_copy_clip_rectangle_list(cr);
+  if (!areas || areas->status != CAIRO_STATUS_SUCCESS || areas->num_rectangles <= 1) {
+    if (areas) cairo_rectangle_list_destroy(areas);
+    fill();
+    return;
+  }
+  for (int i = 0; i < areas->num_rectangles; ++i) {
+    const cairo_rectangle_t& a = areas->rectangles[i];
+    if (a.x + a.width <= w - kScrollBarWidth || a.x >= w || a.y + a.height <= 0 || a.y >= h) continue;
+    cairo_save(cr);
+    cairo_reset_clip(cr);
+    cairo_rectangle(cr, a.x, a.y, a.width, a.height);
+    cairo_clip(cr);
+    fill();
+    cairo_restore(cr);
+  }
+  cairo_rectangle_list_destroy(areas);
 }
 
 DWORD Element::BackgroundColor(const StyleClass* style) const {

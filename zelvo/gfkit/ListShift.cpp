@@ -42,6 +42,12 @@ void Keep(cairo_region_t* region, const RECT& r) {
   cairo_region_intersect_rectangle(region, &area);
 }
 
+bool Reaches(const cairo_region_t* region, const RECT& r) {
+  if (r.right <= r.left || r.bottom <= r.top) return false;
+  const cairo_rectangle_int_t area{r.left, r.top, r.right - r.left, r.bottom - r.top};
+  return cairo_region_contains_rectangle(region, &area) != CAIRO_REGION_OVERLAP_OUT;
+}
+
 RECT Offset(const RECT& r, POINT by) {
   return RECT{r.left + by.x, r.top + by.y, r.right + by.x, r.bottom + by.y};
 }
@@ -69,6 +75,7 @@ ListShift::ListShift(Element& list) : list_(list) {
   // The layout's own changes come after these.
   sourcesBefore_ = window_->DirtySourcesComplete() ? std::optional(window_->DirtySources().size()) : std::nullopt;
   scrollBefore_ = list.scrollY_;
+  barBefore_ = LookOf(list);
   rectsBefore_.reserve(list.children_.size());
   for (const Element::Child& c : list.children_)
     rectsBefore_.push_back(c.element->hidden_ || c.element->destroyed_ ? std::nullopt : std::optional<RECT>(c.element->rect_));
@@ -224,20 +231,35 @@ bool ListShift::Apply() {
   // The scroll bar is drawn over the rows and follows the content's height.
   RECT bar = shown;
   if (list_.scrollable_) bar.left = std::max(bar.left, origin.x + list_.rect_.Width() - kScrollBarWidth);
-  const bool hasBar = list_.scrollable_;
+  // A bar drawn as before (a row in, a row out, the content as high) is
+  // painted only where the rows under it are, as any other part of them.
+  // A thumb that only grew or shrank in a bar of the same place is painted
+  // where its look changed; a bar shown or hidden, or moved, is painted whole.
+  const BarLook barNow = LookOf(list_);
+  const bool barChanged = list_.scrollable_ && !(barNow == barBefore_);
+  const bool barInPlace = barBefore_.drawn && barNow.drawn && barBefore_.rect == barNow.rect;
+  const bool barWhole = barChanged && !barInPlace;
   const Region stale(dy ? StaleAtOldPlaces(*dy, content, at, shown) : cairo_region_create());
   Region dirty(cairo_region_copy(window_->dirty));
   cairo_region_union(dirty.r, placed.r);
   // What this adds to the dirty region is no one element's.
   Region added(cairo_region_copy(changed.r));
-  if (hasBar) Add(added.r, bar);
+  if (barWhole) {
+    Add(added.r, bar);
+  } else if (barChanged) {
+    const Region redrawn(BarChanges(barBefore_, barNow, 0, bar));
+    cairo_region_union(added.r, redrawn.r);
+  }
 
   if (dy) {
     Keep(source.r, shown);
-    if (hasBar) {
+    if (barWhole) {
       Region strip;
       Add(strip.r, bar);
       cairo_region_subtract(source.r, strip.r);
+    } else if (barNow.drawn && Reaches(source.r, bar)) {
+      const Region uncopied(BarChanges(barBefore_, barNow, *dy, bar));
+      cairo_region_subtract(source.r, uncopied.r);
     }
     // Only what lands inside the list is copied.
     cairo_region_translate(source.r, 0, *dy);
@@ -266,6 +288,45 @@ bool ListShift::Apply() {
   }
   window_->SetDirty(dirty.r, placedBy, added.r);
   return true;
+}
+
+ListShift::BarLook ListShift::LookOf(const Element& list) {
+  BarLook look;
+  look.drawn = list.layoutMode_ == GF_LAYOUT_VSTACK && list.scrollable_ && list.scrollRange() > 0;
+  if (!look.drawn) return look;
+  look.rect = list.rect_;
+  look.contentHeight = list.contentHeight_;
+  look.scrollY = list.scrollY_;
+  const auto [top, height] = list.Thumb();
+  look.thumbTop = top;
+  look.thumbHeight = height;
+  return look;
+}
+
+cairo_region_t* ListShift::BarChanges(const BarLook& before, const BarLook& after, LONG dy, const RECT& bar) const {
+  // The thumb as the paint places it, in the list's own coordinates: a place
+  // of a whole pixel row is the track's, the thumb's, or an edge of both.
+  const LONG h = list_.rect_.Height();
+  enum class Look { Track, Thumb, Edge };
+  auto lookAt = [](const BarLook& look, LONG y) {
+    const double top = look.thumbTop, end = look.thumbTop + look.thumbHeight;
+    if (y + 1 <= top || y >= end) return Look::Track;
+    if (y >= top && y + 1 <= end) return Look::Thumb;
+    return Look::Edge;
+  };
+  const LONG originY = list_.OriginInWindow().y;
+  Areas changes;
+  LONG from = -1;  // the first row of the run of changes being gathered
+  for (LONG y = 0; y <= h; ++y) {
+    const Look was = y < h ? lookAt(before, y) : Look::Track, is = y < h ? lookAt(after, y + dy) : Look::Track;
+    const bool changesHere = y < h && (was == Look::Edge || is == Look::Edge || was != is);
+    if (changesHere && from < 0) from = y;
+    if (!changesHere && from >= 0) {
+      changes.Add(Intersection(bar, RECT{bar.left, originY + from, bar.right, originY + y}));
+      from = -1;
+    }
+  }
+  return changes.Region();
 }
 
 // What of the moved rows' old places did not show the row any more: what was

@@ -55,7 +55,24 @@ class ListShift {
   cairo_region_t* StaleAtOldPlaces(LONG dy, POINT content, const std::vector<std::optional<std::size_t>>& at,
                                    const RECT& shown) const;
 
+  // What the list's scroll bar draws: its thumb's place and size follow from these.
+  struct BarLook {
+    bool drawn = false;
+    RECT rect{};
+    LONG contentHeight = 0;
+    LONG scrollY = 0;
+    double thumbTop = 0, thumbHeight = 0;  // follow from the above
+    bool operator==(const BarLook&) const = default;
+  };
+  static BarLook LookOf(const Element& list);
+  // In window coordinates, the part of the bar's strip `bar` that what the
+  // bar drew before does not give after a move by dy (0: in place): where
+  // the bar as it was at a place and as it is dy below differ, or either
+  // draws a partly covered pixel.
+  cairo_region_t* BarChanges(const BarLook& before, const BarLook& after, LONG dy, const RECT& bar) const;
+
   Element& list_;
+  BarLook barBefore_;
   WindowState* window_ = nullptr;  // null: nothing to copy
   cairo_region_t* dirtyBefore_ = nullptr;
   std::vector<Element*> childrenBefore_;
