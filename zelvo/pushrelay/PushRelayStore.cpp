@@ -167,7 +167,8 @@ constexpr char kOneGroupSql[] =
 // included), oldest first, groups in their order: the order of the loops,
 // which the reader checks. Asked to, SQLite sorts them instead (a plan that
 // does not give that order), at the cost of the sort.
-constexpr int kGroupsPerRead = 64;
+// More at once saves little per read and makes the statement slower to prepare.
+constexpr int kGroupsPerRead = 16;
 constexpr int kKeptGroupFirstParam = 7;
 std::string KeptGroupsItemsSql(bool dynamic, bool oldestKept, bool sorted) {
   std::string sql = "WITH kept(ord, app_id, share_kind, group_key) AS (VALUES ";
