@@ -424,6 +424,57 @@ TEST_F(PushRelayStoreTest, TheFirstGroupsAreTheFirstOfTheWholeList) {
   }
 }
 
+// More groups than the list reads at once, each with items tied at the time of
+// the last one its limit keeps: the first groups keep exactly the items the
+// whole list gives them, the tied ones by the order they were posted in.
+TEST_F(PushRelayStoreTest, ManyFirstGroupsWithTiesKeepTheWholeListsItems) {
+  constexpr DWORD kApps = 150;
+  for (DWORD app = 1; app <= kApps; ++app) {
+    // Every few apps a newest time shared with the next, so groups tie too.
+    const DWORD base = 1000 + (app / 3) * 10;
+    for (int n = 0; n < 5; ++n) {
+      const DWORD time = n == 0 ? base : base + 5;
+      const std::string text = "a" + std::to_string(app) + "n" + std::to_string(n);
+      const bool unread = n != 2;
+      DynamicPost dynamic{.appId = app, .time = time, .text = text};
+      dynamic.unread = unread;
+      ASSERT_EQ(Store().PostDynamic(dynamic), PostOutcome::Posted);
+      for (bool mine : {false, true}) {
+        SharePost share{.mine = mine, .appId = app, .shareKind = 1, .friendId = 7, .time = time, .words = text};
+        share.unread = unread && !mine;
+        ASSERT_EQ(Store().PostShare(share), PostOutcome::Posted);
+      }
+    }
+  }
+  auto texts = [this](const GroupQuery& query) {
+    std::vector<std::vector<std::string>> out;
+    MsgGroupRecord* list = nullptr;
+    const DWORD n = Store().GroupList(query, &list);
+    for (DWORD g = 0; g < n; ++g) {
+      std::vector<std::string> group{std::to_string(list[g].word1) + "/" + std::to_string(list[g].word2)};
+      for (DWORD i = 0; i < list[g].itemCount; ++i) {
+        if (query.box == GroupBox::Dynamic) group.emplace_back(DynamicItems(list[g])[i].text);
+        if (query.box == GroupBox::Share) group.emplace_back(ShareItems(list[g])[i].words);
+        if (query.box == GroupBox::MyShare) group.emplace_back(MyShareItems(list[g])[i].words);
+      }
+      out.push_back(std::move(group));
+    }
+    EXPECT_TRUE(Store().FreeGroupList(query.box, list));
+    return out;
+  };
+  for (GroupBox box : {GroupBox::Dynamic, GroupBox::Share, GroupBox::MyShare}) {
+    for (bool unreadOnly : {false, true}) {
+      for (DWORD itemLimit : {0u, 2u, 3u}) {
+        auto first = texts({.box = box, .itemLimit = itemLimit, .unreadOnly = unreadOnly});
+        ASSERT_EQ(first.size(), box == GroupBox::MyShare && unreadOnly ? 0u : kApps);
+        first.resize(std::min<size_t>(first.size(), 130));
+        EXPECT_EQ(texts({.box = box, .groupLimit = 130, .itemLimit = itemLimit, .unreadOnly = unreadOnly}), first)
+            << "box " << static_cast<int>(box) << " unread only " << unreadOnly << " items " << itemLimit;
+      }
+    }
+  }
+}
+
 TEST_F(PushRelayStoreTest, ItemLimitsKeepTheItemsTheAppsRecordKeeps) {
   for (DWORD t : {10, 20, 30, 40}) {
     PostDynamicAt(1, t);

@@ -158,18 +158,59 @@ constexpr char kOneGroupSql[] =
 #define PUSHRELAY_ITEM_COLUMNS                                                                             \
   "SELECT id, app_id, share_kind, group_key, time, friend_id, title, text, param, picture_url, app_name, " \
   "description, unread"
-// A group's items from the first the app's record keeps (newest first for
-// the newest kept), ?6 how many, no count of the group asked first. A
-// dynamic group's unread word is its app's unread count, which the index of the
-// unread rows counts without reading them.
-constexpr char kNewestKeptItemsSql[] =
-    PUSHRELAY_ITEM_COLUMNS " FROM group_item " PUSHRELAY_ONE_GROUP "ORDER BY time DESC, id DESC LIMIT ?6";
-constexpr char kOldestKeptItemsSql[] =
-    PUSHRELAY_ITEM_COLUMNS " FROM group_item " PUSHRELAY_ONE_GROUP "ORDER BY time, id LIMIT ?6";
-constexpr char kNewestKeptDynamicItemsSql[] = PUSHRELAY_ITEM_COLUMNS
-    ", (SELECT COUNT(*) FROM group_item INDEXED BY group_item_unread WHERE box = ?1 AND app_id = ?3 AND "
-    "unread = 1)"
-    " FROM group_item " PUSHRELAY_ONE_GROUP "ORDER BY time DESC, id DESC LIMIT ?6";
+// The kept items of up to kGroupsPerRead groups in one statement: a statement
+// run once per group pays its start, its end and a fresh buffer for every text
+// column each time. ?1 box, ?2 unread only, ?6 the item limit (null: every
+// item); group n's app id, share kind and key are ?(7 + 3n) to ?(9 + 3n), a
+// null app id for a place no group takes. Each group reads through its index
+// only the items from the limit's last one on (those of that item's time
+// included), oldest first, groups in their order: the order of the loops,
+// which the reader checks. Asked to, SQLite sorts them instead (a plan that
+// does not give that order), at the cost of the sort.
+// More at once saves little per read and makes the statement slower to prepare.
+constexpr int kGroupsPerRead = 16;
+constexpr int kKeptGroupFirstParam = 7;
+std::string KeptGroupsItemsSql(bool dynamic, bool oldestKept, bool sorted) {
+  std::string sql = "WITH kept(ord, app_id, share_kind, group_key) AS (VALUES ";
+  for (int n = 0; n < kGroupsPerRead; ++n) {
+    const int p = kKeptGroupFirstParam + 3 * n;
+    sql += (n ? ", (" : "(") + std::to_string(n) + ", ?" + std::to_string(p) + ", ?" + std::to_string(p + 1) +
+           ", ?" + std::to_string(p + 2) + ")";
+  }
+  sql +=
+      ") SELECT g.id, g.app_id, g.share_kind, g.group_key, g.time, g.friend_id, g.title, g.text, g.param, "
+      "g.picture_url, g.app_name, g.description, g.unread, ";
+  if (dynamic)
+    sql +=
+        "(SELECT COUNT(*) FROM group_item INDEXED BY group_item_unread WHERE box = ?1 "
+        "AND app_id = k.app_id AND unread = 1), ";
+  const char* direction = oldestKept ? "" : " DESC";
+  sql += std::string(
+             "k.ord FROM kept AS k CROSS JOIN group_item AS g INDEXED BY group_item_by_group "
+             "WHERE g.box = ?1 AND g.app_id = k.app_id AND g.share_kind = k.share_kind AND "
+             "g.group_key = k.group_key AND (?2 = 0 OR g.unread = 1) AND g.time ") +
+         (oldestKept ? "<=" : ">=") + " CASE WHEN ?6 IS NULL THEN " +
+         (oldestKept ? "9223372036854775807" : "-1") +
+         " ELSE COALESCE((SELECT t.time FROM group_item AS t INDEXED BY group_item_by_group "
+         "WHERE t.box = ?1 AND t.app_id = k.app_id AND t.share_kind = k.share_kind AND t.group_key = k.group_key AND "
+         "(?2 = 0 OR t.unread = 1) ORDER BY t.time" +
+         direction + ", t.id" + direction + " LIMIT 1 OFFSET ?6 - 1), " +
+         (oldestKept ? "9223372036854775807" : "-1") + ") END";
+  if (sorted) sql += " ORDER BY k.ord, g.time, g.id";
+  return sql;
+}
+const char* KeptGroupsItemsSqlFor(bool dynamic, bool oldestKept) {
+  static const std::string newest = KeptGroupsItemsSql(false, false, false);
+  static const std::string oldest = KeptGroupsItemsSql(false, true, false);
+  static const std::string newestDynamic = KeptGroupsItemsSql(true, false, false);
+  return (dynamic ? newestDynamic : oldestKept ? oldest : newest).c_str();
+}
+const char* SortedKeptGroupsItemsSqlFor(bool dynamic, bool oldestKept) {
+  static const std::string newest = KeptGroupsItemsSql(false, false, true);
+  static const std::string oldest = KeptGroupsItemsSql(false, true, true);
+  static const std::string newestDynamic = KeptGroupsItemsSql(true, false, true);
+  return (dynamic ? newestDynamic : oldestKept ? oldest : newest).c_str();
+}
 // One group of an app: its items the list keeps, ?6 the limit and ?7 the offset.
 constexpr char kOneGroupItemsSql[] =
     PUSHRELAY_ITEM_COLUMNS " FROM group_item " PUSHRELAY_ONE_GROUP "ORDER BY time, id LIMIT ?6 OFFSET ?7";
@@ -191,7 +232,7 @@ enum ItemColumn {
   kColAppName,
   kColDescription,
   kColUnread,
-  // kNewestKeptDynamicItemsSql only: the app's unread count.
+  // The kept-groups statement for dynamic groups only: the app's unread count.
   kColAppUnread,
 };
 
@@ -1037,9 +1078,6 @@ DWORD PushRelayStore::FillNewestGroups(const GroupQuery& query, MsgGroupRecord**
   if (groups.empty()) return 0;
   const bool dynamic = query.box == GroupBox::Dynamic;
   const bool oldestKept = FirstIsOldest(query.box);
-  SqliteStatement rows = db_->Prepare(dynamic      ? kNewestKeptDynamicItemsSql
-                                      : oldestKept ? kOldestKeptItemsSql
-                                                   : kNewestKeptItemsSql);
   // How many items a group keeps is known only once they are read: the block
   // has room for each group's limit, which costs address space but no writes,
   // rather than a count asked of each group first (without a limit, the room
@@ -1068,31 +1106,84 @@ DWORD PushRelayStore::FillNewestGroups(const GroupQuery& query, MsgGroupRecord**
   auto* list = reinterpret_cast<MsgGroupRecord*>(block);
   // Each group's items follow the last group's: what the limit leaves unused
   // stays at the block's end, never written.
-  Item* items = reinterpret_cast<Item*>(block + headerBytes);
-  for (size_t g = 0; g < groups.size(); ++g) {
-    const ListedGroup& group = groups[g];
-    const size_t room = rooms[g];
-    rows.Bind(1, BoxNumber(query.box)).Bind(2, query.unreadOnly ? 1 : 0);
-    rows.Bind(3, group.appId).Bind(4, group.shareKind).Bind(5, group.groupKey);
-    rows.Bind(6, static_cast<std::int64_t>(room));
-    std::int64_t unread = 0;
-    size_t kept = 0;
-    int rc;
-    while ((rc = rows.Step()) == SQLITE_ROW && kept < room) {
-      if (dynamic && kept == 0) unread = rows.Int(kColAppUnread);
-      FillItem(items[kept++], rows);
+  const int ordColumn = dynamic ? kColAppUnread + 1 : kColAppUnread;
+  Item* items = nullptr;
+  size_t g = 0;  // the group being filled
+  bool outOfOrder = false;
+  auto fill = [&](SqliteStatement& rows) {
+    items = reinterpret_cast<Item*>(block + headerBytes);
+    g = 0;
+    outOfOrder = false;
+    for (size_t first = 0; first < groups.size(); first += kGroupsPerRead) {
+      const size_t end = std::min(groups.size(), first + kGroupsPerRead);
+      rows.Bind(1, BoxNumber(query.box)).Bind(2, query.unreadOnly ? 1 : 0);
+      if (query.itemLimit) rows.Bind(6, std::int64_t{query.itemLimit});
+      for (size_t n = 0; n < kGroupsPerRead; ++n) {
+        const int p = kKeptGroupFirstParam + 3 * static_cast<int>(n);
+        if (first + n < end) {
+          const ListedGroup& group = groups[first + n];
+          rows.Bind(p, group.appId).Bind(p + 1, group.shareKind).Bind(p + 2, group.groupKey);
+        } else {
+          rows.BindNull(p).BindNull(p + 1).BindNull(p + 2);
+        }
+      }
+      std::int64_t unread = 0, lastTime = 0, lastId = 0;
+      size_t kept = 0;
+      auto closeGroup = [&] {
+        list[g] = GroupHeader(query.box, groups[g].appId, groups[g].shareKind, unread, kept);
+        list[g].items = items;
+        items += kept;
+        ++g;
+        unread = 0;
+        kept = 0;
+      };
+      int rc;
+      while ((rc = rows.Step()) == SQLITE_ROW) {
+        const size_t at = first + static_cast<size_t>(rows.Int(ordColumn));
+        const std::int64_t time = rows.Int(kColTime), id = rows.Int(kColId);
+        if (at < g || at >= end ||
+            (at == g && kept > 0 && (time < lastTime || (time == lastTime && id <= lastId)))) {
+          outOfOrder = true;
+          break;
+        }
+        while (g < at) closeGroup();
+        const size_t room = rooms[g];
+        if (kept == room) {
+          // Past the limit only items of its last one's time come: for the
+          // oldest kept they are not kept; for the newest kept the oldest goes.
+          if (oldestKept || room == 0) continue;
+          std::memmove(static_cast<void*>(items), static_cast<const void*>(items + 1),
+                       (room - 1) * sizeof(Item));
+          --kept;
+        }
+        if (dynamic && kept == 0) unread = rows.Int(kColAppUnread);
+        FillItem(items[kept++], rows);
+        lastTime = time;
+        lastId = id;
+      }
+      if (outOfOrder) {
+        rows.Reset();
+        return true;
+      }
+      if (rc != SQLITE_DONE) return false;
+      while (g < end) closeGroup();
+      rows.Reset();
     }
-    if (rc != SQLITE_DONE) {
-      NoteFailure();
-      Release(block, static_cast<DWORD>(query.box));
-      return 0;
-    }
-    rows.Reset();
-    // The record holds a group's items oldest first; the newest kept came newest first.
-    if (!oldestKept) std::reverse(items, items + kept);
-    list[g] = GroupHeader(query.box, group.appId, group.shareKind, unread, kept);
-    list[g].items = items;
-    items += kept;
+    return true;
+  };
+  SqliteStatement rows = db_->Prepare(KeptGroupsItemsSqlFor(dynamic, oldestKept));
+  bool read = fill(rows);
+  if (read && outOfOrder) {
+    // The plan SQLite chose does not give the rows group by group, oldest
+    // first: they are read again, sorted.
+    SqliteStatement sortedRows = db_->Prepare(SortedKeptGroupsItemsSqlFor(dynamic, oldestKept));
+    read = fill(sortedRows) && !outOfOrder;
+  }
+  if (!read) {
+    if (outOfOrder) lastFailure_ = "the kept items came out of order";
+    NoteFailure();
+    Release(block, static_cast<DWORD>(query.box));
+    return 0;
   }
   *out = list;
   return static_cast<DWORD>(groups.size());
