@@ -206,7 +206,10 @@ Element::ThumbSpan Element::Thumb() const {
 
 void Element::PaintScrollBar(cairo_t* cr) {
   LONG h = rect_.Height(), w = rect_.Width();
-  const auto [top, thumb] = Thumb();
+  // Named copies: a lambda may not capture a structured binding with every
+  // compiler the tree is built with.
+  const ThumbSpan span = Thumb();
+  const double top = span.top, thumb = span.height;
   auto fill = [&] {
     cairo_set_source_rgba(cr, 0, 0, 0, 0.08);
     cairo_rectangle(cr, w - kScrollBarWidth, 0, kScrollBarWidth, h);
