@@ -201,7 +201,10 @@ void MoveRows(unsigned char* data, int stride, int left, int right, int first, i
     beside.resize((besideLeft + besideRight) * static_cast<std::size_t>(count));
     unsigned char* kept = beside.data();
     auto row = [&](int i) { return data + static_cast<std::ptrdiff_t>(first + dy + i) * stride; };
-    for (int i = 0; i < count; ++i, kept += besideLeft + besideRight) {
+    // An area as wide as the surface has nothing beside it to keep (and no
+    // buffer to keep it in).
+    const bool keepsBeside = besideLeft + besideRight != 0;
+    for (int i = 0; keepsBeside && i < count; ++i, kept += besideLeft + besideRight) {
       std::memcpy(kept, row(i), besideLeft);
       std::memcpy(kept + besideLeft, row(i) + right, besideRight);
     }
@@ -217,7 +220,7 @@ void MoveRows(unsigned char* data, int stride, int left, int right, int first, i
       done += n;
     }
     kept = beside.data();
-    for (int i = 0; i < count; ++i, kept += besideLeft + besideRight) {
+    for (int i = 0; keepsBeside && i < count; ++i, kept += besideLeft + besideRight) {
       std::memcpy(row(i), kept, besideLeft);
       std::memcpy(row(i) + right, kept + besideLeft, besideRight);
     }
