@@ -199,17 +199,14 @@ std::string KeptGroupsItemsSql(bool dynamic, bool oldestKept, bool sorted) {
   if (sorted) sql += " ORDER BY k.ord, g.time, g.id";
   return sql;
 }
-const char* KeptGroupsItemsSqlFor(bool dynamic, bool oldestKept) {
-  static const std::string newest = KeptGroupsItemsSql(false, false, false);
-  static const std::string oldest = KeptGroupsItemsSql(false, true, false);
-  static const std::string newestDynamic = KeptGroupsItemsSql(true, false, false);
-  return (dynamic ? newestDynamic : oldestKept ? oldest : newest).c_str();
-}
-const char* SortedKeptGroupsItemsSqlFor(bool dynamic, bool oldestKept) {
-  static const std::string newest = KeptGroupsItemsSql(false, false, true);
-  static const std::string oldest = KeptGroupsItemsSql(false, true, true);
-  static const std::string newestDynamic = KeptGroupsItemsSql(true, false, true);
-  return (dynamic ? newestDynamic : oldestKept ? oldest : newest).c_str();
+// Each variant's text, built once.
+const char* KeptGroupsItemsSqlFor(bool dynamic, bool oldestKept, bool sorted) {
+  static const std::string texts[2][2] = {
+      {KeptGroupsItemsSql(false, false, false), KeptGroupsItemsSql(false, false, true)},
+      {KeptGroupsItemsSql(false, true, false), KeptGroupsItemsSql(false, true, true)}};
+  static const std::string dynamicTexts[2] = {KeptGroupsItemsSql(true, false, false),
+                                              KeptGroupsItemsSql(true, false, true)};
+  return (dynamic ? dynamicTexts[sorted] : texts[oldestKept][sorted]).c_str();
 }
 // One group of an app: its items the list keeps, ?6 the limit and ?7 the offset.
 constexpr char kOneGroupItemsSql[] =
@@ -1171,12 +1168,12 @@ DWORD PushRelayStore::FillNewestGroups(const GroupQuery& query, MsgGroupRecord**
     }
     return true;
   };
-  SqliteStatement rows = db_->Prepare(KeptGroupsItemsSqlFor(dynamic, oldestKept));
+  SqliteStatement rows = db_->Prepare(KeptGroupsItemsSqlFor(dynamic, oldestKept, false));
   bool read = fill(rows);
   if (read && outOfOrder) {
     // The plan SQLite chose does not give the rows group by group, oldest
     // first: they are read again, sorted.
-    SqliteStatement sortedRows = db_->Prepare(SortedKeptGroupsItemsSqlFor(dynamic, oldestKept));
+    SqliteStatement sortedRows = db_->Prepare(KeptGroupsItemsSqlFor(dynamic, oldestKept, true));
     read = fill(sortedRows) && !outOfOrder;
   }
   if (!read) {
