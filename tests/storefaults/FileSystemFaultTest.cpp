@@ -207,4 +207,99 @@ TEST_F(FileSystemFaults, WalDeletedUnderAnOpenStoreKeepsItsChangesAndOthersReadT
   EXPECT_EQ(StoreFaults::IntegrityCheck(data_ / "pushstore.db"), "ok");
 }
 
+// A process whose folder watch hears the store's files looks at them only
+// after the watch heard something: a file taken away just before a change,
+// with the watch not read yet, or once the watch was read, is mended all the
+// same and nothing is lost.
+TEST_F(FileSystemFaults, AWatchedStoreMendsAFileTakenJustBeforeAChange) {
+  struct Case {
+    const char* what;
+    const char* file;
+    bool watchRead;
+  } cases[] = {
+      {"database deleted, watch unread", "pushstore.db", false},
+      {"database deleted, watch read", "pushstore.db", true},
+      {"WAL deleted, watch unread", "pushstore.db-wal", false},
+      {"WAL deleted, watch read", "pushstore.db-wal", true},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PushRelayStore::OpenResult opened = PushRelayStore::Open(data_);
+    ASSERT_TRUE(opened.store);
+    PushRelayStore& store = *opened.store;
+    PushRelayTest::ManualLoop loop;
+    auto relay = std::make_unique<PushRelay::ChangeRelay>(store, &loop);
+    relay->Add([](const PushCommand*) {}, 0, 0, ~0u, ~0u);
+    ASSERT_TRUE(store.HasFolderWatch());
+    PushRelay::SystemPost post;
+    const std::string before = "before " + std::to_string(++n), after = "after " + std::to_string(n);
+    post.title = before;
+    ASSERT_TRUE(store.PostSystem(post));
+    // The commit's own echo read, the watch is quiet: the next change trusts it.
+    while (loop.PollOnce(0)) loop.RunPosted();
+    ASSERT_TRUE(std::filesystem::remove(data_ / c.file));
+    if (c.watchRead) loop.PollOnce(1000);
+    post.title = after;
+    EXPECT_TRUE(store.PostSystem(post)) << store.LastFailure();
+    relay.reset();
+    opened.store.reset();
+    const std::string listed = Listing(root_);
+    for (const std::string& title : {std::string("kept 1"), std::string("kept 5"), before, after})
+      EXPECT_NE(listed.find(title), std::string::npos) << title << " is lost:\n" << listed;
+    EXPECT_EQ(StoreFaults::IntegrityCheck(data_ / "pushstore.db"), "ok");
+  }
+}
+
+// The store's folder, or one above it, moved away under a watched store: the
+// watch no longer answers for the path, and writes fail as they do unwatched
+// until the folder is back.
+TEST_F(FileSystemFaults, AWatchedStoreWhoseFolderMovesFailsWritesUntilItIsBack) {
+  struct Case {
+    const char* what;
+    std::filesystem::path moved;
+    bool watchRead;
+  } cases[] = {
+      {"Data moved, watch unread", data_, false},
+      {"Data moved, watch read", data_, true},
+      {"the folder above moved, watch unread", root_, false},
+      {"the folder above moved, watch read", root_, true},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PushRelayStore::OpenResult opened = PushRelayStore::Open(data_);
+    ASSERT_TRUE(opened.store);
+    PushRelayStore& store = *opened.store;
+    PushRelayTest::ManualLoop loop;
+    auto relay = std::make_unique<PushRelay::ChangeRelay>(store, &loop);
+    relay->Add([](const PushCommand*) {}, 0, 0, ~0u, ~0u);
+    ASSERT_TRUE(store.HasFolderWatch());
+    PushRelay::SystemPost post;
+    const std::string before = "before " + std::to_string(++n), gone = "while gone " + std::to_string(n),
+                      back = "back " + std::to_string(n);
+    post.title = before;
+    ASSERT_TRUE(store.PostSystem(post));
+    while (loop.PollOnce(0)) loop.RunPosted();
+    const std::filesystem::path away = c.moved.string() + ".away";
+    std::filesystem::rename(c.moved, away);
+    if (c.watchRead) {
+      loop.PollOnce(1000);
+      EXPECT_FALSE(store.HasFolderWatch());
+    }
+    post.title = gone;
+    EXPECT_FALSE(store.PostSystem(post));
+    EXPECT_NE(store.LastFailure().find("is gone"), std::string::npos) << store.LastFailure();
+    std::filesystem::rename(away, c.moved);
+    post.title = back;
+    EXPECT_TRUE(store.PostSystem(post)) << store.LastFailure();
+    relay.reset();
+    opened.store.reset();
+    const std::string listed = Listing(root_);
+    for (const std::string& title : {std::string("kept 5"), before, back})
+      EXPECT_NE(listed.find(title), std::string::npos) << title << " is lost:\n" << listed;
+    EXPECT_EQ(listed.find(gone), std::string::npos);
+  }
+}
+
 }  // namespace
