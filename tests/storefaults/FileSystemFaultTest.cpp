@@ -8,6 +8,8 @@
 
 #include <sys/resource.h>
 
+#include <fstream>
+
 #include "ChangeRelay.h"
 #include "FaultVfs.h"
 #include "PushRelayTestSupport.h"
@@ -208,7 +210,8 @@ TEST_F(FileSystemFaults, WalDeletedUnderAnOpenStoreKeepsItsChangesAndOthersReadT
 }
 
 // A process whose folder watch hears the store's files looks at them only
-// after the watch heard something: a file taken away just before a change,
+// after the watch heard something: a file (the signal file too) taken away
+// just before a change,
 // with the watch not read yet, or once the watch was read, is mended all the
 // same and nothing is lost.
 TEST_F(FileSystemFaults, AWatchedStoreMendsAFileTakenJustBeforeAChange) {
@@ -221,6 +224,8 @@ TEST_F(FileSystemFaults, AWatchedStoreMendsAFileTakenJustBeforeAChange) {
       {"database deleted, watch read", "pushstore.db", true},
       {"WAL deleted, watch unread", "pushstore.db-wal", false},
       {"WAL deleted, watch read", "pushstore.db-wal", true},
+      {"signal file deleted, watch unread", "pushstore.changed", false},
+      {"signal file deleted, watch read", "pushstore.changed", true},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -242,6 +247,11 @@ TEST_F(FileSystemFaults, AWatchedStoreMendsAFileTakenJustBeforeAChange) {
     if (c.watchRead) loop.PollOnce(1000);
     post.title = after;
     EXPECT_TRUE(store.PostSystem(post)) << store.LastFailure();
+    // Other processes hear the change through the signal file at its path.
+    std::string signal;
+    std::getline(std::ifstream(data_ / "pushstore.changed"), signal);
+    EXPECT_EQ(signal, std::string(20 - std::to_string(store.LastJournalId()).size(), '0') +
+                          std::to_string(store.LastJournalId()));
     relay.reset();
     opened.store.reset();
     const std::string listed = Listing(root_);

@@ -14,6 +14,7 @@
 #include <map>
 #include <set>
 #include <tuple>
+#include <utility>
 
 #include "RecordText.h"
 #include "RelayLog.h"
@@ -438,7 +439,7 @@ void PushRelayStore::ClearFailure() {
 }
 
 bool PushRelayStore::Reopen(const std::string& why) {
-  filesFoundInPlace_ = false;
+  filesFoundInPlace_ = filesQuiet_ = false;
   // What the WAL holds goes into the database first, so that the WAL file left at
   // the path (the old connection removes it as it closes, when it is the last)
   // holds nothing a new database could take for its own.
@@ -468,6 +469,8 @@ void PushRelayStore::SetFolderWatch(int inotifyFd) {
 
 void PushRelayStore::FilesMayHaveMoved() {
   filesFoundInPlace_ = false;
+  // The signal file may be among them: the next commit opens it at its path.
+  CloseSignalFile();
   EnsureFilesInPlace();
 }
 
@@ -476,9 +479,11 @@ bool PushRelayStore::EnsureFilesInPlace() {
   // Whatever moved since the last check is an event the watch holds until its
   // watcher reads it, and the watcher has the files checked when it does: one
   // question to the watch answers for the look at every file.
-  if (int unread = 0; filesFoundInPlace_ && ::ioctl(folderWatchFd_, FIONREAD, &unread) == 0 && unread == 0)
+  if (int unread = 0; filesFoundInPlace_ && ::ioctl(folderWatchFd_, FIONREAD, &unread) == 0 && unread == 0) {
+    filesQuiet_ = true;
     return true;
-  filesFoundInPlace_ = false;
+  }
+  filesFoundInPlace_ = filesQuiet_ = false;
   const std::string file = files_.Database().string();
   switch (files_.Check()) {
     case StoreFiles::State::InPlace:
@@ -629,7 +634,10 @@ void PushRelayStore::Committed(std::int64_t journaledId) {
   // open from one commit to the next (opening and closing it cost each commit
   // more than the write), and is opened again at its path once it was deleted
   // or replaced under this store.
-  if (struct stat st{}; signalFd_ >= 0 && (::fstat(signalFd_, &st) != 0 || st.st_nlink == 0)) CloseSignalFile();
+  // A quiet folder watch at the change's start answers for the signal file too.
+  const bool quiet = std::exchange(filesQuiet_, false);
+  if (struct stat st{}; signalFd_ >= 0 && !quiet && (::fstat(signalFd_, &st) != 0 || st.st_nlink == 0))
+    CloseSignalFile();
   if (signalFd_ < 0) signalFd_ = ::open((dataDir_ / kSignalFileName).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
   if (signalFd_ >= 0) {
     // The last journal id, always 20 digits and written over the old ones: a

@@ -301,6 +301,8 @@ class PushRelayStore {
   int folderWatchFd_ = -1;
   // The files were in place at a check since the folder watch last heard of them.
   bool filesFoundInPlace_ = false;
+  // The last check was answered by the quiet watch (taken by the next commit).
+  bool filesQuiet_ = false;
 
   std::mutex listsMutex_;
   std::unordered_map<void*, DWORD> liveLists_;  // list -> the kind of list it is
