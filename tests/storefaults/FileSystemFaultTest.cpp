@@ -209,11 +209,44 @@ TEST_F(FileSystemFaults, WalDeletedUnderAnOpenStoreKeepsItsChangesAndOthersReadT
   EXPECT_EQ(StoreFaults::IntegrityCheck(data_ / "pushstore.db"), "ok");
 }
 
+// A store whose change relay watches its folder, with one change made and that
+// change's own echo read: the watch is quiet, and the next change trusts it.
+class WatchedStore {
+ public:
+  explicit WatchedStore(const std::filesystem::path& data) : opened_(PushRelayStore::Open(data)) {
+    if (!opened_.store) return;
+    relay_ = std::make_unique<PushRelay::ChangeRelay>(*opened_.store, &loop_);
+    relay_->Add([](const PushCommand*) {}, 0, 0, ~0u, ~0u);
+  }
+  bool Ready() const { return opened_.store && opened_.store->HasFolderWatch(); }
+  PushRelayStore& Store() { return *opened_.store; }
+  bool Post(const std::string& title) {
+    PushRelay::SystemPost post;
+    post.title = title;
+    return opened_.store->PostSystem(post).has_value();
+  }
+  bool FirstPost(const std::string& title) {
+    if (!Post(title)) return false;
+    while (loop_.PollOnce(0)) loop_.RunPosted();
+    return true;
+  }
+  // Lets the relay read what its watch heard.
+  void ReadWatch() { loop_.PollOnce(1000); }
+  void Close() {
+    relay_.reset();
+    opened_.store.reset();
+  }
+
+ private:
+  PushRelayStore::OpenResult opened_;
+  PushRelayTest::ManualLoop loop_;
+  std::unique_ptr<PushRelay::ChangeRelay> relay_;
+};
+
 // A process whose folder watch hears the store's files looks at them only
 // after the watch heard something: a file (the signal file too) taken away
-// just before a change,
-// with the watch not read yet, or once the watch was read, is mended all the
-// same and nothing is lost.
+// just before a change, with the watch not read yet, or once the watch was
+// read, is mended all the same and nothing is lost.
 TEST_F(FileSystemFaults, AWatchedStoreMendsAFileTakenJustBeforeAChange) {
   struct Case {
     const char* what;
@@ -230,30 +263,19 @@ TEST_F(FileSystemFaults, AWatchedStoreMendsAFileTakenJustBeforeAChange) {
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    PushRelayStore::OpenResult opened = PushRelayStore::Open(data_);
-    ASSERT_TRUE(opened.store);
-    PushRelayStore& store = *opened.store;
-    PushRelayTest::ManualLoop loop;
-    auto relay = std::make_unique<PushRelay::ChangeRelay>(store, &loop);
-    relay->Add([](const PushCommand*) {}, 0, 0, ~0u, ~0u);
-    ASSERT_TRUE(store.HasFolderWatch());
-    PushRelay::SystemPost post;
+    WatchedStore watched(data_);
+    ASSERT_TRUE(watched.Ready());
     const std::string before = "before " + std::to_string(++n), after = "after " + std::to_string(n);
-    post.title = before;
-    ASSERT_TRUE(store.PostSystem(post));
-    // The commit's own echo read, the watch is quiet: the next change trusts it.
-    while (loop.PollOnce(0)) loop.RunPosted();
+    ASSERT_TRUE(watched.FirstPost(before));
     ASSERT_TRUE(std::filesystem::remove(data_ / c.file));
-    if (c.watchRead) loop.PollOnce(1000);
-    post.title = after;
-    EXPECT_TRUE(store.PostSystem(post)) << store.LastFailure();
+    if (c.watchRead) watched.ReadWatch();
+    EXPECT_TRUE(watched.Post(after)) << watched.Store().LastFailure();
     // Other processes hear the change through the signal file at its path.
+    const std::string last = std::to_string(watched.Store().LastJournalId());
     std::string signal;
     std::getline(std::ifstream(data_ / "pushstore.changed"), signal);
-    EXPECT_EQ(signal, std::string(20 - std::to_string(store.LastJournalId()).size(), '0') +
-                          std::to_string(store.LastJournalId()));
-    relay.reset();
-    opened.store.reset();
+    EXPECT_EQ(signal, std::string(20 - last.size(), '0') + last);
+    watched.Close();
     const std::string listed = Listing(root_);
     for (const std::string& title : {std::string("kept 1"), std::string("kept 5"), before, after})
       EXPECT_NE(listed.find(title), std::string::npos) << title << " is lost:\n" << listed;
@@ -278,33 +300,22 @@ TEST_F(FileSystemFaults, AWatchedStoreWhoseFolderMovesFailsWritesUntilItIsBack) 
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    PushRelayStore::OpenResult opened = PushRelayStore::Open(data_);
-    ASSERT_TRUE(opened.store);
-    PushRelayStore& store = *opened.store;
-    PushRelayTest::ManualLoop loop;
-    auto relay = std::make_unique<PushRelay::ChangeRelay>(store, &loop);
-    relay->Add([](const PushCommand*) {}, 0, 0, ~0u, ~0u);
-    ASSERT_TRUE(store.HasFolderWatch());
-    PushRelay::SystemPost post;
+    WatchedStore watched(data_);
+    ASSERT_TRUE(watched.Ready());
     const std::string before = "before " + std::to_string(++n), gone = "while gone " + std::to_string(n),
                       back = "back " + std::to_string(n);
-    post.title = before;
-    ASSERT_TRUE(store.PostSystem(post));
-    while (loop.PollOnce(0)) loop.RunPosted();
+    ASSERT_TRUE(watched.FirstPost(before));
     const std::filesystem::path away = c.moved.string() + ".away";
     std::filesystem::rename(c.moved, away);
     if (c.watchRead) {
-      loop.PollOnce(1000);
-      EXPECT_FALSE(store.HasFolderWatch());
+      watched.ReadWatch();
+      EXPECT_FALSE(watched.Store().HasFolderWatch());
     }
-    post.title = gone;
-    EXPECT_FALSE(store.PostSystem(post));
-    EXPECT_NE(store.LastFailure().find("is gone"), std::string::npos) << store.LastFailure();
+    EXPECT_FALSE(watched.Post(gone));
+    EXPECT_NE(watched.Store().LastFailure().find("is gone"), std::string::npos) << watched.Store().LastFailure();
     std::filesystem::rename(away, c.moved);
-    post.title = back;
-    EXPECT_TRUE(store.PostSystem(post)) << store.LastFailure();
-    relay.reset();
-    opened.store.reset();
+    EXPECT_TRUE(watched.Post(back)) << watched.Store().LastFailure();
+    watched.Close();
     const std::string listed = Listing(root_);
     for (const std::string& title : {std::string("kept 5"), before, back})
       EXPECT_NE(listed.find(title), std::string::npos) << title << " is lost:\n" << listed;
