@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -281,6 +282,9 @@ class Element final : public IGFPopupWin,
   IGFElement* outerElement_ = nullptr;  // the outer's element interface, as the app passes it
   Element* parent_ = nullptr;
   std::vector<Child> children_;
+  // Counts every change of children_: a layout that runs app code while it
+  // walks them finds out whether they are still the ones it walks.
+  std::uint64_t childrenChanges_ = 0;
   std::u16string name_;
   RECT rect_{};
   RECT margins_{};

@@ -248,13 +248,39 @@ HRESULT Element::DispatchSizeQuestion(SIZE* size) {
 class StackLayout final : public ChildLayout {
  public:
   void Arrange(Element& p) override {
-    LONG W = p.rect_.Width();
+    // The children are walked where they are, not copied: a copy takes and
+    // drops a reference to every row of a list that gained or lost one. A
+    // child's answer or its move may change the children (app code runs in
+    // both): the walk then starts again on them as they are, and after a
+    // second such change goes through a copy, as the children were then.
+    for (int walk = 0; walk < 2; ++walk) {
+      Placing placing(p);
+      const std::uint64_t changes = p.childrenChanges_;
+      bool whole = true;
+      for (std::size_t i = 0; i < p.children_.size() && whole; ++i) {
+        ComPtr<Element> e(p.children_[i].element);  // held while its code runs
+        placing.Place(*e);
+        whole = p.childrenChanges_ == changes;
+      }
+      if (whole) return placing.Finish();
+    }
+    Placing placing(p);
+    const auto kids = p.children_;
+    for (const auto& c : kids) placing.Place(*c.element);
+    placing.Finish();
+  }
+
+ private:
+  // One walk down the children, each placed under the last.
+  struct Placing {
+    Element& p;
     LONG y = 0;
     bool first = true;
-    auto kids = p.children_;
-    for (auto& c : kids) {
-      Element* e = c.element;
-      if (e->hidden_ || e->destroyed_) continue;
+    explicit Placing(Element& parent) : p(parent) {}
+    void Place(Element& child) {
+      Element* e = &child;
+      if (e->hidden_ || e->destroyed_) return;
+      const LONG W = p.rect_.Width();
       if (!first) y += p.spacing_;
       first = false;
       y += e->margins_.top;
@@ -275,9 +301,11 @@ class StackLayout final : public ChildLayout {
       e->SetRectInternal(RECT{e->margins_.left, y, e->margins_.left + w, y + h}, true);
       y += e->rect_.Height() + e->margins_.bottom;
     }
-    p.contentHeight_ = y;
-    p.scrollY_ = std::clamp<LONG>(p.scrollY_, 0, std::max<LONG>(0, p.contentHeight_ - p.rect_.Height()));
-  }
+    void Finish() {
+      p.contentHeight_ = y;
+      p.scrollY_ = std::clamp<LONG>(p.scrollY_, 0, std::max<LONG>(0, p.contentHeight_ - p.rect_.Height()));
+    }
+  };
 };
 
 // Children left to right on one line: text lines at their natural width, the
