@@ -293,6 +293,9 @@ class Element final : public IGFPopupWin,
   bool enabled_ = true;
   bool destroyed_ = false;
   bool destroying_ = false;
+  // Read with the rectangle at every layout of a list: kept beside it.
+  bool fillLine_ = false;
+  bool autoSize_ = false;
   int updateDepth_ = 0;
   bool layoutPending_ = false;
   bool inLayout_ = false;
@@ -305,8 +308,6 @@ class Element final : public IGFPopupWin,
   std::u16string textValue_;
   TextStyle text_;
   DWORD lineFormat_ = 0;
-  bool fillLine_ = false;
-  bool autoSize_ = false;
   bool shielded_ = false;
   bool textColorSet_ = false;
   // Image.
