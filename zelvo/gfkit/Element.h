@@ -252,6 +252,9 @@ class Element final : public IGFPopupWin,
   bool Alive() const { return !destroyed_; }
   void Detach();
   void ChildrenChanged();
+  // SetRectInternal with the parent whose layout places this element, null
+  // when no layout does.
+  void PlaceAt(const RECT& rect, Element* layoutParent);
   // Lays the children out again and repaints what that changed.
   void RelayoutAndRepaint();
   void ParentResized(LONG dx, LONG dy);

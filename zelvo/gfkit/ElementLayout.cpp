@@ -83,10 +83,14 @@ HRESULT Element::SetRect(const RECT* rect) {
 }
 
 void Element::SetRectInternal(const RECT& wanted, bool fromLayout) {
+  PlaceAt(wanted, fromLayout ? parent_ : nullptr);
+}
+
+void Element::PlaceAt(const RECT& wanted, Element* layoutParent) {
   RECT r = wanted;
   if (r.right < r.left) r.right = r.left;
   if (r.bottom < r.top) r.bottom = r.top;
-  if (autoSize_ && !IsWindowKind() && !(fromLayout && parent_ && parent_->layoutMode_ == GF_LAYOUT_VSTACK)) {
+  if (autoSize_ && !IsWindowKind() && !(layoutParent && layoutParent->layoutMode_ == GF_LAYOUT_VSTACK)) {
     LONG limit = parent_ ? parent_->rect_.Width() - r.left : -1;
     SIZE s = MeasureContent(limit >= 0 ? limit : -1, -1);
     r.right = r.left + s.cx;
@@ -96,7 +100,7 @@ void Element::SetRectInternal(const RECT& wanted, bool fromLayout) {
   if (old == r) return;
   // A list's shift marks its rows' old and new places itself (or the whole
   // list, when it cannot copy): a row it moves asks for no paint of its own.
-  const bool placedByShift = fromLayout && parent_ && ListShift::Places(parent_);
+  const bool placedByShift = layoutParent && ListShift::Places(layoutParent);
   if (!placedByShift) InvalidateSelf();
   rect_ = r;
   LONG dx = r.Width() - old.Width(), dy = r.Height() - old.Height();
@@ -109,7 +113,7 @@ void Element::SetRectInternal(const RECT& wanted, bool fromLayout) {
     if (!inLayout_) LayoutChildren();
   }
   if (!placedByShift) InvalidateSelf();
-  if (!fromLayout && parent_ && parent_->layoutMode_ != GF_LAYOUT_ABSOLUTE) parent_->ChildrenChanged();
+  if (!layoutParent && parent_ && parent_->layoutMode_ != GF_LAYOUT_ABSOLUTE) parent_->ChildrenChanged();
   if (dx || dy) SendSizeChanged();
 }
 
@@ -254,7 +258,7 @@ class StackLayout final : public ChildLayout {
     // both): the walk then starts again on them as they are, and after a
     // second such change goes through a copy, as the children were then.
     for (int walk = 0; walk < 2; ++walk) {
-      Placing placing(p);
+      Placing placing(p, true);
       const std::uint64_t changes = p.childrenChanges_;
       bool whole = true;
       for (std::size_t i = 0; i < p.children_.size() && whole; ++i) {
@@ -264,7 +268,7 @@ class StackLayout final : public ChildLayout {
       }
       if (whole) return placing.Finish();
     }
-    Placing placing(p);
+    Placing placing(p, false);
     const auto kids = p.children_;
     for (const auto& c : kids) placing.Place(*c.element);
     placing.Finish();
@@ -274,9 +278,12 @@ class StackLayout final : public ChildLayout {
   // One walk down the children, each placed under the last.
   struct Placing {
     Element& p;
+    // The children walked are the stack's own: placing one need not read
+    // whose it is (a row fewer to bring in for each child).
+    bool ownChildren;
     LONG y = 0;
     bool first = true;
-    explicit Placing(Element& parent) : p(parent) {}
+    Placing(Element& parent, bool own) : p(parent), ownChildren(own) {}
     void Place(Element& child) {
       Element* e = &child;
       if (e->hidden_ || e->destroyed_) return;
@@ -298,7 +305,11 @@ class StackLayout final : public ChildLayout {
         SIZE s{w, -1};
         if (SUCCEEDED(e->DispatchSizeQuestion(&s)) && s.cy > 0) h = s.cy;
       }
-      e->SetRectInternal(RECT{e->margins_.left, y, e->margins_.left + w, y + h}, true);
+      const RECT place{e->margins_.left, y, e->margins_.left + w, y + h};
+      if (ownChildren)
+        e->PlaceAt(place, &p);
+      else
+        e->SetRectInternal(place, true);
       y += e->rect_.Height() + e->margins_.bottom;
     }
     void Finish() {
