@@ -114,7 +114,13 @@ void Element::Paint(cairo_t* cr, bool clipIsBox) {
   if (hidden_ || destroyed_) return;
   ComPtr<Element> self(this);
   LONG w = rect_.Width(), h = rect_.Height();
-  cairo_save(cr);
+  Element* win = WindowElement();
+  const bool ring = win && win->window_->focused() == this && win->window_->focusRingShown();
+  // Most elements are leaves: their own paint leaves the context as it found
+  // it but for the source (and a ring's line width), which whatever paints
+  // next sets anew, so only an element that hands the context on saves it.
+  const bool saves = outer_ || !children_.empty() || ring;
+  if (saves) cairo_save(cr);
   PaintSelf(cr, w, h, true);
   if (outer_) {
     CanvasImpl canvas{cr, this};
@@ -173,9 +179,8 @@ void Element::Paint(cairo_t* cr, bool clipIsBox) {
     cairo_restore(cr);
   }
   if (layoutMode_ == GF_LAYOUT_VSTACK && scrollable_ && scrollRange() > 0 && BarStripInClip(cr)) PaintScrollBar(cr);
-  if (Element* win = WindowElement(); win && win->window_->focused() == this && win->window_->focusRingShown())
-    PaintFocusRing(cr);
-  cairo_restore(cr);
+  if (ring) PaintFocusRing(cr);
+  if (saves) cairo_restore(cr);
 }
 
 // Drawn over the element's face so that it shows on every state of a button,
