@@ -383,6 +383,58 @@ TEST_F(GFKitRender, ATextGuessedToFitThatDoesNotIsBrokenInItsRoom) {
   EXPECT_GT(size.cy, natural.cy) << "not broken into lines";
 }
 
+// A text drawn without a clip of its own, because its ink lies inside its
+// rectangle, puts on the canvas exactly what it puts there clipped to that
+// rectangle; one that reaches past it (too wide, too tall, underlined) is
+// still cut at its edges.
+TEST_F(GFKitRender, ATextChangesNoPixelOutsideItsRectangle) {
+  GFSetFixedMetrics(0, 0);
+  constexpr int kW = 200, kH = 60;
+  auto draw = [&](const gf::TextStyle& style, const std::u16string& text, const RECT& r, bool clipFirst) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kW, kH);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    if (clipFirst) {
+      cairo_rectangle(cr, r.left, r.top, r.Width(), r.Height());
+      cairo_clip(cr);
+    }
+    gf::TextEngine::Draw(cr, text, style, r);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    std::vector<unsigned char> pixels(cairo_image_surface_get_data(surface),
+                                      cairo_image_surface_get_data(surface) + cairo_image_surface_get_stride(surface) * kH);
+    cairo_surface_destroy(surface);
+    return pixels;
+  };
+  constexpr DWORD kLine = GF_DT_SINGLELINE | GF_DT_NOPREFIX;
+  struct Case {
+    const char* what;
+    const char16_t* text;
+    DWORD format;
+    bool underline;
+    RECT rect;
+  } cases[] = {
+      {"well inside", u"Within", kLine | GF_DT_VCENTER, false, R(20, 10, 180, 50)},
+      {"at the left edge", u"Jolly", kLine, false, R(0, 0, 120, 20)},
+      {"too wide", u"A line far wider than its rectangle", kLine, false, R(10, 10, 90, 40)},
+      {"too wide, cut short", u"A line far wider than its rectangle", kLine | GF_DT_END_ELLIPSIS, false,
+       R(10, 10, 90, 40)},
+      {"too tall", u"Tall", kLine | GF_DT_VCENTER, false, R(30, 20, 150, 27)},
+      {"wrapped past its bottom", u"Several words that wrap onto lines below", GF_DT_WORDBREAK | GF_DT_NOPREFIX,
+       false, R(5, 5, 70, 30)},
+      {"centred", u"Centre", kLine | GF_DT_CENTER | GF_DT_VCENTER, false, R(40, 10, 160, 50)},
+      {"underlined", u"Under  ", kLine, true, R(20, 10, 180, 50)},
+  };
+  for (const Case& c : cases) {
+    gf::TextStyle style;
+    style.format = c.format;
+    style.font.underline = c.underline;
+    style.color = 0xFF102030;
+    EXPECT_TRUE(draw(style, c.text, c.rect, false) == draw(style, c.text, c.rect, true)) << c.what;
+  }
+}
+
 TEST_F(GFKitRender, ImagesLoadFromEveryFormatFileBufferAndTexture) {
   std::string png = dir.Png("p.png", 4, 3, 1, 0, 0);
   GdkPixbuf* pb = gdk_pixbuf_new_from_file(png.c_str(), nullptr);
