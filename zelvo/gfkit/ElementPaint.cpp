@@ -135,7 +135,7 @@ void Element::Paint(cairo_t* cr, bool clipIsBox) {
   }
   if (!children_.empty()) {
     cairo_save(cr);
-    if (clip_) {
+    if (clip_ && !(clipIsBox && ChildrenPaintInside(w, h))) {
       cairo_rectangle(cr, 0, 0, w, h);
       cairo_clip(cr);
     }
@@ -181,6 +181,21 @@ void Element::Paint(cairo_t* cr, bool clipIsBox) {
   if (layoutMode_ == GF_LAYOUT_VSTACK && scrollable_ && scrollRange() > 0 && BarStripInClip(cr)) PaintScrollBar(cr);
   if (ring) PaintFocusRing(cr);
   if (saves) cairo_restore(cr);
+}
+
+// Whether every child shown paints inside (0, 0, w, h): under a clip of one
+// box, clipping to this box too would then change no pixel. An element without
+// a paint of its own (an outer object's) paints inside its rectangle, and so
+// do its children when it clips them or has none.
+bool Element::ChildrenPaintInside(LONG w, LONG h) const {
+  for (const Child& c : children_) {
+    const Element* e = c.element;
+    if (e->hidden_ || e->destroyed_) continue;
+    if (e->outer_ || !(e->clip_ || e->children_.empty())) return false;
+    const RECT& r = e->rect_;
+    if (r.left < 0 || r.right > w || r.top - scrollY_ < 0 || r.bottom - scrollY_ > h) return false;
+  }
+  return true;
 }
 
 // Drawn over the element's face so that it shows on every state of a button,
