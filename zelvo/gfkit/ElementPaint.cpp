@@ -116,11 +116,10 @@ void Element::Paint(cairo_t* cr, bool clipIsBox) {
   LONG w = rect_.Width(), h = rect_.Height();
   Element* win = WindowElement();
   const bool ring = win && win->window_->focused() == this && win->window_->focusRingShown();
-  // Most elements are leaves: their own paint leaves the context as it found
-  // it but for the source (and a ring's line width), which whatever paints
-  // next sets anew, so only an element that hands the context on saves it.
-  const bool saves = outer_ || !children_.empty() || ring;
-  if (saves) cairo_save(cr);
+  // An element's paint leaves the context as it found it but for the source
+  // (and a ring's line width), which whatever paints next sets anew: the state
+  // is saved only around what changes more (an outer object's paint, a clip).
+  if (ring) cairo_save(cr);
   PaintSelf(cr, w, h, true);
   if (outer_) {
     CanvasImpl canvas{cr, this};
@@ -134,12 +133,15 @@ void Element::Paint(cairo_t* cr, bool clipIsBox) {
     cairo_restore(cr);
   }
   if (!children_.empty()) {
-    cairo_save(cr);
-    if (clip_ && !(clipIsBox && ChildrenPaintInside(w, h))) {
+    const bool clips = clip_ && !(clipIsBox && ChildrenPaintInside(w, h));
+    if (clips) {
+      cairo_save(cr);
       cairo_rectangle(cr, 0, 0, w, h);
       cairo_clip(cr);
     }
-    cairo_translate(cr, 0, -scrollY_);
+    // Undone by what it was: a child's paint may scroll this element.
+    const LONG scrolled = scrollY_;
+    if (scrolled) cairo_translate(cr, 0, -scrolled);
     // Children wholly outside what is being painted (scrolled out of view, or
     // away from the dirty area) are not painted at all. An element paints
     // within its rectangle; only its children may reach beyond it, where it
@@ -176,11 +178,16 @@ void Element::Paint(cairo_t* cr, bool clipIsBox) {
       cairo_translate(cr, -dx, -dy);
     }
     if (areas) cairo_rectangle_list_destroy(areas);
-    cairo_restore(cr);
+    if (clips)
+      cairo_restore(cr);
+    else if (scrolled)
+      cairo_translate(cr, 0, scrolled);
   }
   if (layoutMode_ == GF_LAYOUT_VSTACK && scrollable_ && scrollRange() > 0 && BarStripInClip(cr)) PaintScrollBar(cr);
-  if (ring) PaintFocusRing(cr);
-  if (saves) cairo_restore(cr);
+  if (ring) {
+    PaintFocusRing(cr);
+    cairo_restore(cr);
+  }
 }
 
 // Whether every child shown paints inside (0, 0, w, h): under a clip of one
