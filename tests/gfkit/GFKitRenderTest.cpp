@@ -383,6 +383,49 @@ TEST_F(GFKitRender, ATextGuessedToFitThatDoesNotIsBrokenInItsRoom) {
   EXPECT_GT(size.cy, natural.cy) << "not broken into lines";
 }
 
+// A parent that clips cuts whatever of its children's paint reaches past it:
+// a child's own children where the child does not clip them, and rows
+// scrolled past either end of a list.
+TEST_F(GFKitRender, AClippingParentCutsWhatReachesPastIt) {
+  std::string file = dir.File("W.xml", R"(<xtml>
+    <window name="W" rect="0,0,100,100" bg="#FFFFFFFF">
+      <frame name="P" rect="0,0,40,15">
+        <frame name="Q" rect="0,0,20,10" clip="0">
+          <frame name="R" rect="10,5,60,14" bg="#FF00FF00"/>
+        </frame>
+      </frame>
+      <stack name="List" rect="0,20,100,80" scroll="1">
+        <frame size="100,30" bg="#FFFF0000"/>
+        <frame size="100,30" bg="#FF0000FF"/>
+        <frame size="100,30" bg="#FFFF0000"/>
+      </stack>
+    </window></xtml>)");
+  ComPtr<IGFElement> root;
+  ASSERT_EQ(RawCreateGFElementByXtml(U16(file + "|W").c_str(), nullptr, root.Put()), S_OK);
+  auto win = root.As<IGFWin>();
+  ComPtr<IGFFrame> list;
+  ASSERT_EQ(root->FindChild(u"List", IGFFrame::iid, list.PutVoid()), S_OK);
+  struct Case {
+    const char* what;
+    LONG scroll;
+    int x, y;
+    DWORD argb;
+  } cases[] = {
+      {"a grandchild inside its grandparent", 0, 30, 8, 0xFF00FF00},
+      {"a grandchild past its grandparent", 0, 50, 8, 0xFFFFFFFF},
+      {"the first row", 0, 50, 25, 0xFFFF0000},
+      {"the last row below the list", 0, 50, 85, 0xFFFFFFFF},
+      {"scrolled: the first row above the list", 30, 50, 17, 0xFFFFFFFF},
+      {"scrolled: the second row on top", 30, 50, 25, 0xFF0000FF},
+      {"scrolled: the last row at the bottom", 30, 50, 75, 0xFFFF0000},
+  };
+  for (const Case& c : cases) {
+    list->SetScrollPos(c.scroll);
+    EXPECT_EQ(PixelAt(Snap(win.Get()), c.x, c.y), c.argb) << c.what;
+  }
+  root->Destroy();
+}
+
 // A text drawn without a clip of its own, because its ink lies inside its
 // rectangle, puts on the canvas exactly what it puts there clipped to that
 // rectangle; one that reaches past it (too wide, too tall, underlined) is
