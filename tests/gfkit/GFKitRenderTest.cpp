@@ -12,12 +12,28 @@ using namespace gftest;
 
 namespace {
 
+// A pixel of a window whose list is scrolled by `scroll`.
+struct ScrolledPixel {
+  const char* what;
+  LONG scroll;
+  int x, y;
+  DWORD argb;
+};
+
 class GFKitRender : public GFKitTest {
  protected:
   std::string Snap(IGFWin* w) {
     std::string p = dir.path() + "/snap.png";
     EXPECT_EQ(w->SaveSnapshot(p.c_str()), S_OK);
     return p;
+  }
+  // The window "W" that markup `xml` makes, and its child "List".
+  ComPtr<IGFElement> WindowWithList(const char* xml, ComPtr<IGFFrame>* list) {
+    std::string file = dir.File("W.xml", xml);
+    ComPtr<IGFElement> root;
+    EXPECT_EQ(RawCreateGFElementByXtml(U16(file + "|W").c_str(), nullptr, root.Put()), S_OK);
+    if (root) EXPECT_EQ(root->FindChild(u"List", IGFFrame::iid, list->PutVoid()), S_OK);
+    return root;
   }
   TempDir dir;
 };
@@ -52,7 +68,8 @@ TEST_F(GFKitRender, SnapshotOfAMarkupWindowHasItsColoursWhereTheyBelong) {
 // where a child is hidden, translucent or scrolled to another place, the
 // parent's colour shows.
 TEST_F(GFKitRender, ParentFillsAroundItsOpaqueChildrenWhereverTheyAre) {
-  std::string file = dir.File("W.xml", R"(<xtml>
+  ComPtr<IGFFrame> list;
+  ComPtr<IGFElement> root = WindowWithList(R"(<xtml>
     <window name="W" rect="0,0,100,100" bg="#FFFFFFFF">
       <frame name="Box" rect="0,0,100,40" bg="#FF0000FF">
         <frame name="Hidden" rect="0,0,50,40" bg="#FFFF0000" hidden="1"/>
@@ -64,19 +81,12 @@ TEST_F(GFKitRender, ParentFillsAroundItsOpaqueChildrenWhereverTheyAre) {
         <frame name="T2" size="100,30" bg="#8000FF00"/>
         <frame name="T3" size="100,30" bg="#8000FF00"/>
       </stack>
-    </window></xtml>)");
-  ComPtr<IGFElement> root;
-  ASSERT_EQ(RawCreateGFElementByXtml(U16(file + "|W").c_str(), nullptr, root.Put()), S_OK);
+    </window></xtml>)",
+                                            &list);
+  ASSERT_TRUE(root && list);
   auto win = root.As<IGFWin>();
-  ComPtr<IGFFrame> list;
-  ASSERT_EQ(root->FindChild(u"List", IGFFrame::iid, list.PutVoid()), S_OK);
   constexpr DWORD kHalf = 0;  // the translucent green over the parent's blue
-  struct Case {
-    const char* what;
-    LONG scroll;
-    int x, y;
-    DWORD argb;
-  } cases[] = {
+  const ScrolledPixel cases[] = {
       {"under a hidden opaque child", 0, 25, 20, 0xFF0000FF},
       {"under a translucent child", 0, 75, 20, kHalf},
       {"a translucent row", 0, 50, 55, kHalf},
@@ -86,7 +96,7 @@ TEST_F(GFKitRender, ParentFillsAroundItsOpaqueChildrenWhereverTheyAre) {
       {"scrolled: the opaque row", 10, 50, 75, 0xFFFF0000},
       {"scrolled: the translucent row where the opaque one was", 10, 50, 95, kHalf},
   };
-  for (const Case& c : cases) {
+  for (const ScrolledPixel& c : cases) {
     list->SetScrollPos(c.scroll);
     const DWORD got = PixelAt(Snap(win.Get()), c.x, c.y);
     if (c.argb != kHalf) {
@@ -387,7 +397,8 @@ TEST_F(GFKitRender, ATextGuessedToFitThatDoesNotIsBrokenInItsRoom) {
 // a child's own children where the child does not clip them, and rows
 // scrolled past either end of a list.
 TEST_F(GFKitRender, AClippingParentCutsWhatReachesPastIt) {
-  std::string file = dir.File("W.xml", R"(<xtml>
+  ComPtr<IGFFrame> list;
+  ComPtr<IGFElement> root = WindowWithList(R"(<xtml>
     <window name="W" rect="0,0,100,100" bg="#FFFFFFFF">
       <frame name="P" rect="0,0,40,15">
         <frame name="Q" rect="0,0,20,10" clip="0">
@@ -399,18 +410,11 @@ TEST_F(GFKitRender, AClippingParentCutsWhatReachesPastIt) {
         <frame size="100,30" bg="#FF0000FF"/>
         <frame size="100,30" bg="#FFFF0000"/>
       </stack>
-    </window></xtml>)");
-  ComPtr<IGFElement> root;
-  ASSERT_EQ(RawCreateGFElementByXtml(U16(file + "|W").c_str(), nullptr, root.Put()), S_OK);
+    </window></xtml>)",
+                                            &list);
+  ASSERT_TRUE(root && list);
   auto win = root.As<IGFWin>();
-  ComPtr<IGFFrame> list;
-  ASSERT_EQ(root->FindChild(u"List", IGFFrame::iid, list.PutVoid()), S_OK);
-  struct Case {
-    const char* what;
-    LONG scroll;
-    int x, y;
-    DWORD argb;
-  } cases[] = {
+  const ScrolledPixel cases[] = {
       {"a grandchild inside its grandparent", 0, 30, 8, 0xFF00FF00},
       {"a grandchild past its grandparent", 0, 50, 8, 0xFFFFFFFF},
       {"the first row", 0, 50, 25, 0xFFFF0000},
@@ -419,7 +423,7 @@ TEST_F(GFKitRender, AClippingParentCutsWhatReachesPastIt) {
       {"scrolled: the second row on top", 30, 50, 25, 0xFF0000FF},
       {"scrolled: the last row at the bottom", 30, 50, 75, 0xFFFF0000},
   };
-  for (const Case& c : cases) {
+  for (const ScrolledPixel& c : cases) {
     list->SetScrollPos(c.scroll);
     EXPECT_EQ(PixelAt(Snap(win.Get()), c.x, c.y), c.argb) << c.what;
   }
