@@ -8,13 +8,15 @@
 //  - the open with 10^5 system messages in the store against the open with 50,
 //    in time and in peak memory;
 //  - a new system message to its repaint (the store's notice heard, the row
-//    built, the window repainted, the read mark written), as the app's CPU;
+//    built, the window repainted, the read mark written), as the app's CPU,
+//    next to a floor doing the same straight on SQLite, Pango and Cairo;
 //  - the memory a row holds after a first open, caches included;
 //  - `pushctl counts --json` on 10^5 messages against 50.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <malloc.h>
 #include <spawn.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -251,6 +253,107 @@ void BM_PushToRepaint(benchmark::State& state) {
   window.Destroy();
 }
 
+// The store's part of a push done straight on SQLite, as a program of its own
+// would: what changed since it last looked, in a read of its own; then the
+// message and its read mark with the mark's journal row in one transaction,
+// and the other processes told through the signal file. Statements are kept.
+class FloorStore {
+ public:
+  explicit FloorStore(const std::filesystem::path& data) {
+    if (sqlite3_open_v2((data / "pushstore.db").c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK)
+      return;
+    sqlite3_busy_timeout(db_, 2000);
+    // As the store's own connections write: a commit is not synced to disk.
+    sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    signal_ = ::open((data / "pushstore.changed").c_str(), O_WRONLY | O_CLOEXEC);
+    ok_ = Prepare(&changes_, "SELECT id, kind, events, msg_id FROM change_journal WHERE id > ?1 ORDER BY id") &&
+          Prepare(&begin_, "BEGIN IMMEDIATE") && Prepare(&commit_, "COMMIT") &&
+          Prepare(&message_,
+                  "SELECT id, time, title, body, picture_url, link_url, app_id, launch_param, sub_kind, "
+                  "action_kind, unread FROM system_msg WHERE id = ?1") &&
+          Prepare(&mark_, "UPDATE system_msg SET unread = 0 WHERE id = ?1") &&
+          Prepare(&journal_,
+                  "INSERT INTO change_journal(kind, events, app_id, share_kind, third_key, msg_id, "
+                  "description, made_at) VALUES (4, 4, ?1, 0, ?2, ?3, '', ?4)") &&
+          Prepare(&last_, "SELECT COALESCE(MAX(id), 0) FROM change_journal") && signal_ >= 0;
+    if (ok_ && sqlite3_step(last_) == SQLITE_ROW) seen_ = sqlite3_column_int64(last_, 0);
+    if (last_) sqlite3_reset(last_);
+  }
+  ~FloorStore() {
+    for (sqlite3_stmt* s : {changes_, begin_, commit_, message_, mark_, journal_, last_}) sqlite3_finalize(s);
+    sqlite3_close(db_);
+    if (signal_ >= 0) ::close(signal_);
+  }
+  bool Ready() const { return ok_; }
+
+  bool ReadPushed() {
+    std::int64_t pushed = 0;
+    sqlite3_bind_int64(changes_, 1, seen_);
+    while (sqlite3_step(changes_) == SQLITE_ROW) {
+      seen_ = sqlite3_column_int64(changes_, 0);
+      if (sqlite3_column_int(changes_, 1) == 4 && (sqlite3_column_int(changes_, 2) & 1))
+        pushed = sqlite3_column_int64(changes_, 3);
+    }
+    sqlite3_reset(changes_);
+    if (!pushed || !Done(begin_)) return false;
+    sqlite3_bind_int64(message_, 1, pushed);
+    bool ok = sqlite3_step(message_) == SQLITE_ROW;
+    const std::int64_t time = ok ? sqlite3_column_int64(message_, 1) : 0, app = ok ? sqlite3_column_int64(message_, 6) : 0;
+    benchmark::DoNotOptimize(sqlite3_column_text(message_, 2));
+    sqlite3_reset(message_);
+    sqlite3_bind_int64(mark_, 1, pushed);
+    ok = ok && Done(mark_);
+    sqlite3_bind_int64(journal_, 1, app);
+    sqlite3_bind_int64(journal_, 2, time);
+    sqlite3_bind_int64(journal_, 3, pushed);
+    sqlite3_bind_int64(journal_, 4, static_cast<std::int64_t>(::time(nullptr)));
+    ok = ok && Done(journal_);
+    const std::int64_t written = sqlite3_last_insert_rowid(db_);
+    if (!Done(commit_)) {
+      sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+      return false;
+    }
+    seen_ = written;
+    char text[32];
+    const int length = std::snprintf(text, sizeof text, "%020lld\n", static_cast<long long>(written));
+    return ok && ::pwrite(signal_, text, static_cast<size_t>(length), 0) == length;
+  }
+
+ private:
+  bool Prepare(sqlite3_stmt** statement, const char* sql) {
+    return sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, statement, nullptr) == SQLITE_OK;
+  }
+  static bool Done(sqlite3_stmt* statement) {
+    const bool done = sqlite3_step(statement) == SQLITE_DONE;
+    sqlite3_reset(statement);
+    return done;
+  }
+
+  sqlite3* db_ = nullptr;
+  sqlite3_stmt *changes_ = nullptr, *begin_ = nullptr, *commit_ = nullptr, *message_ = nullptr, *mark_ = nullptr,
+               *journal_ = nullptr, *last_ = nullptr;
+  int signal_ = -1;
+  std::int64_t seen_ = 0;
+  bool ok_ = false;
+};
+
+// The push's floor, on the same store and with the same posts as the window's.
+void BM_PushFloor(benchmark::State& state) {
+  if (!Ready(state)) return;
+  FloorStore store(TheStage().root.Path() / "Data");
+  if (!store.Ready()) return state.SkipWithError("the store could not be opened");
+  DWORD time = kNewestTime + 100000;
+  Floor().RunPush(
+      state,
+      [&] {
+        const std::string posted = "Pushed notice " + std::to_string(++time);
+        RunPushctl(TheStage().root.Path(), {"post", "system", "--title", posted, "--time", std::to_string(time)});
+        return posted;
+      },
+      [&] { return store.ReadPushed(); });
+}
+
 int Counts(const std::filesystem::path& root) {
   return RunPushctl(root, {"counts", "--json"});
 }
@@ -283,6 +386,7 @@ BENCHMARK(BM_MemoryPerRow)->Unit(benchmark::kMicrosecond)->Iterations(5);
 BENCHMARK(BM_OpenWith50)->Unit(benchmark::kMicrosecond);
 // The process's CPU, not the wall time the loop spins waiting for the notice.
 BENCHMARK(BM_PushToRepaint)->Unit(benchmark::kMicrosecond)->Iterations(200)->MeasureProcessCPUTime();
+BENCHMARK(BM_PushFloor)->Unit(benchmark::kMicrosecond)->Iterations(200)->MeasureProcessCPUTime();
 BENCHMARK(BM_OpenWith100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CountsWith50)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CountsWith100000)->Unit(benchmark::kMicrosecond);
@@ -302,7 +406,8 @@ int main(int argc, char** argv) {
                   {"open warm vs its floor", "BM_OpenWarm", "BM_FloorWarm", ""},
                   {"open, 10^5 messages vs 50: time", "BM_OpenWith100000", "BM_OpenWith50", ""},
                   {"open, 10^5 messages vs 50: peak KiB", "BM_OpenWith100000", "BM_OpenWith50", "peak_KiB"},
-                  {"pushctl counts --json, 10^5 messages vs 50", "BM_CountsWith100000", "BM_CountsWith50", ""}});
+                  {"pushctl counts --json, 10^5 messages vs 50", "BM_CountsWith100000", "BM_CountsWith50", ""},
+                  {"push to repaint vs its floor, the app's CPU", "BM_PushToRepaint", "BM_PushFloor", "cpu"}});
   reporter.PrintValue("push to repaint, us of the app's CPU", "BM_PushToRepaint", "cpu", 500);
   reporter.PrintValue("memory per row after a first open, KiB", "BM_MemoryPerRow", "KiB_per_row", 16);
   benchmark::Shutdown();

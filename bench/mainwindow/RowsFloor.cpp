@@ -2,7 +2,9 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -233,6 +235,78 @@ void RowsFloor::RunWarm(benchmark::State& state) const {
   // What the floor drew, to set beside the window's own picture.
   if (const char* folder = std::getenv("ZELVO_FLOOR_SHOTS"))
     cairo_surface_write_to_png(surface, (std::filesystem::path(folder) / (name_ + ".png")).c_str());
+  Unref(layouts);
+  cairo_surface_destroy(surface);
+}
+
+namespace {
+
+// Rows [top, bottom) of the bytes [left, right) of each row moved down by dy,
+// as the window moves them: whole rows in blocks of dy rows, the last block
+// first, the bytes beside the area kept and put back.
+void MoveDown(cairo_surface_t* surface, const RECT& area, LONG dy) {
+  cairo_surface_flush(surface);
+  unsigned char* data = cairo_image_surface_get_data(surface);
+  const std::size_t stride = static_cast<std::size_t>(cairo_image_surface_get_stride(surface));
+  const std::size_t left = static_cast<std::size_t>(area.left) * 4, right = static_cast<std::size_t>(area.right) * 4;
+  const LONG count = area.bottom - area.top - dy;
+  std::vector<unsigned char> beside(static_cast<std::size_t>(count) * (stride - right + left));
+  unsigned char* kept = beside.data();
+  for (LONG i = 0; i < count; ++i, kept += stride - right + left) {
+    unsigned char* row = data + (area.top + dy + i) * stride;
+    std::memcpy(kept, row, left);
+    std::memcpy(kept + left, row + right, stride - right);
+  }
+  for (LONG done = 0; done < count;) {
+    const LONG n = std::min(dy, count - done);
+    const LONG from = area.top + count - done - n;
+    std::memcpy(data + (from + dy) * stride, data + from * stride, static_cast<std::size_t>(n) * stride);
+    done += n;
+  }
+  kept = beside.data();
+  for (LONG i = 0; i < count; ++i, kept += stride - right + left) {
+    unsigned char* row = data + (area.top + dy + i) * stride;
+    std::memcpy(row, kept, left);
+    std::memcpy(row + right, kept + left, stride - right);
+  }
+  cairo_surface_mark_dirty(surface);
+}
+
+}  // namespace
+
+void RowsFloor::RunPush(benchmark::State& state, const std::function<std::string()>& post,
+                        const std::function<bool()>& read) const {
+  if (rows_.size() < 2 || rows_[0].texts.empty()) return state.SkipWithError("no rows");
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
+  Pictures pictures(chrome_, rows_);
+  std::vector<PangoLayout*> layouts = LayOutAll();
+  Draw(surface, pictures, layouts);
+  const FloorRow& first = rows_[0];
+  const LONG height = rows_[1].texts[0].rect.top - first.texts[0].rect.top;
+  // The first row's layouts follow the chrome's; its title is the first.
+  const size_t firstLayout = chrome_.texts.size();
+  int failed = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    FloorText title = first.texts[0];
+    title.text = post();
+    state.ResumeTiming();
+    if (!read()) ++failed;
+    g_object_unref(layouts[firstLayout]);
+    layouts[firstLayout] = LayOut(title);
+    MoveDown(surface, kView, height);
+    cairo_t* cr = cairo_create(surface);
+    Clip(cr, RECT{kView.left, kView.top, kView.right, kView.top + height});
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    size_t next = firstLayout;
+    DrawRow(cr, first, pictures, layouts, next);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+  }
+  if (failed) state.SkipWithError("the store's part of a push failed");
+  if (const char* folder = std::getenv("ZELVO_FLOOR_SHOTS"))
+    cairo_surface_write_to_png(surface, (std::filesystem::path(folder) / (name_ + "-pushed.png")).c_str());
   Unref(layouts);
   cairo_surface_destroy(surface);
 }

@@ -67,6 +67,14 @@ class RowsFloor {
   // With ZELVO_FLOOR_SHOTS naming a folder, also writes what it drew there
   // as <name>.png.
   void RunWarm(benchmark::State& state) const;
+  // A message pushed onto the top of the list: before each iteration, untimed,
+  // `post` has another process post it and gives its title; then `read` does
+  // the store's part (what changed, the message, its read mark), the rows in
+  // the view move down by the first row's height, and the first row is drawn
+  // with its title laid out anew (its other texts and pictures kept, as they
+  // are the same for every push).
+  void RunPush(benchmark::State& state, const std::function<std::string()>& post,
+               const std::function<bool()>& read) const;
 
  private:
   class Pictures;
