@@ -263,7 +263,6 @@ class Element final : public IGFPopupWin,
   DWORD BackgroundColor(const StyleClass* style) const;
   void PaintScrollBar(cairo_t* cr);
   bool BarStripInClip(cairo_t* cr) const;
-  bool ChildrenPaintInside(LONG w, LONG h) const;
   // The scroll bar's thumb in the element's own coordinates, as it is drawn.
   struct ThumbSpan {
     double top;

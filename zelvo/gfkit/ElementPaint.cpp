@@ -133,7 +133,21 @@ void Element::Paint(cairo_t* cr, bool clipIsBox) {
     cairo_restore(cr);
   }
   if (!children_.empty()) {
-    const bool clips = clip_ && !(clipIsBox && ChildrenPaintInside(w, h));
+    // Whether every child shown paints inside (0, 0, w, h): under a clip of
+    // one box, clipping to this box too would then change no pixel. An
+    // element without a paint of its own (an outer object's) paints inside
+    // its rectangle, and so do its children when it clips them or has none.
+    auto childrenPaintInside = [&] {
+      for (const Child& c : children_) {
+        const Element* e = c.element;
+        if (e->hidden_ || e->destroyed_) continue;
+        if (e->outer_ || !(e->clip_ || e->children_.empty())) return false;
+        const RECT& r = e->rect_;
+        if (r.left < 0 || r.right > w || r.top - scrollY_ < 0 || r.bottom - scrollY_ > h) return false;
+      }
+      return true;
+    };
+    const bool clips = clip_ && !(clipIsBox && childrenPaintInside());
     if (clips) {
       cairo_save(cr);
       cairo_rectangle(cr, 0, 0, w, h);
@@ -188,21 +202,6 @@ void Element::Paint(cairo_t* cr, bool clipIsBox) {
     PaintFocusRing(cr);
     cairo_restore(cr);
   }
-}
-
-// Whether every child shown paints inside (0, 0, w, h): under a clip of one
-// box, clipping to this box too would then change no pixel. An element without
-// a paint of its own (an outer object's) paints inside its rectangle, and so
-// do its children when it clips them or has none.
-bool Element::ChildrenPaintInside(LONG w, LONG h) const {
-  for (const Child& c : children_) {
-    const Element* e = c.element;
-    if (e->hidden_ || e->destroyed_) continue;
-    if (e->outer_ || !(e->clip_ || e->children_.empty())) return false;
-    const RECT& r = e->rect_;
-    if (r.left < 0 || r.right > w || r.top - scrollY_ < 0 || r.bottom - scrollY_ > h) return false;
-  }
-  return true;
 }
 
 // Drawn over the element's face so that it shows on every state of a button,
