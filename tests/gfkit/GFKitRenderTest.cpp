@@ -32,7 +32,9 @@ class GFKitRender : public GFKitTest {
     std::string file = dir.File("W.xml", xml);
     ComPtr<IGFElement> root;
     EXPECT_EQ(RawCreateGFElementByXtml(U16(file + "|W").c_str(), nullptr, root.Put()), S_OK);
-    if (root) EXPECT_EQ(root->FindChild(u"List", IGFFrame::iid, list->PutVoid()), S_OK);
+    if (root) {
+      EXPECT_EQ(root->FindChild(u"List", IGFFrame::iid, list->PutVoid()), S_OK);
+    }
     return root;
   }
   TempDir dir;
