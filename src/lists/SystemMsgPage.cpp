@@ -11,6 +11,7 @@
 SystemMsgPage::~SystemMsgPage() {
   if (MsgCenterHub* hub = MsgCenterHub::IfMade()) hub->RemoveObserver(this);
   rows_.clear();
+  rowIds_.clear();
 }
 
 bool SystemMsgPage::Init(IGFElement* container) {
@@ -46,9 +47,12 @@ void SystemMsgPage::AddRow(const SystemMsgRecord* record, LONG position) {
   if (position >= 0) {
     row->SetHidden(0);
     container_->SetChildIndex(row.Get(), position);
-    rows_.insert(rows_.begin() + std::min<std::ptrdiff_t>(position, static_cast<std::ptrdiff_t>(rows_.size())), row);
+    const std::ptrdiff_t at = std::min<std::ptrdiff_t>(position, static_cast<std::ptrdiff_t>(rows_.size()));
+    rows_.insert(rows_.begin() + at, row);
+    rowIds_.insert(rowIds_.begin() + at, record->msgId);
   } else {
     rows_.push_back(row);
+    rowIds_.push_back(record->msgId);
   }
   if (rows_.size() > kRowLimit) DestroyRow(rows_.size() - 1);
 }
@@ -78,20 +82,23 @@ void SystemMsgPage::AddNamedMessage(DWORD msgId) {
 }
 
 bool SystemMsgPage::Shows(DWORD msgId) const {
-  return std::any_of(rows_.begin(), rows_.end(), [&](const ComPtr<SystemMsgItemCtrl>& row) {
-    return row->Msg() && row->Msg()->MsgId() == msgId;
-  });
+  // A row destroyed with its container holds no message any more.
+  for (std::size_t i = 0; i < rowIds_.size(); ++i)
+    if (rowIds_[i] == msgId && rows_[i]->Msg() && rows_[i]->Msg()->MsgId() == msgId) return true;
+  return false;
 }
 
 void SystemMsgPage::DestroyRow(std::size_t index) {
   ComPtr<SystemMsgItemCtrl> row = rows_[index];
   rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(index));
+  rowIds_.erase(rowIds_.begin() + static_cast<std::ptrdiff_t>(index));
   row->Destroy();
 }
 
 void SystemMsgPage::ClearAll() {
   std::vector<ComPtr<SystemMsgItemCtrl>> rows = std::move(rows_);
   rows_.clear();
+  rowIds_.clear();
   for (const ComPtr<SystemMsgItemCtrl>& row : rows) row->Destroy();
 }
 

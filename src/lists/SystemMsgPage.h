@@ -38,4 +38,7 @@ class SystemMsgPage : public MsgPage {
   // A reference each, beside the container's: a row stays valid here until
   // the page lets it go, even when the container was destroyed first.
   std::vector<ComPtr<SystemMsgItemCtrl>> rows_;
+  // The message id of each row, in step with rows_: a notice is matched
+  // against them without reaching into every row.
+  std::vector<DWORD> rowIds_;
 };

@@ -56,6 +56,52 @@ TEST_F(GFKitLayout, StackPlacesShownChildrenTopToBottomInChildOrder) {
   EXPECT_EQ(RectOf(c.Get()).top, 0);
 }
 
+// A custom child told its new size may change the stack's children there and
+// then: the children the stack has after it are placed, one under the other.
+TEST_F(GFKitLayout, StackPlacesTheChildrenAsAChildsSizeMessageLeftThem) {
+  enum class Change { RemoveNext, AddOne, RemoveItself };
+  struct Case {
+    const char* name;
+    Change change;
+    std::vector<LONG> tops;  // of the children left, top to bottom
+  } cases[] = {
+      {"a sibling below removed", Change::RemoveNext, {0, 77}},
+      {"a sibling added", Change::AddOne, {0, 77, 87, 97}},
+      {"the child removing itself", Change::RemoveItself, {0, 10}},
+  };
+  for (const Case& c : cases) {
+    auto stack = Make<IGFFrame>(CLSID_GFStack);
+    RECT r = R(0, 0, 200, 300);
+    stack->SetRect(&r);
+    stack->BeginUpdate();
+    auto custom = MakeComObject<TestCustom>();
+    RECT small = R(0, 0, 50, 10);
+    custom->SetRect(&small);
+    custom->Create(stack.Get(), 0);
+    auto next = Child(CLSID_GFText, stack.Get(), R(0, 0, 50, 10));
+    auto last = Child(CLSID_GFText, stack.Get(), R(0, 0, 50, 10));
+    ComPtr<IGFElement> added;
+    bool done = false;
+    custom->hook = [&](GFMessage* m) {
+      if (m->id != GFMSG_SIZECHANGED || done) return;
+      done = true;
+      if (c.change == Change::RemoveNext) stack->RemoveChild(next.Get());
+      if (c.change == Change::AddOne) added = Child(CLSID_GFText, stack.Get(), R(0, 0, 50, 10));
+      if (c.change == Change::RemoveItself) stack->RemoveChild(custom.Get());
+    };
+    stack->EndUpdate();
+    ASSERT_TRUE(done) << c.name;
+    std::vector<LONG> tops;
+    for (LONG i = 0; i < stack->GetChildCount(); ++i) {
+      ComPtr<IGFElement> child;
+      stack->GetChildAt(i, child.Put());
+      tops.push_back(RectOf(child.Get()).top);
+    }
+    EXPECT_EQ(tops, c.tops) << c.name;
+    custom->hook = nullptr;
+  }
+}
+
 TEST_F(GFKitLayout, AutoSizedTextsInAStackTakeTheirTextsSize) {
   auto stack = Make<IGFFrame>(CLSID_GFStack);
   RECT r = R(0, 0, 60, 100);

@@ -12,12 +12,30 @@ using namespace gftest;
 
 namespace {
 
+// A pixel of a window whose list is scrolled by `scroll`.
+struct ScrolledPixel {
+  const char* what;
+  LONG scroll;
+  int x, y;
+  DWORD argb;
+};
+
 class GFKitRender : public GFKitTest {
  protected:
   std::string Snap(IGFWin* w) {
     std::string p = dir.path() + "/snap.png";
     EXPECT_EQ(w->SaveSnapshot(p.c_str()), S_OK);
     return p;
+  }
+  // The window "W" that markup `xml` makes, and its child "List".
+  ComPtr<IGFElement> WindowWithList(const char* xml, ComPtr<IGFFrame>* list) {
+    std::string file = dir.File("W.xml", xml);
+    ComPtr<IGFElement> root;
+    EXPECT_EQ(RawCreateGFElementByXtml(U16(file + "|W").c_str(), nullptr, root.Put()), S_OK);
+    if (root) {
+      EXPECT_EQ(root->FindChild(u"List", IGFFrame::iid, list->PutVoid()), S_OK);
+    }
+    return root;
   }
   TempDir dir;
 };
@@ -52,7 +70,8 @@ TEST_F(GFKitRender, SnapshotOfAMarkupWindowHasItsColoursWhereTheyBelong) {
 // where a child is hidden, translucent or scrolled to another place, the
 // parent's colour shows.
 TEST_F(GFKitRender, ParentFillsAroundItsOpaqueChildrenWhereverTheyAre) {
-  std::string file = dir.File("W.xml", R"(<xtml>
+  ComPtr<IGFFrame> list;
+  ComPtr<IGFElement> root = WindowWithList(R"(<xtml>
     <window name="W" rect="0,0,100,100" bg="#FFFFFFFF">
       <frame name="Box" rect="0,0,100,40" bg="#FF0000FF">
         <frame name="Hidden" rect="0,0,50,40" bg="#FFFF0000" hidden="1"/>
@@ -64,19 +83,12 @@ TEST_F(GFKitRender, ParentFillsAroundItsOpaqueChildrenWhereverTheyAre) {
         <frame name="T2" size="100,30" bg="#8000FF00"/>
         <frame name="T3" size="100,30" bg="#8000FF00"/>
       </stack>
-    </window></xtml>)");
-  ComPtr<IGFElement> root;
-  ASSERT_EQ(RawCreateGFElementByXtml(U16(file + "|W").c_str(), nullptr, root.Put()), S_OK);
+    </window></xtml>)",
+                                            &list);
+  ASSERT_TRUE(root && list);
   auto win = root.As<IGFWin>();
-  ComPtr<IGFFrame> list;
-  ASSERT_EQ(root->FindChild(u"List", IGFFrame::iid, list.PutVoid()), S_OK);
   constexpr DWORD kHalf = 0;  // the translucent green over the parent's blue
-  struct Case {
-    const char* what;
-    LONG scroll;
-    int x, y;
-    DWORD argb;
-  } cases[] = {
+  const ScrolledPixel cases[] = {
       {"under a hidden opaque child", 0, 25, 20, 0xFF0000FF},
       {"under a translucent child", 0, 75, 20, kHalf},
       {"a translucent row", 0, 50, 55, kHalf},
@@ -86,7 +98,7 @@ TEST_F(GFKitRender, ParentFillsAroundItsOpaqueChildrenWhereverTheyAre) {
       {"scrolled: the opaque row", 10, 50, 75, 0xFFFF0000},
       {"scrolled: the translucent row where the opaque one was", 10, 50, 95, kHalf},
   };
-  for (const Case& c : cases) {
+  for (const ScrolledPixel& c : cases) {
     list->SetScrollPos(c.scroll);
     const DWORD got = PixelAt(Snap(win.Get()), c.x, c.y);
     if (c.argb != kHalf) {
@@ -381,6 +393,95 @@ TEST_F(GFKitRender, ATextGuessedToFitThatDoesNotIsBrokenInItsRoom) {
   const SIZE size = gf::TextEngine::Measure(text, style, room, -1);
   EXPECT_EQ(size.cx, room);
   EXPECT_GT(size.cy, natural.cy) << "not broken into lines";
+}
+
+// A parent that clips cuts whatever of its children's paint reaches past it:
+// a child's own children where the child does not clip them, and rows
+// scrolled past either end of a list.
+TEST_F(GFKitRender, AClippingParentCutsWhatReachesPastIt) {
+  ComPtr<IGFFrame> list;
+  ComPtr<IGFElement> root = WindowWithList(R"(<xtml>
+    <window name="W" rect="0,0,100,100" bg="#FFFFFFFF">
+      <frame name="P" rect="0,0,40,15">
+        <frame name="Q" rect="0,0,20,10" clip="0">
+          <frame name="R" rect="10,5,60,14" bg="#FF00FF00"/>
+        </frame>
+      </frame>
+      <stack name="List" rect="0,20,100,80" scroll="1">
+        <frame size="100,30" bg="#FFFF0000"/>
+        <frame size="100,30" bg="#FF0000FF"/>
+        <frame size="100,30" bg="#FFFF0000"/>
+      </stack>
+    </window></xtml>)",
+                                            &list);
+  ASSERT_TRUE(root && list);
+  auto win = root.As<IGFWin>();
+  const ScrolledPixel cases[] = {
+      {"a grandchild inside its grandparent", 0, 30, 8, 0xFF00FF00},
+      {"a grandchild past its grandparent", 0, 50, 8, 0xFFFFFFFF},
+      {"the first row", 0, 50, 25, 0xFFFF0000},
+      {"the last row below the list", 0, 50, 85, 0xFFFFFFFF},
+      {"scrolled: the first row above the list", 30, 50, 17, 0xFFFFFFFF},
+      {"scrolled: the second row on top", 30, 50, 25, 0xFF0000FF},
+      {"scrolled: the last row at the bottom", 30, 50, 75, 0xFFFF0000},
+  };
+  for (const ScrolledPixel& c : cases) {
+    list->SetScrollPos(c.scroll);
+    EXPECT_EQ(PixelAt(Snap(win.Get()), c.x, c.y), c.argb) << c.what;
+  }
+  root->Destroy();
+}
+
+// A text drawn without a clip of its own, because its ink lies inside its
+// rectangle, puts on the canvas exactly what it puts there clipped to that
+// rectangle; one that reaches past it (too wide, too tall, underlined) is
+// still cut at its edges.
+TEST_F(GFKitRender, ATextChangesNoPixelOutsideItsRectangle) {
+  GFSetFixedMetrics(0, 0);
+  constexpr int kW = 200, kH = 60;
+  auto draw = [&](const gf::TextStyle& style, const std::u16string& text, const RECT& r, bool clipFirst) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kW, kH);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    if (clipFirst) {
+      cairo_rectangle(cr, r.left, r.top, r.Width(), r.Height());
+      cairo_clip(cr);
+    }
+    gf::TextEngine::Draw(cr, text, style, r);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    std::vector<unsigned char> pixels(cairo_image_surface_get_data(surface),
+                                      cairo_image_surface_get_data(surface) + cairo_image_surface_get_stride(surface) * kH);
+    cairo_surface_destroy(surface);
+    return pixels;
+  };
+  constexpr DWORD kLine = GF_DT_SINGLELINE | GF_DT_NOPREFIX;
+  struct Case {
+    const char* what;
+    const char16_t* text;
+    DWORD format;
+    bool underline;
+    RECT rect;
+  } cases[] = {
+      {"well inside", u"Within", kLine | GF_DT_VCENTER, false, R(20, 10, 180, 50)},
+      {"at the left edge", u"Jolly", kLine, false, R(0, 0, 120, 20)},
+      {"too wide", u"A line far wider than its rectangle", kLine, false, R(10, 10, 90, 40)},
+      {"too wide, cut short", u"A line far wider than its rectangle", kLine | GF_DT_END_ELLIPSIS, false,
+       R(10, 10, 90, 40)},
+      {"too tall", u"Tall", kLine | GF_DT_VCENTER, false, R(30, 20, 150, 27)},
+      {"wrapped past its bottom", u"Several words that wrap onto lines below", GF_DT_WORDBREAK | GF_DT_NOPREFIX,
+       false, R(5, 5, 70, 30)},
+      {"centred", u"Centre", kLine | GF_DT_CENTER | GF_DT_VCENTER, false, R(40, 10, 160, 50)},
+      {"underlined", u"Under  ", kLine, true, R(20, 10, 180, 50)},
+  };
+  for (const Case& c : cases) {
+    gf::TextStyle style;
+    style.format = c.format;
+    style.font.underline = c.underline;
+    style.color = 0xFF102030;
+    EXPECT_TRUE(draw(style, c.text, c.rect, false) == draw(style, c.text, c.rect, true)) << c.what;
+  }
 }
 
 TEST_F(GFKitRender, ImagesLoadFromEveryFormatFileBufferAndTexture) {

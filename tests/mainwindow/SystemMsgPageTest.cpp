@@ -140,6 +140,36 @@ TEST(SystemMsgPage, RemovalNeedsBothKeysAndTakesOnlyTheUpperOfTwins) {
   });
 }
 
+// The page tells which messages it shows after rows left from the middle:
+// a notice of one still shown adds nothing, one of the row taken out brings
+// it back at its place.
+TEST(SystemMsgPage, AfterARowLeavesTheRowsBelowItAreStillKnownAsShown) {
+  ExpectInChild([] {
+    AppStage stage;
+    int time = 1700000000;
+    for (const char* title : {"a", "b", "c", "d"}) stage.PostSystem(title, {"--time", std::to_string(time += 100)});
+    stage.Start();
+    PageInWindow w;
+    ASSERT_TRUE(w.page.Init(w.stack.Get()));
+    ASSERT_EQ(w.Titles(), (std::vector<std::u16string>{u"d", u"c", u"b", u"a"}));
+    std::vector<std::pair<DWORD, DWORD>> keys;  // id and time, top to bottom
+    for (SystemMsgItemCtrl* row : w.page.Rows()) keys.emplace_back(row->Msg()->MsgId(), row->Msg()->Time());
+
+    const PushCommand removed = SystemNotice(ToNumber(PushEventBit::Removed), keys[1].first, keys[1].second);
+    w.page.OnPushCommand(&removed);
+    ASSERT_EQ(w.Titles(), (std::vector<std::u16string>{u"d", u"b", u"a"}));
+    for (std::size_t shown : {0u, 2u, 3u}) {
+      const PushCommand again = SystemNotice(ToNumber(PushEventBit::New), keys[shown].first);
+      w.page.OnPushCommand(&again);
+    }
+    EXPECT_EQ(w.Titles(), (std::vector<std::u16string>{u"d", u"b", u"a"}));
+    const PushCommand back = SystemNotice(ToNumber(PushEventBit::New), keys[1].first);
+    w.page.OnPushCommand(&back);
+    EXPECT_EQ(w.Titles(), (std::vector<std::u16string>{u"d", u"c", u"b", u"a"}));
+    EXPECT_EQ(w.stack->GetChildCount(), 4);
+  });
+}
+
 TEST(SystemMsgPage, NoticeWithBothEventBitsIsANewMessageOnly) {
   ExpectInChild([] {
     AppStage stage;

@@ -256,6 +256,7 @@ HRESULT Element::Create(IGFElement* parent, DWORD) {
     else
       c.keep = ComPtr<IUnknown>(static_cast<IGFPopupWin*>(this));
     p->children_.push_back(std::move(c));
+    ++p->childrenChanges_;
     parent_ = p;
     p->ChildrenChanged();
     if (autoSize_) SetRectInternal(rect_, false);
@@ -276,6 +277,7 @@ void Element::Detach() {
   if (it != p->children_.end()) {
     ComPtr<IUnknown> keep = std::move(it->keep);  // released after the list is consistent
     p->children_.erase(it);
+    ++p->childrenChanges_;
     if (p->pageArea_ == this) p->pageArea_ = nullptr;
     p->ChildrenChanged();
   }
@@ -294,6 +296,7 @@ HRESULT Element::Destroy() {
   for (auto& c : kids) c.element->Destroy();
   for (auto& c : children_) c.element->parent_ = nullptr;
   children_.clear();
+  ++childrenChanges_;
   if (frameTimer_) Loop::Get().Cancel(frameTimer_);
   frameTimer_ = 0;
   animating_ = false;
@@ -378,6 +381,7 @@ HRESULT Element::SetChildIndex(IGFElement* child, LONG index) {
   children_.erase(it);
   index = std::clamp<LONG>(index, 0, static_cast<LONG>(children_.size()));
   children_.insert(children_.begin() + index, std::move(moved));
+  ++childrenChanges_;
   ChildrenChanged();
   return S_OK;
 }

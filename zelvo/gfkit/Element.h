@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -251,6 +252,9 @@ class Element final : public IGFPopupWin,
   bool Alive() const { return !destroyed_; }
   void Detach();
   void ChildrenChanged();
+  // SetRectInternal with the parent whose layout places this element, null
+  // when no layout does.
+  void PlaceAt(const RECT& rect, Element* layoutParent);
   // Lays the children out again and repaints what that changed.
   void RelayoutAndRepaint();
   void ParentResized(LONG dx, LONG dy);
@@ -281,6 +285,9 @@ class Element final : public IGFPopupWin,
   IGFElement* outerElement_ = nullptr;  // the outer's element interface, as the app passes it
   Element* parent_ = nullptr;
   std::vector<Child> children_;
+  // Counts every change of children_: a layout that runs app code while it
+  // walks them finds out whether they are still the ones it walks.
+  std::uint64_t childrenChanges_ = 0;
   std::u16string name_;
   RECT rect_{};
   RECT margins_{};
@@ -289,6 +296,9 @@ class Element final : public IGFPopupWin,
   bool enabled_ = true;
   bool destroyed_ = false;
   bool destroying_ = false;
+  // Read with the rectangle at every layout of a list: kept beside it.
+  bool fillLine_ = false;
+  bool autoSize_ = false;
   int updateDepth_ = 0;
   bool layoutPending_ = false;
   bool inLayout_ = false;
@@ -301,8 +311,6 @@ class Element final : public IGFPopupWin,
   std::u16string textValue_;
   TextStyle text_;
   DWORD lineFormat_ = 0;
-  bool fillLine_ = false;
-  bool autoSize_ = false;
   bool shielded_ = false;
   bool textColorSet_ = false;
   // Image.

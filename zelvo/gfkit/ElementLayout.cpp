@@ -83,10 +83,14 @@ HRESULT Element::SetRect(const RECT* rect) {
 }
 
 void Element::SetRectInternal(const RECT& wanted, bool fromLayout) {
+  PlaceAt(wanted, fromLayout ? parent_ : nullptr);
+}
+
+void Element::PlaceAt(const RECT& wanted, Element* layoutParent) {
   RECT r = wanted;
   if (r.right < r.left) r.right = r.left;
   if (r.bottom < r.top) r.bottom = r.top;
-  if (autoSize_ && !IsWindowKind() && !(fromLayout && parent_ && parent_->layoutMode_ == GF_LAYOUT_VSTACK)) {
+  if (autoSize_ && !IsWindowKind() && !(layoutParent && layoutParent->layoutMode_ == GF_LAYOUT_VSTACK)) {
     LONG limit = parent_ ? parent_->rect_.Width() - r.left : -1;
     SIZE s = MeasureContent(limit >= 0 ? limit : -1, -1);
     r.right = r.left + s.cx;
@@ -96,7 +100,7 @@ void Element::SetRectInternal(const RECT& wanted, bool fromLayout) {
   if (old == r) return;
   // A list's shift marks its rows' old and new places itself (or the whole
   // list, when it cannot copy): a row it moves asks for no paint of its own.
-  const bool placedByShift = fromLayout && parent_ && ListShift::Places(parent_);
+  const bool placedByShift = layoutParent && ListShift::Places(layoutParent);
   if (!placedByShift) InvalidateSelf();
   rect_ = r;
   LONG dx = r.Width() - old.Width(), dy = r.Height() - old.Height();
@@ -109,7 +113,7 @@ void Element::SetRectInternal(const RECT& wanted, bool fromLayout) {
     if (!inLayout_) LayoutChildren();
   }
   if (!placedByShift) InvalidateSelf();
-  if (!fromLayout && parent_ && parent_->layoutMode_ != GF_LAYOUT_ABSOLUTE) parent_->ChildrenChanged();
+  if (!layoutParent && parent_ && parent_->layoutMode_ != GF_LAYOUT_ABSOLUTE) parent_->ChildrenChanged();
   if (dx || dy) SendSizeChanged();
 }
 
@@ -248,13 +252,42 @@ HRESULT Element::DispatchSizeQuestion(SIZE* size) {
 class StackLayout final : public ChildLayout {
  public:
   void Arrange(Element& p) override {
-    LONG W = p.rect_.Width();
+    // The children are walked where they are, not copied: a copy takes and
+    // drops a reference to every row of a list that gained or lost one. A
+    // child's answer or its move may change the children (app code runs in
+    // both): the walk then starts again on them as they are, and after a
+    // second such change goes through a copy, as the children were then.
+    for (int walk = 0; walk < 2; ++walk) {
+      Placing placing(p, true);
+      const std::uint64_t changes = p.childrenChanges_;
+      bool whole = true;
+      for (std::size_t i = 0; i < p.children_.size() && whole; ++i) {
+        ComPtr<Element> e(p.children_[i].element);  // held while its code runs
+        placing.Place(*e);
+        whole = p.childrenChanges_ == changes;
+      }
+      if (whole) return placing.Finish();
+    }
+    Placing placing(p, false);
+    const auto kids = p.children_;
+    for (const auto& c : kids) placing.Place(*c.element);
+    placing.Finish();
+  }
+
+ private:
+  // One walk down the children, each placed under the last.
+  struct Placing {
+    Element& p;
+    // The children walked are the stack's own: placing one need not read
+    // whose it is (a row fewer to bring in for each child).
+    bool ownChildren;
     LONG y = 0;
     bool first = true;
-    auto kids = p.children_;
-    for (auto& c : kids) {
-      Element* e = c.element;
-      if (e->hidden_ || e->destroyed_) continue;
+    Placing(Element& parent, bool own) : p(parent), ownChildren(own) {}
+    void Place(Element& child) {
+      Element* e = &child;
+      if (e->hidden_ || e->destroyed_) return;
+      const LONG W = p.rect_.Width();
       if (!first) y += p.spacing_;
       first = false;
       y += e->margins_.top;
@@ -272,12 +305,18 @@ class StackLayout final : public ChildLayout {
         SIZE s{w, -1};
         if (SUCCEEDED(e->DispatchSizeQuestion(&s)) && s.cy > 0) h = s.cy;
       }
-      e->SetRectInternal(RECT{e->margins_.left, y, e->margins_.left + w, y + h}, true);
+      const RECT place{e->margins_.left, y, e->margins_.left + w, y + h};
+      if (ownChildren)
+        e->PlaceAt(place, &p);
+      else
+        e->SetRectInternal(place, true);
       y += e->rect_.Height() + e->margins_.bottom;
     }
-    p.contentHeight_ = y;
-    p.scrollY_ = std::clamp<LONG>(p.scrollY_, 0, std::max<LONG>(0, p.contentHeight_ - p.rect_.Height()));
-  }
+    void Finish() {
+      p.contentHeight_ = y;
+      p.scrollY_ = std::clamp<LONG>(p.scrollY_, 0, std::max<LONG>(0, p.contentHeight_ - p.rect_.Height()));
+    }
+  };
 };
 
 // Children left to right on one line: text lines at their natural width, the

@@ -114,7 +114,12 @@ void Element::Paint(cairo_t* cr, bool clipIsBox) {
   if (hidden_ || destroyed_) return;
   ComPtr<Element> self(this);
   LONG w = rect_.Width(), h = rect_.Height();
-  cairo_save(cr);
+  Element* win = WindowElement();
+  const bool ring = win && win->window_->focused() == this && win->window_->focusRingShown();
+  // An element's paint leaves the context as it found it but for the source
+  // (and a ring's line width), which whatever paints next sets anew: the state
+  // is saved only around what changes more (an outer object's paint, a clip).
+  if (ring) cairo_save(cr);
   PaintSelf(cr, w, h, true);
   if (outer_) {
     CanvasImpl canvas{cr, this};
@@ -128,12 +133,29 @@ void Element::Paint(cairo_t* cr, bool clipIsBox) {
     cairo_restore(cr);
   }
   if (!children_.empty()) {
-    cairo_save(cr);
-    if (clip_) {
+    // Whether every child shown paints inside (0, 0, w, h): under a clip of
+    // one box, clipping to this box too would then change no pixel. An
+    // element without a paint of its own (an outer object's) paints inside
+    // its rectangle, and so do its children when it clips them or has none.
+    auto childrenPaintInside = [&] {
+      for (const Child& c : children_) {
+        const Element* e = c.element;
+        if (e->hidden_ || e->destroyed_) continue;
+        if (e->outer_ || !(e->clip_ || e->children_.empty())) return false;
+        const RECT& r = e->rect_;
+        if (r.left < 0 || r.right > w || r.top - scrollY_ < 0 || r.bottom - scrollY_ > h) return false;
+      }
+      return true;
+    };
+    const bool clips = clip_ && !(clipIsBox && childrenPaintInside());
+    if (clips) {
+      cairo_save(cr);
       cairo_rectangle(cr, 0, 0, w, h);
       cairo_clip(cr);
     }
-    cairo_translate(cr, 0, -scrollY_);
+    // Undone by what it was: a child's paint may scroll this element.
+    const LONG scrolled = scrollY_;
+    if (scrolled) cairo_translate(cr, 0, -scrolled);
     // Children wholly outside what is being painted (scrolled out of view, or
     // away from the dirty area) are not painted at all. An element paints
     // within its rectangle; only its children may reach beyond it, where it
@@ -170,12 +192,16 @@ void Element::Paint(cairo_t* cr, bool clipIsBox) {
       cairo_translate(cr, -dx, -dy);
     }
     if (areas) cairo_rectangle_list_destroy(areas);
-    cairo_restore(cr);
+    if (clips)
+      cairo_restore(cr);
+    else if (scrolled)
+      cairo_translate(cr, 0, scrolled);
   }
   if (layoutMode_ == GF_LAYOUT_VSTACK && scrollable_ && scrollRange() > 0 && BarStripInClip(cr)) PaintScrollBar(cr);
-  if (Element* win = WindowElement(); win && win->window_->focused() == this && win->window_->focusRingShown())
+  if (ring) {
     PaintFocusRing(cr);
-  cairo_restore(cr);
+    cairo_restore(cr);
+  }
 }
 
 // Drawn over the element's face so that it shows on every state of a button,

@@ -1,6 +1,7 @@
 #include "ListShift.h"
 
 #include <algorithm>
+#include <span>
 
 #include "Element.h"
 #include "ElementKinds.h"
@@ -28,11 +29,20 @@ void Add(cairo_region_t* region, const RECT& r) {
 }
 
 // Rectangles gathered and made into a region at once: a union per rectangle
-// goes through the whole region each time.
+// goes through the whole region each time. The rows of a list come top to
+// bottom, each right under the last: such a rectangle only lengthens the last.
 struct Areas {
   std::vector<cairo_rectangle_int_t> list;
   void Add(const RECT& r) {
-    if (r.right > r.left && r.bottom > r.top) list.push_back({r.left, r.top, r.right - r.left, r.bottom - r.top});
+    if (r.right <= r.left || r.bottom <= r.top) return;
+    if (!list.empty()) {
+      cairo_rectangle_int_t& last = list.back();
+      if (last.x == r.left && last.width == r.right - r.left && last.y + last.height == r.top) {
+        last.height += r.bottom - r.top;
+        return;
+      }
+    }
+    list.push_back({r.left, r.top, r.right - r.left, r.bottom - r.top});
   }
   cairo_region_t* Region() const { return cairo_region_create_rectangles(list.data(), static_cast<int>(list.size())); }
 };
@@ -76,17 +86,43 @@ ListShift::ListShift(Element& list) : list_(list) {
   sourcesBefore_ = window_->DirtySourcesComplete() ? std::optional(window_->DirtySources().size()) : std::nullopt;
   scrollBefore_ = list.scrollY_;
   barBefore_ = LookOf(list);
-  rectsBefore_.reserve(list.children_.size());
-  for (const Element::Child& c : list.children_)
-    rectsBefore_.push_back(c.element->hidden_ || c.element->destroyed_ ? std::nullopt : std::optional<RECT>(c.element->rect_));
-  childrenBefore_.reserve(list.children_.size());
-  for (const Element::Child& c : list.children_) childrenBefore_.push_back(c.element);
-  indexBefore_.reserve(childrenBefore_.size());
-  for (std::size_t i = 0; i < childrenBefore_.size(); ++i) indexBefore_.emplace_back(childrenBefore_[i], i);
-  std::sort(indexBefore_.begin(), indexBefore_.end());
+  before_.reserve(list.children_.size());
+  for (const Element::Child& c : list.children_) {
+    const Element* e = c.element;
+    before_.push_back({e, e->hidden_ || e->destroyed_ ? std::nullopt : std::optional<RECT>(e->rect_)});
+  }
+}
+
+std::vector<std::optional<std::size_t>> ListShift::IndexesBefore() const {
+  // Children keep their order but for the few a change put in, took out or
+  // moved: the walk follows both lists in step and looks up only the others.
+  std::vector<std::optional<std::size_t>> at(list_.children_.size());
+  std::size_t next = 0;  // where the walk expects the next child in the old list
+  for (std::size_t i = 0; i < at.size(); ++i) {
+    const Element* e = list_.children_[i].element;
+    if (next < before_.size() && before_[next].element == e) {
+      at[i] = next++;
+      continue;
+    }
+    at[i] = IndexBefore(e);
+    if (at[i]) next = *at[i] + 1;
+  }
+  return at;
 }
 
 std::optional<std::size_t> ListShift::IndexBefore(const Element* e) const {
+  // A few lookups go through the old list; more, and it is sorted once.
+  constexpr std::size_t kScans = 4;
+  if (indexBefore_.empty() && ++scans_ <= kScans) {
+    for (std::size_t i = 0; i < before_.size(); ++i)
+      if (before_[i].element == e) return i;
+    return std::nullopt;
+  }
+  if (indexBefore_.empty()) {
+    indexBefore_.reserve(before_.size());
+    for (std::size_t i = 0; i < before_.size(); ++i) indexBefore_.emplace_back(before_[i].element, i);
+    std::sort(indexBefore_.begin(), indexBefore_.end());
+  }
   auto at = std::lower_bound(indexBefore_.begin(), indexBefore_.end(), std::pair<const Element*, std::size_t>(e, 0));
   if (at == indexBefore_.end() || at->first != e) return std::nullopt;
   return at->second;
@@ -159,14 +195,13 @@ bool ListShift::Apply() {
   auto inView = [&](const RECT& r) { return Intersection(Offset(r, content), shown); };
 
   // Each child's place among the children before the layout, if it was there.
-  std::vector<std::optional<std::size_t>> at(list_.children_.size());
-  for (std::size_t i = 0; i < at.size(); ++i) at[i] = IndexBefore(list_.children_[i].element);
+  const std::vector<std::optional<std::size_t>> at = IndexesBefore();
 
   // The rows that only moved, by the distance most of the moved ones went, and
   // what else changed.
   auto before = [&](std::size_t i) -> std::optional<RECT> {
     if (!at[i]) return std::nullopt;
-    return rectsBefore_[*at[i]];
+    return before_[*at[i]].rect;
   };
   auto movedBy = [](const RECT& was, const RECT& now) -> std::optional<LONG> {
     if (was == now || was.left != now.left || was.right != now.right || was.Height() != now.Height())
@@ -200,7 +235,7 @@ bool ListShift::Apply() {
     if (r.right > r.left && r.bottom > r.top)
       placedBy.push_back({e, cairo_rectangle_int_t{r.left, r.top, r.right - r.left, r.bottom - r.top}});
   };
-  std::vector<bool> stillThere(childrenBefore_.size(), false);
+  std::vector<bool> stillThere(before_.size(), false);
   for (std::size_t i = 0; i < list_.children_.size(); ++i) {
     const Element* e = list_.children_[i].element;
     if (e->hidden_ || e->destroyed_) continue;
@@ -224,8 +259,8 @@ bool ListShift::Apply() {
       changedAreas.Add(nowShown);
     }
   }
-  for (std::size_t i = 0; i < childrenBefore_.size(); ++i)
-    if (!stillThere[i] && rectsBefore_[i]) changedAreas.Add(inView(*rectsBefore_[i]));
+  for (std::size_t i = 0; i < before_.size(); ++i)
+    if (!stillThere[i] && before_[i].rect) changedAreas.Add(inView(*before_[i].rect));
   Region source(sourceAreas.Region()), changed(changedAreas.Region()), placed(placedAreas.Region());
 
   // The scroll bar is drawn over the rows and follows the content's height.
@@ -339,15 +374,14 @@ cairo_region_t* ListShift::StaleAtOldPlaces(LONG dy, POINT content, const std::v
   cairo_region_t* stale = cairo_region_copy(dirtyBefore_);
   if (!sourcesBefore_ || !window_->DirtySourcesComplete() || window_->DirtySources().size() < *sourcesBefore_)
     return stale;
-  const std::vector<WindowState::DirtyBy> sources(window_->DirtySources().begin(),
-                                                  window_->DirtySources().begin() + static_cast<std::ptrdiff_t>(*sourcesBefore_));
+  const std::span<const WindowState::DirtyBy> sources(window_->DirtySources().data(), *sourcesBefore_);
   if (std::none_of(sources.begin(), sources.end(), [](const WindowState::DirtyBy& d) { return d.by; })) return stale;
   // The old places of the rows that moved by dy, in window coordinates.
   std::vector<std::optional<RECT>> oldPlaces(list_.children_.size());
   for (std::size_t row = 0; row < list_.children_.size(); ++row) {
     const Element* e = list_.children_[row].element;
     if (!at[row]) continue;
-    const std::optional<RECT>& was = rectsBefore_[*at[row]];
+    const std::optional<RECT>& was = before_[*at[row]].rect;
     if (!was || e->hidden_ || e->destroyed_ || *was == e->rect_ || e->rect_.top - was->top != dy) continue;
     // Only what is in view is copied: a place out of view has nothing stale to move.
     const RECT place = Intersection(Offset(*was, content), shown);

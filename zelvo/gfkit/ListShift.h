@@ -40,7 +40,11 @@ class ListShift {
 
  private:
   void StopPlacing();
-  // Where e was among the list's children before the layout, if it was there.
+  // Where each child was among the list's children before the layout, if it
+  // was there.
+  std::vector<std::optional<std::size_t>> IndexesBefore() const;
+  // Where e was, looked up by element: for the children that are not where
+  // the walk of both lists in step expects them.
   std::optional<std::size_t> IndexBefore(const Element* e) const;
 
   static thread_local const Element* placing_;
@@ -75,9 +79,15 @@ class ListShift {
   BarLook barBefore_;
   WindowState* window_ = nullptr;  // null: nothing to copy
   cairo_region_t* dirtyBefore_ = nullptr;
-  std::vector<Element*> childrenBefore_;
-  std::vector<std::pair<const Element*, std::size_t>> indexBefore_;  // by element, for lookups
-  std::vector<std::optional<RECT>> rectsBefore_;  // none for a child not shown then
+  struct ChildBefore {
+    const Element* element;
+    std::optional<RECT> rect;  // none for a child not shown then
+  };
+  std::vector<ChildBefore> before_;
+  // By element, for lookups; sorted at the first lookup, which a row put on
+  // top or taken out does not need.
+  mutable std::vector<std::pair<const Element*, std::size_t>> indexBefore_;
+  mutable std::size_t scans_ = 0;  // lookups made through the old list
   LONG scrollBefore_ = 0;
   std::optional<std::size_t> sourcesBefore_;  // how many of the window's dirty sources were there before
 };

@@ -534,9 +534,11 @@ void TextEngine::Draw(cairo_t* cr, const std::u16string& text, const TextStyle& 
   double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
   cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
   if (rect.right <= x1 || rect.left >= x2 || rect.bottom <= y1 || rect.top >= y2) return;
-  cairo_save(cr);
-  cairo_rectangle(cr, rect.left, rect.top, rect.Width(), rect.Height());
-  cairo_clip(cr);
+  auto clipToRect = [&] {
+    cairo_save(cr);
+    cairo_rectangle(cr, rect.left, rect.top, rect.Width(), rect.Height());
+    cairo_clip(cr);
+  };
   SetSourceArgb(cr, style.color);
   DWORD f = style.format;
   auto top = [&](LONG contentHeight) {
@@ -544,7 +546,10 @@ void TextEngine::Draw(cairo_t* cr, const std::u16string& text, const TextStyle& 
     if (f & GF_DT_BOTTOM) return rect.bottom - contentHeight;
     return rect.top;
   };
+  bool clipped = false;
   if (FixedMetrics()) {
+    clipToRect();
+    clipped = true;
     long underlined = -1;
     auto lines = FixedLines(ToUtf32(Prepare(text, f, &underlined)), f, rect.Width(), rect.Height());
     LONG y = top(static_cast<LONG>(lines.size()) * g_lineHeight);
@@ -564,12 +569,12 @@ void TextEngine::Draw(cairo_t* cr, const std::u16string& text, const TextStyle& 
     // Laid out as measured without a height limit; only text taller than the
     // rectangle is laid out again to end in an ellipsis where it is cut.
     PangoLayout* layout = BuildLayout(text, style, rect.Width(), -1);
-    PangoRectangle logical;
-    pango_layout_get_pixel_extents(layout, nullptr, &logical);
+    PangoRectangle ink, logical;
+    pango_layout_get_pixel_extents(layout, &ink, &logical);
     if (logical.height > rect.Height() && (f & GF_DT_END_ELLIPSIS) && (f & GF_DT_WORDBREAK)) {
       g_object_unref(layout);
       layout = BuildLayout(text, style, rect.Width(), rect.Height());
-      pango_layout_get_pixel_extents(layout, nullptr, &logical);
+      pango_layout_get_pixel_extents(layout, &ink, &logical);
     }
     // Alignment inside the layout's width needs the width set; single lines
     // without ellipsis have none, so place them here.
@@ -580,11 +585,23 @@ void TextEngine::Draw(cairo_t* cr, const std::u16string& text, const TextStyle& 
       else if (f & GF_DT_RIGHT)
         x = rect.right - logical.width;
     }
-    cairo_move_to(cr, x, top(logical.height));
+    const LONG y = top(logical.height);
+    // Glyphs land on whole pixels, each up to half a pixel from where the
+    // layout places it: ink a pixel clear of every edge cannot reach past the
+    // rectangle, and a clip there would change no pixel. An underline runs
+    // the whole logical width, past the ink, so underlined text is clipped.
+    const bool inside = !pango_layout_get_attributes(layout) && ink.width > 0 && ink.height > 0 &&
+                        x + ink.x - 1 >= rect.left && x + ink.x + ink.width + 1 <= rect.right &&
+                        y + ink.y - 1 >= rect.top && y + ink.y + ink.height + 1 <= rect.bottom;
+    if (!inside) {
+      clipToRect();
+      clipped = true;
+    }
+    cairo_move_to(cr, x, y);
     pango_cairo_show_layout(cr, layout);
     g_object_unref(layout);
   }
-  cairo_restore(cr);
+  if (clipped) cairo_restore(cr);
 }
 
 }  // namespace gf
