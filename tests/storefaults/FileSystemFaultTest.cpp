@@ -8,6 +8,8 @@
 
 #include <sys/resource.h>
 
+#include <fstream>
+
 #include "ChangeRelay.h"
 #include "FaultVfs.h"
 #include "PushRelayTestSupport.h"
@@ -205,6 +207,120 @@ TEST_F(FileSystemFaults, WalDeletedUnderAnOpenStoreKeepsItsChangesAndOthersReadT
   for (const char* title : {"kept 1", "kept 5", "in the WAL only", "from another process", "after the deletion"})
     EXPECT_NE(after.find(title), std::string::npos) << title << " is lost:\n" << after;
   EXPECT_EQ(StoreFaults::IntegrityCheck(data_ / "pushstore.db"), "ok");
+}
+
+// A store whose change relay watches its folder, with one change made and that
+// change's own echo read: the watch is quiet, and the next change trusts it.
+class WatchedStore {
+ public:
+  explicit WatchedStore(const std::filesystem::path& data) : opened_(PushRelayStore::Open(data)) {
+    if (!opened_.store) return;
+    relay_ = std::make_unique<PushRelay::ChangeRelay>(*opened_.store, &loop_);
+    relay_->Add([](const PushCommand*) {}, 0, 0, ~0u, ~0u);
+  }
+  bool Ready() const { return opened_.store && opened_.store->HasFolderWatch(); }
+  PushRelayStore& Store() { return *opened_.store; }
+  bool Post(const std::string& title) {
+    PushRelay::SystemPost post;
+    post.title = title;
+    return opened_.store->PostSystem(post).has_value();
+  }
+  bool FirstPost(const std::string& title) {
+    if (!Post(title)) return false;
+    while (loop_.PollOnce(0)) loop_.RunPosted();
+    return true;
+  }
+  // Lets the relay read what its watch heard.
+  void ReadWatch() { loop_.PollOnce(1000); }
+  void Close() {
+    relay_.reset();
+    opened_.store.reset();
+  }
+
+ private:
+  PushRelayStore::OpenResult opened_;
+  PushRelayTest::ManualLoop loop_;
+  std::unique_ptr<PushRelay::ChangeRelay> relay_;
+};
+
+// A process whose folder watch hears the store's files looks at them only
+// after the watch heard something: a file (the signal file too) taken away
+// just before a change, with the watch not read yet, or once the watch was
+// read, is mended all the same and nothing is lost.
+TEST_F(FileSystemFaults, AWatchedStoreMendsAFileTakenJustBeforeAChange) {
+  struct Case {
+    const char* what;
+    const char* file;
+    bool watchRead;
+  } cases[] = {
+      {"database deleted, watch unread", "pushstore.db", false},
+      {"database deleted, watch read", "pushstore.db", true},
+      {"WAL deleted, watch unread", "pushstore.db-wal", false},
+      {"WAL deleted, watch read", "pushstore.db-wal", true},
+      {"signal file deleted, watch unread", "pushstore.changed", false},
+      {"signal file deleted, watch read", "pushstore.changed", true},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WatchedStore watched(data_);
+    ASSERT_TRUE(watched.Ready());
+    const std::string before = "before " + std::to_string(++n), after = "after " + std::to_string(n);
+    ASSERT_TRUE(watched.FirstPost(before));
+    ASSERT_TRUE(std::filesystem::remove(data_ / c.file));
+    if (c.watchRead) watched.ReadWatch();
+    EXPECT_TRUE(watched.Post(after)) << watched.Store().LastFailure();
+    // Other processes hear the change through the signal file at its path.
+    const std::string last = std::to_string(watched.Store().LastJournalId());
+    std::string signal;
+    std::getline(std::ifstream(data_ / "pushstore.changed"), signal);
+    EXPECT_EQ(signal, std::string(20 - last.size(), '0') + last);
+    watched.Close();
+    const std::string listed = Listing(root_);
+    for (const std::string& title : {std::string("kept 1"), std::string("kept 5"), before, after})
+      EXPECT_NE(listed.find(title), std::string::npos) << title << " is lost:\n" << listed;
+    EXPECT_EQ(StoreFaults::IntegrityCheck(data_ / "pushstore.db"), "ok");
+  }
+}
+
+// The store's folder, or one above it, moved away under a watched store: the
+// watch no longer answers for the path, and writes fail as they do unwatched
+// until the folder is back.
+TEST_F(FileSystemFaults, AWatchedStoreWhoseFolderMovesFailsWritesUntilItIsBack) {
+  struct Case {
+    const char* what;
+    std::filesystem::path moved;
+    bool watchRead;
+  } cases[] = {
+      {"Data moved, watch unread", data_, false},
+      {"Data moved, watch read", data_, true},
+      {"the folder above moved, watch unread", root_, false},
+      {"the folder above moved, watch read", root_, true},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WatchedStore watched(data_);
+    ASSERT_TRUE(watched.Ready());
+    const std::string before = "before " + std::to_string(++n), gone = "while gone " + std::to_string(n),
+                      back = "back " + std::to_string(n);
+    ASSERT_TRUE(watched.FirstPost(before));
+    const std::filesystem::path away = c.moved.string() + ".away";
+    std::filesystem::rename(c.moved, away);
+    if (c.watchRead) {
+      watched.ReadWatch();
+      EXPECT_FALSE(watched.Store().HasFolderWatch());
+    }
+    EXPECT_FALSE(watched.Post(gone));
+    EXPECT_NE(watched.Store().LastFailure().find("is gone"), std::string::npos) << watched.Store().LastFailure();
+    std::filesystem::rename(away, c.moved);
+    EXPECT_TRUE(watched.Post(back)) << watched.Store().LastFailure();
+    watched.Close();
+    const std::string listed = Listing(root_);
+    for (const std::string& title : {std::string("kept 5"), before, back})
+      EXPECT_NE(listed.find(title), std::string::npos) << title << " is lost:\n" << listed;
+    EXPECT_EQ(listed.find(gone), std::string::npos);
+  }
 }
 
 }  // namespace

@@ -14,6 +14,8 @@ namespace {
 constexpr int kJournalBatch = 256;
 // The database, its WAL and shared-memory files and the signal file all begin so.
 constexpr std::string_view kStoreFilePrefix = "pushstore";
+// A watched folder moved or gone (its file system unmounted is heard unasked).
+constexpr std::uint32_t kGoneEvents = IN_MOVE_SELF | IN_DELETE_SELF;
 }  // namespace
 
 ChangeRelay::ChangeRelay(PushRelayStore& store, RelayLoop* loop)
@@ -51,70 +53,119 @@ void ChangeRelay::Remove(PushCommandCallback callback) {
 bool ChangeRelay::StartWatching() {
   if (!loop_ || inotifyFd_ >= 0) return inotifyFd_ >= 0;
   int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  if (fd < 0) {
+  int signalFd = fd >= 0 ? inotify_init1(IN_NONBLOCK | IN_CLOEXEC) : -1;
+  if (signalFd < 0) {
     RelayLog(std::string("push store: no folder watch (") + std::strerror(errno) +
              "); changes by other processes are not heard");
+    if (fd >= 0) ::close(fd);
     return false;
   }
-  if (inotify_add_watch(fd, store_.DataDir().c_str(), IN_MOVED_TO | IN_CREATE | IN_DELETE | IN_MOVED_FROM) <
-      0) {
+  const int folderWatch = inotify_add_watch(
+      fd, store_.DataDir().c_str(), IN_MOVED_TO | IN_CREATE | IN_DELETE | IN_MOVED_FROM | kGoneEvents);
+  if (folderWatch < 0) {
     RelayLog("push store: cannot watch " + store_.DataDir().string() + " (" + std::strerror(errno) + ")");
     ::close(fd);
+    ::close(signalFd);
     return false;
   }
   inotifyFd_ = fd;
+  signalFd_ = signalFd;
+  pathWatches_ = {folderWatch};
   WatchSignalFile();
   watch_ = loop_->WatchReadable(fd, [this] { OnFolderEvent(); });
+  signalLoopWatch_ = loop_->WatchReadable(signalFd, [this] { OnFolderEvent(); });
+  // The folder's descriptor hears only files coming and going, never the
+  // signal file's writes: while it has nothing to read, nothing moved.
+  if (WatchFoldersAbove()) store_.SetFolderWatch(fd);
+  return true;
+}
+
+bool ChangeRelay::WatchFoldersAbove() {
+  std::error_code ec;
+  const std::filesystem::path folder = std::filesystem::absolute(store_.DataDir(), ec).lexically_normal();
+  // A link on the way is a name the watches do not hear being replaced.
+  if (ec || std::filesystem::canonical(folder, ec) != folder) return false;
+  for (std::filesystem::path above = folder; above != above.root_path();) {
+    above = above.parent_path();
+    const int watch = inotify_add_watch(inotifyFd_, above.c_str(), kGoneEvents | IN_ONLYDIR);
+    if (watch < 0) return false;
+    pathWatches_.push_back(watch);
+  }
   return true;
 }
 
 void ChangeRelay::WatchSignalFile() {
   // Added again for the same path, a watch of another file replaces nothing:
   // the old file's watch ends with it (IN_IGNORED).
-  signalWatch_ = inotify_add_watch(inotifyFd_, (store_.DataDir() / PushRelayStore::kSignalFileName).c_str(),
+  signalWatch_ = inotify_add_watch(signalFd_, (store_.DataDir() / PushRelayStore::kSignalFileName).c_str(),
                                    IN_MODIFY | IN_CLOSE_WRITE);
 }
 
 void ChangeRelay::StopWatching() {
   if (inotifyFd_ < 0) return;
+  store_.SetFolderWatch(-1);
+  pathWatches_.clear();
   if (loop_ && watch_) loop_->Unwatch(watch_);
-  watch_ = 0;
+  if (loop_ && signalLoopWatch_) loop_->Unwatch(signalLoopWatch_);
+  watch_ = signalLoopWatch_ = 0;
   ::close(inotifyFd_);
-  inotifyFd_ = -1;
+  ::close(signalFd_);
+  inotifyFd_ = signalFd_ = -1;
   signalWatch_ = -1;
 }
 
-void ChangeRelay::OnFolderEvent() {
+namespace {
+// Hands each event waiting on an inotify descriptor to `heard`.
+template <class Heard>
+void ReadEvents(int fd, Heard&& heard) {
   alignas(inotify_event) char buffer[4096];
-  // Store files came or went (not the signal file's writes, which every commit
-  // makes and which move no file).
-  bool ours = false, signalFileCame = false, filesMoved = false;
   ssize_t length;
-  while ((length = ::read(inotifyFd_, buffer, sizeof buffer)) > 0) {
+  while ((length = ::read(fd, buffer, sizeof buffer)) > 0) {
     for (char* at = buffer; at < buffer + length;) {
-      auto* event = reinterpret_cast<inotify_event*>(at);
-      if (event->mask & IN_Q_OVERFLOW) ours = signalFileCame = filesMoved = true;
-      if (event->wd == signalWatch_) {
-        if (event->mask & IN_IGNORED)
-          signalWatch_ = -1;
-        else
-          ours = true;
-      } else if (event->len > 0) {
-        const std::string_view name(event->name);
-        if (name.starts_with(kStoreFilePrefix)) ours = filesMoved = true;
-        if (name == PushRelayStore::kSignalFileName && (event->mask & (IN_CREATE | IN_MOVED_TO)))
-          signalFileCame = true;
-      }
+      const auto* event = reinterpret_cast<const inotify_event*>(at);
+      heard(*event);
       at += sizeof(inotify_event) + event->len;
     }
   }
+}
+}  // namespace
+
+void ChangeRelay::OnFolderEvent() {
+  // Store files came or went (not the signal file's writes, which every commit
+  // makes and which move no file).
+  bool ours = false, signalFileCame = false, filesMoved = false, pathMoved = false;
+  ReadEvents(signalFd_, [&](const inotify_event& event) {
+    if (event.mask & IN_Q_OVERFLOW) {
+      ours = signalFileCame = true;
+    } else if (event.wd == signalWatch_) {
+      if (event.mask & IN_IGNORED)
+        signalWatch_ = -1;
+      else
+        ours = true;
+    }
+  });
+  ReadEvents(inotifyFd_, [&](const inotify_event& event) {
+    if (event.mask & IN_Q_OVERFLOW) {
+      ours = signalFileCame = filesMoved = pathMoved = true;
+    } else if (event.len > 0) {
+      const std::string_view name(event.name);
+      if (name.starts_with(kStoreFilePrefix)) ours = filesMoved = true;
+      if (name == PushRelayStore::kSignalFileName && (event.mask & (IN_CREATE | IN_MOVED_TO)))
+        signalFileCame = true;
+    } else if (std::find(pathWatches_.begin(), pathWatches_.end(), event.wd) != pathWatches_.end()) {
+      // The folder or one above it moved or went (its watch ends with
+      // IN_IGNORED): the watch no longer follows the store's path.
+      pathMoved = true;
+    }
+  });
   // A signal file made or put in place: its writes from now on are heard; the
   // change that made it is heard below.
   if (signalFileCame) WatchSignalFile();
-  if (!ours) return;
+  if (pathMoved) store_.SetFolderWatch(-1);
   // A store file deleted or moved away is mended now rather than at the next
   // write, so that no other process meets the store without it meanwhile.
-  if (filesMoved) store_.EnsureFilesInPlace();
+  if (filesMoved || pathMoved) store_.FilesMayHaveMoved();
+  if (!ours) return;
   // A drain already posted reads the journal on its turn, this change with it
   // (mostly the folder only echoes this process's own commit).
   if (!drainPosted_) Drain();

@@ -1,6 +1,7 @@
 #include "PushRelayStore.h"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <map>
 #include <set>
 #include <tuple>
+#include <utility>
 
 #include "RecordText.h"
 #include "RelayLog.h"
@@ -437,6 +439,7 @@ void PushRelayStore::ClearFailure() {
 }
 
 bool PushRelayStore::Reopen(const std::string& why) {
+  filesFoundInPlace_ = filesQuiet_ = false;
   // What the WAL holds goes into the database first, so that the WAL file left at
   // the path (the old connection removes it as it closes, when it is the last)
   // holds nothing a new database could take for its own.
@@ -458,11 +461,33 @@ bool PushRelayStore::Reopen(const std::string& why) {
   return true;
 }
 
+void PushRelayStore::SetFolderWatch(int inotifyFd) {
+  folderWatchFd_ = inotifyFd;
+  // What happened before the watch began is not in it.
+  filesFoundInPlace_ = false;
+}
+
+void PushRelayStore::FilesMayHaveMoved() {
+  filesFoundInPlace_ = false;
+  // The signal file may be among them: the next commit opens it at its path.
+  CloseSignalFile();
+  EnsureFilesInPlace();
+}
+
 bool PushRelayStore::EnsureFilesInPlace() {
   if (!db_) return Reopen("the store's connection is opened again");
+  // Whatever moved since the last check is an event the watch holds until its
+  // watcher reads it, and the watcher has the files checked when it does: one
+  // question to the watch answers for the look at every file.
+  if (int unread = 0; filesFoundInPlace_ && ::ioctl(folderWatchFd_, FIONREAD, &unread) == 0 && unread == 0) {
+    filesQuiet_ = true;
+    return true;
+  }
+  filesFoundInPlace_ = filesQuiet_ = false;
   const std::string file = files_.Database().string();
   switch (files_.Check()) {
     case StoreFiles::State::InPlace:
+      filesFoundInPlace_ = folderWatchFd_ >= 0;
       return true;
     case StoreFiles::State::FolderGone:
       lastFailure_ = "the Data folder " + dataDir_.string() + " is gone";
@@ -609,15 +634,21 @@ void PushRelayStore::Committed(std::int64_t journaledId) {
   // open from one commit to the next (opening and closing it cost each commit
   // more than the write), and is opened again at its path once it was deleted
   // or replaced under this store.
-  if (struct stat st{}; signalFd_ >= 0 && (::fstat(signalFd_, &st) != 0 || st.st_nlink == 0)) CloseSignalFile();
+  // A quiet folder watch at the change's start answers for the signal file too.
+  const bool quiet = std::exchange(filesQuiet_, false);
+  if (struct stat st{}; signalFd_ >= 0 && !quiet && (::fstat(signalFd_, &st) != 0 || st.st_nlink == 0))
+    CloseSignalFile();
   if (signalFd_ < 0) signalFd_ = ::open((dataDir_ / kSignalFileName).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
   if (signalFd_ >= 0) {
     // The last journal id, always 20 digits and written over the old ones: a
     // file truncated and written again makes some file systems flush it at
     // close, which cost each commit milliseconds.
-    char text[32];
-    int length = std::snprintf(text, sizeof text, "%020lld\n", static_cast<long long>(journaledId ? journaledId : LastJournalId()));
-    [[maybe_unused]] ssize_t written = ::pwrite(signalFd_, text, static_cast<size_t>(length), 0);
+    // Journal ids are never negative.
+    char text[21];
+    auto digits = static_cast<std::uint64_t>(journaledId ? journaledId : LastJournalId());
+    for (int at = 19; at >= 0; --at, digits /= 10) text[at] = static_cast<char>('0' + digits % 10);
+    text[20] = '\n';
+    [[maybe_unused]] ssize_t written = ::pwrite(signalFd_, text, sizeof text, 0);
   }
   if (changeListener_) changeListener_();
 }
@@ -1480,10 +1511,15 @@ bool PushRelayStore::SetSystemReadState(DWORD msgId, bool read) {
   auto time = static_cast<DWORD>(select.Int(0));
   auto appId = static_cast<DWORD>(select.Int(1));
   select.Reset();
-  SqliteStatement update = db_->Prepare("UPDATE system_msg SET unread = ?2 WHERE id = ?1");
-  if (!update.Bind(1, msgId).Bind(2, read ? 0 : 1).Run()) return false;
-  Journal(PushKindBit::System, ToNumber(PushEventBit::UnreadChanged), appId, 0, time, msgId);
+  WriteSystemReadState(msgId, read, time, appId);
   return true;
+}
+
+void PushRelayStore::WriteSystemReadState(DWORD msgId, bool read, DWORD time, DWORD appId) {
+  SqliteStatement update = db_->Prepare("UPDATE system_msg SET unread = ?2 WHERE id = ?1");
+  // A failed update leaves the change unjournaled, which undoes it.
+  if (!update.Bind(1, msgId).Bind(2, read ? 0 : 1).Run()) return;
+  Journal(PushKindBit::System, ToNumber(PushEventBit::UnreadChanged), appId, 0, time, msgId);
 }
 
 std::optional<SystemMsgRecord> PushRelayStore::NoticedSystemMessage(DWORD msgId, DWORD within,
@@ -1502,8 +1538,13 @@ std::optional<SystemMsgRecord> PushRelayStore::NoticedSystemMessage(DWORD msgId,
     if (rc == SQLITE_ROW) FillSystemRecord(found.emplace(), select);
     return rc == SQLITE_ROW || rc == SQLITE_DONE;
   };
-  if (markRead &&
-      Change([&] { return read() && found && found->unread && SetSystemReadState(found->msgId, true); }))
+  // The message was just read in the mark's own transaction: its state, time
+  // and app are what the mark needs.
+  if (markRead && Change([&] {
+        if (!read() || !found || !found->unread) return false;
+        WriteSystemReadState(found->msgId, true, found->time, found->appId);
+        return true;
+      }))
     return found;
   // Nothing to mark, or the mark could not be written (a busy store): the
   // message is still handed out, as a read alone would.

@@ -136,6 +136,17 @@ class PushRelayStore {
   // when the folder changes.
   bool EnsureFilesInPlace();
 
+  // A watch (an inotify descriptor, -1: none) that hears the store's files come
+  // and go in their folder, and the folder or any folder above it move or go.
+  // Once a check found the files in place, a change made while the watch has
+  // nothing unread need not look at them again: its watcher calls
+  // FilesMayHaveMoved for every such event it reads, and takes the watch back
+  // once it cannot hear them all.
+  void SetFolderWatch(int inotifyFd);
+  bool HasFolderWatch() const { return folderWatchFd_ >= 0; }
+  // The watch heard the store's files or their folder move: they are checked now.
+  void FilesMayHaveMoved();
+
   // The store's connection, for the store's own tools (export, import, vacuum).
   SqliteDb& Database() { return *db_; }
 
@@ -237,6 +248,8 @@ class PushRelayStore {
   // Inside a change: the message's read state set and journaled; false when it
   // already was so.
   bool SetSystemReadState(DWORD msgId, bool read);
+  // The same for a message just read in this transaction, of that time and app.
+  void WriteSystemReadState(DWORD msgId, bool read, DWORD time, DWORD appId);
   // Runs systemSql, or groupSql with ?1 the box, over the kind (its unread part
   // when unreadOnly), journaling one row per message or group it touches.
   bool ChangeKind(MsgKind kind, bool unreadOnly, const char* systemSql, const char* groupSql,
@@ -285,6 +298,11 @@ class PushRelayStore {
   bool changeJournaled_ = false;
   std::int64_t lastJournaledId_ = 0;  // the newest journal row this change wrote
   int signalFd_ = -1;                 // the signal file, kept open between commits
+  int folderWatchFd_ = -1;
+  // The files were in place at a check since the folder watch last heard of them.
+  bool filesFoundInPlace_ = false;
+  // The last check was answered by the quiet watch (taken by the next commit).
+  bool filesQuiet_ = false;
 
   std::mutex listsMutex_;
   std::unordered_map<void*, DWORD> liveLists_;  // list -> the kind of list it is
