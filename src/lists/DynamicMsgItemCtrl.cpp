@@ -55,7 +55,10 @@ LONG WidthOf(IGFElement* element) {
 // made only when the first is not found.
 constexpr bool kMarkupPlaces[] = {false, true};
 std::u16string MarkupReference(bool packageCopy) {
-  return packageCopy ? u"OSRoot:" + PackageFolder() + u"Bundle\\Xtml\\" + kMarkup : MarkupRoot() + kMarkup;
+  if (packageCopy) return u"OSRoot:" + PackageFolder() + u"Bundle\\Xtml\\" + kMarkup;
+  // The platform's name for the folder is made of constants: made once for every row.
+  static const std::u16string platformCopy = MarkupRoot() + kMarkup;
+  return platformCopy;
 }
 
 }  // namespace
@@ -119,9 +122,12 @@ bool DynamicMsgItemCtrl::BuildFromMarkup() {
     built = nullptr;
   }
   if (!built) return false;
-  SIZE size{};
+  // Only the width: the parts do not follow the definition's height, and
+  // changing it would lay them all out again.
+  SIZE size{}, defined{};
   GetSize(&size);
-  built->SetSize(size.cx, size.cy);
+  built->GetSize(&defined);
+  built->SetSize(size.cx, defined.cy);
   if (!FindParts(built.Get()) || !Fill(false)) {
     built->Destroy();
     return false;
