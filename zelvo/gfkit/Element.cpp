@@ -91,7 +91,7 @@ Element::Element(Kind kind) : kind_(kind) {
       break;
     case Kind::Stack:
       layoutMode_ = GF_LAYOUT_VSTACK;
-      layout_ = MakeChildLayout(layoutMode_);
+      layout_ = ChildLayoutOf(layoutMode_);
       scrollable_ = true;
       break;
     case Kind::Window:

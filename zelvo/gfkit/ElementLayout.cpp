@@ -366,9 +366,11 @@ class LineLayout final : public ChildLayout {
   }
 };
 
-std::unique_ptr<ChildLayout> MakeChildLayout(DWORD mode) {
-  if (mode == GF_LAYOUT_VSTACK) return std::make_unique<StackLayout>();
-  if (mode == GF_LAYOUT_HLINE) return std::make_unique<LineLayout>();
+ChildLayout* ChildLayoutOf(DWORD mode) {
+  static StackLayout stack;
+  static LineLayout line;
+  if (mode == GF_LAYOUT_VSTACK) return &stack;
+  if (mode == GF_LAYOUT_HLINE) return &line;
   return nullptr;
 }
 
@@ -418,7 +420,7 @@ HRESULT Element::SetLayoutMode(DWORD mode) {
   if (destroyed_) return E_FAIL;
   if (mode > GF_LAYOUT_VSTACK) return E_INVALIDARG;
   layoutMode_ = mode;
-  layout_ = MakeChildLayout(mode);
+  layout_ = ChildLayoutOf(mode);
   ChildrenChanged();
   return S_OK;
 }
