@@ -52,7 +52,8 @@ unsigned ParseAnchor(std::u16string_view text) {
         tooLong = true;
         break;
       }
-      word[n++] = c < 0x80 ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : '?';
+      // ASCII capitals by hand: the words are ASCII, whatever the locale.
+      word[n++] = c >= u'a' && c <= u'z' ? static_cast<char>(c - u'a' + 'A') : c < 0x80 ? static_cast<char>(c) : '?';
     }
     if (!tooLong) {
       for (const auto& w : kWords)
