@@ -257,14 +257,14 @@ std::shared_ptr<Image> Image::LoadPath(const std::u16string& path, bool allFrame
   return image;
 }
 
-std::shared_ptr<Image> Image::PeekPath(const std::u16string& path, bool allFrames, bool* found) {
+std::shared_ptr<Image> Image::PeekPath(const char16_t* path, bool allFrames, bool* found) {
   ImageCache& cache = Cache();
   const LookKey key(path, allFrames);
   std::shared_ptr<Image> image;
   *found = LookedAt(cache, key, &image);
   if (*found) return image;
   // The turn's look the app's own check of the file may have made already.
-  FS::FileLook look = FS::LookThisTurn(path.c_str());
+  FS::FileLook look = FS::LookThisTurn(path);
   if (look.native.empty() || !look.looked) return nullptr;
   *found = true;
   image = Decoded(cache, std::make_pair(std::move(look.native), allFrames), FileStamp::From(look.file));
