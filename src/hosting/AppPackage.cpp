@@ -1,5 +1,6 @@
 #include "hosting/AppPackage.h"
 
+#include <iterator>
 #include <vector>
 
 #include <zelvo/gf/GFClassIds.h>
@@ -147,14 +148,34 @@ bool LoadPackage(const std::u16string& path) {
 std::u16string PackageFolder() { return gPackageFolder; }
 
 std::u16string AppName() { return kAppFolderName; }
-std::u16string ResourceRoot() { return std::u16string(kPlatformBundle) + u"res:apps\\" + kAppFolderName + u"\\"; }
+const std::u16string& ResourceRoot() {
+  static const std::u16string root = std::u16string(kPlatformBundle) + u"res:apps\\" + kAppFolderName + u"\\";
+  return root;
+}
 
-std::u16string MarkupRoot() { return std::u16string(kPlatformBundle) + u"xtml:apps\\" + kAppFolderName + u"\\"; }
+const std::u16string& MarkupRoot() {
+  static const std::u16string root = std::u16string(kPlatformBundle) + u"xtml:apps\\" + kAppFolderName + u"\\";
+  return root;
+}
+
+namespace {
+
+// "platform:" + key, in one buffer kept for the thread: a window asks for its
+// texts one after another, and the bundle reads the key only while it looks.
+const char16_t* PlatformKey(const std::u16string& key) {
+  constexpr std::size_t kPrefix = std::size(kPlatformBundle);  // the name and the colon
+  thread_local std::u16string full = std::u16string(kPlatformBundle) + u":";
+  full.resize(kPrefix);
+  full += key;
+  return full.c_str();
+}
+
+}  // namespace
 
 std::u16string LoadText(const std::u16string& key) {
-  return KVStringBundle::LoadStringW((std::u16string(kPlatformBundle) + u":" + key).c_str()).Str();
+  return KVStringBundle::LoadStringW(PlatformKey(key)).Str();
 }
 
 std::u16string LoadPluralText(const std::u16string& key, long long count) {
-  return KVStringBundle::LoadPluralStringW((std::u16string(kPlatformBundle) + u":" + key).c_str(), count).Str();
+  return KVStringBundle::LoadPluralStringW(PlatformKey(key), count).Str();
 }

@@ -23,10 +23,11 @@ std::u16string PackageFolder();
 // windows' class.
 std::u16string AppName();
 
-// "platformres:apps\messagecenter\": images and other resources.
-std::u16string ResourceRoot();
+// "platformres:apps\messagecenter\": images and other resources. Fixed for
+// the process, so every row's picture path starts from the one string.
+const std::u16string& ResourceRoot();
 // "platformxtml:apps\messagecenter\": markup references start here.
-std::u16string MarkupRoot();
+const std::u16string& MarkupRoot();
 // The text the string bundle holds for "platform:" + key; empty when none.
 std::u16string LoadText(const std::u16string& key);
 // The text's form for count ("KEY.one", "KEY.other", ...) in the user's locale.

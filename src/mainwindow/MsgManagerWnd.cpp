@@ -150,13 +150,14 @@ void MsgManagerWnd::BuildTabs() {
     if (!tab) continue;
     tab->Create(tabsPanel_.Get(), 0);
     tab->SetElementName(texts.tabKey);
-    tab->SetText(LoadText(texts.tabKey).c_str());
+    const std::u16string text = LoadText(texts.tabKey);
+    tab->SetText(text.c_str());
     tab->SetStyleClass(u"msgcenter_tabbutton");
     tab->SetButtonState(GF_BTN_NORMAL);
     tab->SetAnchor(u"TOPLEFT");
     tab->SetSize(kTabWidth, kTabHeight);
     // A text too long for its tab is cut with an ellipsis; the whole shows on hover.
-    if (MeasureText(tab.Get()).cx > kTabWidth) tab->SetTooltip(LoadText(texts.tabKey).c_str());
+    if (MeasureText(tab.Get()).cx > kTabWidth) tab->SetTooltip(text.c_str());
     if (texts.kind == MsgKind::Dynamic) tab->SetMargins(8, 4, 5, 4);
     if (texts.kind == current) tab->SetButtonState(GF_BTN_SELECTED);
     listeners_.Listen(tab.Get(), GFEVT_TABCLICK, &MsgManagerWnd::OnTabClick);

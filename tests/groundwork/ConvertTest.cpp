@@ -42,6 +42,10 @@ TEST(GroundworkUtf, Utf16ToUtf8ReplacesLoneSurrogates) {
       {"lone low", std::u16string(1, u'\xDC00'), "\xEF\xBF\xBD"},
       {"high at the end", u"a" + std::u16string(1, u'\xDBFF'), "a\xEF\xBF\xBD"},
       {"cjk", u"\u6d88\u606f", "\xE6\xB6\x88\xE6\x81\xAF"},
+      {"empty", u"", ""},
+      {"ascii only", u"msgcenter_tabbutton", "msgcenter_tabbutton"},
+      {"ascii, then two bytes", u"ab\u00e9c", "ab\xC3\xA9" "c"},
+      {"ascii, then a pair", u"ab\U0001F600c", "ab\xF0\x9F\x98\x80" "c"},
   };
   for (const auto& c : cases) EXPECT_EQ(Util::Convert::Utf16ToUtf8(c.in), c.want) << c.name;
 }

@@ -90,7 +90,8 @@ TEST(MsgWidget, NoticeOfDynamicAndShareKindsReloadsOnlyTheDynamicRows) {
     stage.PostSystem("first");
     OpenWidget(stage);
     const WidgetShareMsgItem* shareRow = Widget()->ShareRows().at(0).get();
-    const WidgetDynamicMsgItem* dynamicRow = Widget()->DynamicRows().at(0).get();
+    // Held, so that a row built again cannot take the old one's place in memory.
+    const ComPtr<IGFElement> dynamicRow(Widget()->DynamicRows().at(0)->Element());
     const std::u16string systemText = TextOf(WidgetPart(u"SystemMsgText").Get());
 
     stage.PostSystem("second");  // in the store, but no notice of it reaches the widget's text
@@ -99,7 +100,7 @@ TEST(MsgWidget, NoticeOfDynamicAndShareKindsReloadsOnlyTheDynamicRows) {
     ASSERT_EQ(Widget()->ShareRows().size(), 1u);
     EXPECT_EQ(Widget()->ShareRows()[0].get(), shareRow);
     ASSERT_EQ(Widget()->DynamicRows().size(), 1u);
-    EXPECT_NE(Widget()->DynamicRows()[0].get(), dynamicRow) << "the dynamic rows were built again";
+    EXPECT_NE(Widget()->DynamicRows()[0]->Element(), dynamicRow.Get()) << "the dynamic rows were built again";
     EXPECT_EQ(TextOf(WidgetPart(u"SystemMsgText").Get()), systemText);
   });
 }

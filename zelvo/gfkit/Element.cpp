@@ -26,6 +26,24 @@ namespace {
 // objects among the interfaces the app hands back.
 constexpr IID kElementImplIid = MakeGuid("b18a1291-83f1-4ba0-9c39-c8c0f8218f7b");
 
+// A zero-terminated text's length, four units a step: a row's texts run to
+// hundreds of units, and the library's count goes one unit at a time.
+std::size_t TextLength(const char16_t* text) {
+  const char16_t* p = text;
+  for (;; p += 4) {
+    if (!p[0]) return static_cast<std::size_t>(p - text);
+    if (!p[1]) return static_cast<std::size_t>(p - text) + 1;
+    if (!p[2]) return static_cast<std::size_t>(p - text) + 2;
+    if (!p[3]) return static_cast<std::size_t>(p - text) + 3;
+  }
+}
+
+// Whole units compared as bytes: equal bytes are equal units, and the byte
+// compare goes many at a time.
+bool SameText(std::u16string_view a, std::u16string_view b) {
+  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0);
+}
+
 const CLSID& ClassIdOf(Kind kind) {
   switch (kind) {
     case Kind::GenericControl:
@@ -91,7 +109,7 @@ Element::Element(Kind kind) : kind_(kind) {
       break;
     case Kind::Stack:
       layoutMode_ = GF_LAYOUT_VSTACK;
-      layout_ = MakeChildLayout(layoutMode_);
+      layout_ = ChildLayoutOf(layoutMode_);
       scrollable_ = true;
       break;
     case Kind::Window:
@@ -571,8 +589,8 @@ HRESULT Element::SetText(LPCWSTR text) {
   if (destroyed_) return E_FAIL;
   // The same text again (a row drawing its parts sets each at every paint)
   // changes nothing to lay out or repaint.
-  const std::u16string_view value = text ? std::u16string_view(text) : std::u16string_view();
-  if (value == textValue_) return S_OK;
+  const std::u16string_view value = text ? std::u16string_view(text, TextLength(text)) : std::u16string_view();
+  if (SameText(value, textValue_)) return S_OK;
   textValue_.assign(value);
   if (autoSize_) SetRectInternal(rect_, false);
   if (parent_ && parent_->layoutMode_ == GF_LAYOUT_HLINE) parent_->ChildrenChanged();

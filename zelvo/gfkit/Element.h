@@ -334,7 +334,7 @@ class Element final : public IGFPopupWin,
   bool pressed_ = false;
   // Frame.
   DWORD layoutMode_ = GF_LAYOUT_ABSOLUTE;
-  std::unique_ptr<ChildLayout> layout_;  // of layoutMode_
+  ChildLayout* layout_ = nullptr;  // of layoutMode_, shared by every element in that mode
   bool scrollable_ = false;
   bool clip_ = true;
   LONG scrollY_ = 0;

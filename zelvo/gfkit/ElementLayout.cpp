@@ -52,7 +52,8 @@ unsigned ParseAnchor(std::u16string_view text) {
         tooLong = true;
         break;
       }
-      word[n++] = c < 0x80 ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : '?';
+      // ASCII capitals by hand: the words are ASCII, whatever the locale.
+      word[n++] = c >= u'a' && c <= u'z' ? static_cast<char>(c - u'a' + 'A') : c < 0x80 ? static_cast<char>(c) : '?';
     }
     if (!tooLong) {
       for (const auto& w : kWords)
@@ -366,9 +367,11 @@ class LineLayout final : public ChildLayout {
   }
 };
 
-std::unique_ptr<ChildLayout> MakeChildLayout(DWORD mode) {
-  if (mode == GF_LAYOUT_VSTACK) return std::make_unique<StackLayout>();
-  if (mode == GF_LAYOUT_HLINE) return std::make_unique<LineLayout>();
+ChildLayout* ChildLayoutOf(DWORD mode) {
+  static StackLayout stack;
+  static LineLayout line;
+  if (mode == GF_LAYOUT_VSTACK) return &stack;
+  if (mode == GF_LAYOUT_HLINE) return &line;
   return nullptr;
 }
 
@@ -418,7 +421,7 @@ HRESULT Element::SetLayoutMode(DWORD mode) {
   if (destroyed_) return E_FAIL;
   if (mode > GF_LAYOUT_VSTACK) return E_INVALIDARG;
   layoutMode_ = mode;
-  layout_ = MakeChildLayout(mode);
+  layout_ = ChildLayoutOf(mode);
   ChildrenChanged();
   return S_OK;
 }

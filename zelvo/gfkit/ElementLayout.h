@@ -1,9 +1,8 @@
-// How a frame places its children: one object per layout mode, which the
-// element holds while that mode is set (none for absolute placement, where the
-// children keep their rectangles and anchors).
+// How a frame places its children: one object per layout mode, which every
+// element in that mode shares, as it keeps nothing of its own between
+// placings (none for absolute placement, where the children keep their
+// rectangles and anchors).
 #pragma once
-
-#include <memory>
 
 #include "Element.h"
 
@@ -16,6 +15,7 @@ class ChildLayout {
   virtual void Arrange(Element& parent) = 0;
 };
 
-std::unique_ptr<ChildLayout> MakeChildLayout(DWORD mode);
+// The process's one placer for the mode; null for absolute placement.
+ChildLayout* ChildLayoutOf(DWORD mode);
 
 }  // namespace gf

@@ -17,6 +17,7 @@
 #include <map>
 #include <mutex>
 #include <sstream>
+#include <string_view>
 #include <utility>
 
 namespace gf {
@@ -151,8 +152,19 @@ struct CachedImage {
 struct ImageCache {
   std::mutex lock;
   std::map<std::pair<std::string, bool>, CachedImage> entries;
-  // This turn's looks, by the path as the app passed it.
-  std::map<std::pair<std::u16string, bool>, std::shared_ptr<Image>> looks;
+  // This turn's looks, by the path as the app passed it; found without a
+  // copy of the path, which every element showing a picture asks with.
+  struct LookOrder {
+    using is_transparent = void;
+    using View = std::pair<std::u16string_view, bool>;
+    static View Of(const std::pair<std::u16string, bool>& key) { return {key.first, key.second}; }
+    static View Of(const View& key) { return key; }
+    template <class A, class B>
+    bool operator()(const A& a, const B& b) const {
+      return Of(a) < Of(b);
+    }
+  };
+  std::map<std::pair<std::u16string, bool>, std::shared_ptr<Image>, LookOrder> looks;
   size_t bytes = 0;
   std::uint64_t uses = 0;
   size_t decodes = 0;
@@ -209,7 +221,7 @@ std::shared_ptr<Image> Image::LoadFile(const std::string& path, bool allFrames) 
 
 namespace {
 
-using LookKey = std::pair<std::u16string, bool>;
+using LookKey = ImageCache::LookOrder::View;
 
 // This turn's look at a path, when it had one: true, and the picture it gave.
 bool LookedAt(ImageCache& cache, const LookKey& key, std::shared_ptr<Image>* image) {
@@ -225,7 +237,11 @@ bool LookedAt(ImageCache& cache, const LookKey& key, std::shared_ptr<Image>* ima
 void RememberLook(ImageCache& cache, const LookKey& key, const std::shared_ptr<Image>& image) {
   if (!image) return;
   std::lock_guard<std::mutex> hold(cache.lock);
-  cache.looks[key] = image;
+  auto seen = cache.looks.find(key);
+  if (seen != cache.looks.end())
+    seen->second = image;
+  else
+    cache.looks.emplace(std::make_pair(std::u16string(key.first), key.second), image);
 }
 
 }  // namespace
@@ -241,14 +257,14 @@ std::shared_ptr<Image> Image::LoadPath(const std::u16string& path, bool allFrame
   return image;
 }
 
-std::shared_ptr<Image> Image::PeekPath(const std::u16string& path, bool allFrames, bool* found) {
+std::shared_ptr<Image> Image::PeekPath(const char16_t* path, bool allFrames, bool* found) {
   ImageCache& cache = Cache();
   const LookKey key(path, allFrames);
   std::shared_ptr<Image> image;
   *found = LookedAt(cache, key, &image);
   if (*found) return image;
   // The turn's look the app's own check of the file may have made already.
-  FS::FileLook look = FS::LookThisTurn(path.c_str());
+  FS::FileLook look = FS::LookThisTurn(path);
   if (look.native.empty() || !look.looked) return nullptr;
   *found = true;
   image = Decoded(cache, std::make_pair(std::move(look.native), allFrames), FileStamp::From(look.file));

@@ -38,7 +38,8 @@ class Image {
   // LoadPath without decoding: the picture when it is decoded already and its
   // file unchanged, nothing when it would have to be decoded. *found says
   // whether the file is there at all.
-  static std::shared_ptr<Image> PeekPath(const std::u16string& path, bool allFrames, bool* found);
+  // The path as the element was given it (zero-terminated, not null).
+  static std::shared_ptr<Image> PeekPath(const char16_t* path, bool allFrames, bool* found);
   // Forgets every cached picture (elements keep theirs); a new decode follows.
   static void ClearCache();
   // Ends the turn's looks: the next LoadPath looks at its file again.

@@ -4,7 +4,7 @@
 
 namespace gf {
 
-std::string ToUtf8(const std::u16string& text) {
+std::string ToUtf8(std::u16string_view text) {
   return Util::Convert::Utf16ToUtf8(text);
 }
 

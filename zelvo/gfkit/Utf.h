@@ -3,9 +3,11 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace gf {
-std::string ToUtf8(const std::u16string& text);
+// Takes the text where it is: a setter passes its argument straight through.
+std::string ToUtf8(std::u16string_view text);
 std::u16string ToUtf16(const std::string& text);
 std::u32string ToUtf32(const std::u16string& text);
 inline std::u16string FromPtr(const char16_t* text) {

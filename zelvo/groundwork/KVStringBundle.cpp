@@ -4,9 +4,11 @@
 // docs/groundwork/bundle-format.md.
 #include <zelvo/groundwork/KVStringBundle.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -20,7 +22,13 @@
 
 namespace {
 
-using Texts = std::unordered_map<std::u16string, std::u16string>;
+// Looked up by the key as the caller passed it: a window asks for a dozen
+// texts each time it opens, and none of them needs its key copied first.
+struct KeyHash {
+  using is_transparent = void;
+  std::size_t operator()(std::u16string_view key) const { return std::hash<std::u16string_view>()(key); }
+};
+using Texts = std::unordered_map<std::u16string, std::u16string, KeyHash, std::equal_to<>>;
 
 // One locale's texts and the rules that choose among their plural forms.
 struct TextSet {
@@ -116,15 +124,14 @@ HRESULT Parse(const char* text, std::size_t length, Texts* into, int* errorLine)
   return S_OK;
 }
 
-const std::u16string* Find(const Texts& texts, const std::u16string& key) {
+const std::u16string* Find(const Texts& texts, std::u16string_view key) {
   auto it = texts.find(key);
   return it == texts.end() ? nullptr : &it->second;
 }
 
 const std::u16string* Lookup(const Bundle& b, std::u16string_view key) {
-  std::u16string k(key);
-  if (const auto* text = Find(b.main.texts, k)) return text;
-  return Find(b.fallback.texts, k);
+  if (const auto* text = Find(b.main.texts, key)) return text;
+  return Find(b.fallback.texts, key);
 }
 
 // The form for count of a set that has the key at all ("KEY.other" or a plain
