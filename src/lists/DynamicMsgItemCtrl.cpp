@@ -55,7 +55,10 @@ LONG WidthOf(IGFElement* element) {
 // made only when the first is not found.
 constexpr bool kMarkupPlaces[] = {false, true};
 std::u16string MarkupReference(bool packageCopy) {
-  return packageCopy ? u"OSRoot:" + PackageFolder() + u"Bundle\\Xtml\\" + kMarkup : MarkupRoot() + kMarkup;
+  if (packageCopy) return u"OSRoot:" + PackageFolder() + u"Bundle\\Xtml\\" + kMarkup;
+  // The platform's name for the folder is made of constants: made once for every row.
+  static const std::u16string platformCopy = MarkupRoot() + kMarkup;
+  return platformCopy;
 }
 
 }  // namespace
@@ -119,9 +122,12 @@ bool DynamicMsgItemCtrl::BuildFromMarkup() {
     built = nullptr;
   }
   if (!built) return false;
-  SIZE size{};
+  // Only the width: the parts do not follow the definition's height, and
+  // changing it would lay them all out again.
+  SIZE size{}, defined{};
   GetSize(&size);
-  built->SetSize(size.cx, size.cy);
+  built->GetSize(&defined);
+  built->SetSize(size.cx, defined.cy);
   if (!FindParts(built.Get()) || !Fill(false)) {
     built->Destroy();
     return false;
@@ -179,20 +185,29 @@ void DynamicMsgItemCtrl::ShowTitle() {
   title_->SetText(format.DoFormat(BundleText(u"MsgCenter_DynamicMsgTitle").c_str()).Str().c_str());
 }
 
+// Each line is put together before it goes into the container, and the
+// container lays out once for all of them: a child added to a part lays that
+// part out again.
 void DynamicMsgItemCtrl::BuildLines() {
   const bool allRead = record_->UnreadCount() == 0;
   lineTimes_.clear();
+  // At the width the container gives them: a line it widens would lay out again.
+  const LONG lineWidth = WidthOf(msgContainer_.Get()) > 0 ? WidthOf(msgContainer_.Get()) : kLineWidth;
+  msgContainer_->BeginUpdate();
   for (const std::unique_ptr<DynamicEntry>& entry : record_->Entries()) {
     ComPtr<IGFFrame> line = MakeGFElement<IGFFrame>(CLSID_GFFrame);
     ComPtr<IGFElement> text = MakeGFElementOf(CLSID_GFTextLine);
     ComPtr<IGFElement> time = MakeGFElementOf(CLSID_GFTextLine);
-    if (!line || !text || !time) return;
+    if (!line || !text || !time) {
+      msgContainer_->EndUpdate();
+      return;
+    }
     line->SetAnchor(u"TOPLEFT,RIGHT");
     line->SetLayoutMode(GF_LAYOUT_HLINE);
     line->SetScrollable(0);
-    line->SetSize(kLineWidth, kLineHeight);
+    line->SetSize(lineWidth, kLineHeight);
     line->SetMargins(0, 2, 0, 2);
-    line->Create(msgContainer_.Get(), 0);
+    line->BeginUpdate();
 
     text->SetAnchor(u"TOPLEFT,RIGHT");
     // The store's text is shown as it stands: no "&" makes an underline.
@@ -217,6 +232,8 @@ void DynamicMsgItemCtrl::BuildLines() {
     time->SetHidden(0);
     time->SetText(entry->TimeText().c_str());
     time->Create(line.Get(), 0);
+    line->EndUpdate();
+    line->Create(msgContainer_.Get(), 0);
     lineTimes_.push_back(time);
   }
   if (record_->UnreadCount() > record_->EntryLimit()) {
@@ -228,6 +245,7 @@ void DynamicMsgItemCtrl::BuildLines() {
       more->Create(msgContainer_.Get(), 0);
     }
   }
+  msgContainer_->EndUpdate();
 }
 
 // The framework places a stack's children but leaves the stack's own height

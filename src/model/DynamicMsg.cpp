@@ -29,7 +29,7 @@ bool DynamicMsg::Build(const MsgGroupRecord* group, AppDetails details) {
 }
 
 void DynamicMsg::CompleteAppDetails() {
-  TakeDefaultIcons();
+  TakeDefaultLargeIcon();
   nameAndIconUnread_ = false;
   smallIconUnread_ = false;
   if (auto name = AppInfo::Answer(appId_, AppInfo::kName)) appName_ = std::move(*name);
@@ -37,15 +37,20 @@ void DynamicMsg::CompleteAppDetails() {
   AppInfo::TakeIcon(appId_, AppInfo::kLogo48, &largeIconPath_);
 }
 
-void DynamicMsg::TakeDefaultIcons() const {
-  if (defaultIconsTaken_) return;
-  defaultIconsTaken_ = true;
-  smallIconPath_ = AppInfo::DefaultSmallIcon();
+void DynamicMsg::TakeDefaultLargeIcon() const {
+  if (largeDefaultTaken_) return;
+  largeDefaultTaken_ = true;
   largeIconPath_ = AppInfo::DefaultLargeIcon();
 }
 
+void DynamicMsg::TakeDefaultSmallIcon() const {
+  if (smallDefaultTaken_) return;
+  smallDefaultTaken_ = true;
+  smallIconPath_ = AppInfo::DefaultSmallIcon();
+}
+
 void DynamicMsg::ReadAskedDetails() const {
-  TakeDefaultIcons();
+  TakeDefaultLargeIcon();
   if (!nameAndIconUnread_) return;
   nameAndIconUnread_ = false;
   if (auto name = AppInfo::Answer(appId_, AppInfo::kName)) appName_ = std::move(*name);
@@ -53,7 +58,7 @@ void DynamicMsg::ReadAskedDetails() const {
 }
 
 const std::u16string& DynamicMsg::SmallIconPath() const {
-  TakeDefaultIcons();
+  TakeDefaultSmallIcon();
   if (smallIconUnread_) {
     smallIconUnread_ = false;
     smallIconNamed_ = AppInfo::Answer(appId_, AppInfo::kLogo16);
@@ -73,6 +78,7 @@ bool DynamicMsg::RefreshTimeTexts(DWORD now) {
 
 void DynamicMsg::AddEntry(std::unique_ptr<DynamicEntry> entry) {
   if (!entry) return;
-  entries_.push_front(std::move(entry));
+  if (entries_.capacity() == 0) entries_.reserve(kEntryLimit + 1);
+  entries_.insert(entries_.begin(), std::move(entry));
   if (entries_.size() > kEntryLimit) entries_.pop_back();
 }

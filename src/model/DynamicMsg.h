@@ -2,10 +2,10 @@
 // last three messages, the last first.
 #pragma once
 
-#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "model/DynamicEntry.h"
 #include "model/MsgBase.h"
@@ -46,17 +46,19 @@ class DynamicMsg : public MsgBase {
   }
   DWORD UnreadCount() const { return unreadCount_; }
   void SetUnreadCount(DWORD count) { unreadCount_ = count; }
-  const std::deque<std::unique_ptr<DynamicEntry>>& Entries() const { return entries_; }
+  const std::vector<std::unique_ptr<DynamicEntry>>& Entries() const { return entries_; }
 
  private:
   // The defaults are made at the first ask too: most records of a long list
-  // are never asked.
-  void TakeDefaultIcons() const;
+  // are never asked, and only the widget asks for the small icon.
+  void TakeDefaultLargeIcon() const;
+  void TakeDefaultSmallIcon() const;
   void ReadAskedDetails() const;
 
   DWORD appId_ = 0;
   // What is read at its first ask, as AppDetails::WhenAsked has it: hence mutable.
-  mutable bool defaultIconsTaken_ = false;
+  mutable bool largeDefaultTaken_ = false;
+  mutable bool smallDefaultTaken_ = false;
   mutable bool nameAndIconUnread_ = false;
   mutable bool smallIconUnread_ = false;
   mutable std::u16string appName_;
@@ -64,5 +66,6 @@ class DynamicMsg : public MsgBase {
   mutable std::optional<std::u16string> smallIconNamed_;  // not looked at yet
   mutable std::u16string largeIconPath_;
   DWORD unreadCount_ = 0;
-  std::deque<std::unique_ptr<DynamicEntry>> entries_;
+  // At most kEntryLimit: a vector costs one allocation where a deque costs two.
+  std::vector<std::unique_ptr<DynamicEntry>> entries_;
 };
