@@ -52,12 +52,12 @@ void ChangeRelay::Remove(PushCommandCallback callback) {
 
 bool ChangeRelay::StartWatching() {
   if (!loop_ || inotifyFd_ >= 0) return inotifyFd_ >= 0;
+  // One descriptor for every watch: closing an inotify descriptor waits for
+  // the kernel to retire its watches, milliseconds each, at every exit.
   int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  int signalFd = fd >= 0 ? inotify_init1(IN_NONBLOCK | IN_CLOEXEC) : -1;
-  if (signalFd < 0) {
+  if (fd < 0) {
     RelayLog(std::string("push store: no folder watch (") + std::strerror(errno) +
              "); changes by other processes are not heard");
-    if (fd >= 0) ::close(fd);
     return false;
   }
   const int folderWatch = inotify_add_watch(
@@ -65,17 +65,15 @@ bool ChangeRelay::StartWatching() {
   if (folderWatch < 0) {
     RelayLog("push store: cannot watch " + store_.DataDir().string() + " (" + std::strerror(errno) + ")");
     ::close(fd);
-    ::close(signalFd);
     return false;
   }
   inotifyFd_ = fd;
-  signalFd_ = signalFd;
   pathWatches_ = {folderWatch};
   WatchSignalFile();
   watch_ = loop_->WatchReadable(fd, [this] { OnFolderEvent(); });
-  signalLoopWatch_ = loop_->WatchReadable(signalFd, [this] { OnFolderEvent(); });
-  // The folder's descriptor hears only files coming and going, never the
-  // signal file's writes: while it has nothing to read, nothing moved.
+  // The descriptor has something to read only after a commit or when files
+  // moved, and the relay reads it all before it hands a change out: a change
+  // made while it has nothing to read finds the files as they were checked.
   if (WatchFoldersAbove()) store_.SetFolderWatch(fd);
   return true;
 }
@@ -97,8 +95,10 @@ bool ChangeRelay::WatchFoldersAbove() {
 void ChangeRelay::WatchSignalFile() {
   // Added again for the same path, a watch of another file replaces nothing:
   // the old file's watch ends with it (IN_IGNORED).
-  signalWatch_ = inotify_add_watch(signalFd_, (store_.DataDir() / PushRelayStore::kSignalFileName).c_str(),
-                                   IN_MODIFY | IN_CLOSE_WRITE);
+  // Every write is a modification: a writer's close, heard too, would leave
+  // an event unread after the write was handed out.
+  signalWatch_ =
+      inotify_add_watch(inotifyFd_, (store_.DataDir() / PushRelayStore::kSignalFileName).c_str(), IN_MODIFY);
 }
 
 void ChangeRelay::StopWatching() {
@@ -106,11 +106,9 @@ void ChangeRelay::StopWatching() {
   store_.SetFolderWatch(-1);
   pathWatches_.clear();
   if (loop_ && watch_) loop_->Unwatch(watch_);
-  if (loop_ && signalLoopWatch_) loop_->Unwatch(signalLoopWatch_);
-  watch_ = signalLoopWatch_ = 0;
+  watch_ = 0;
   ::close(inotifyFd_);
-  ::close(signalFd_);
-  inotifyFd_ = signalFd_ = -1;
+  inotifyFd_ = -1;
   signalWatch_ = -1;
 }
 
@@ -134,19 +132,14 @@ void ChangeRelay::OnFolderEvent() {
   // Store files came or went (not the signal file's writes, which every commit
   // makes and which move no file).
   bool ours = false, signalFileCame = false, filesMoved = false, pathMoved = false;
-  ReadEvents(signalFd_, [&](const inotify_event& event) {
+  ReadEvents(inotifyFd_, [&](const inotify_event& event) {
     if (event.mask & IN_Q_OVERFLOW) {
-      ours = signalFileCame = true;
+      ours = signalFileCame = filesMoved = pathMoved = true;
     } else if (event.wd == signalWatch_) {
       if (event.mask & IN_IGNORED)
         signalWatch_ = -1;
       else
         ours = true;
-    }
-  });
-  ReadEvents(inotifyFd_, [&](const inotify_event& event) {
-    if (event.mask & IN_Q_OVERFLOW) {
-      ours = signalFileCame = filesMoved = pathMoved = true;
     } else if (event.len > 0) {
       const std::string_view name(event.name);
       if (name.starts_with(kStoreFilePrefix)) ours = filesMoved = true;

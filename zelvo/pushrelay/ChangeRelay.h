@@ -73,16 +73,12 @@ class ChangeRelay {
   int inotifyFd_ = -1;
   // The folder is watched for store files coming and going, the signal file
   // for its writes: a watch of the folder for writes would also hear every
-  // page the database writes, each costing the writer a kernel event. The
-  // signal file's writes come on a descriptor of their own, so that the
-  // folder's has something to read only when files moved.
-  int signalFd_ = -1;
+  // page the database writes, each costing the writer a kernel event.
   int signalWatch_ = -1;
   // The store's folder and those above it: any of them moved or gone (or events
   // lost) and the store's files are looked at on every change again.
   std::vector<int> pathWatches_;
   RelayLoop::WatchId watch_ = 0;
-  RelayLoop::WatchId signalLoopWatch_ = 0;
   std::uint64_t drainPosted_ = 0;  // the posted drain's turn, 0: none
   std::uint64_t drainTurns_ = 0;
   bool draining_ = false;
