@@ -129,6 +129,12 @@ void ReadEvents(int fd, Heard&& heard) {
 }  // namespace
 
 void ChangeRelay::OnFolderEvent() {
+  // A drain already posted reads the journal on its turn, this change with it
+  // (mostly the folder only echoes this process's own commit).
+  if (ReadFolderEvents() && !drainPosted_) Drain();
+}
+
+bool ChangeRelay::ReadFolderEvents() {
   // Store files came or went (not the signal file's writes, which every commit
   // makes and which move no file).
   bool ours = false, signalFileCame = false, filesMoved = false, pathMoved = false;
@@ -158,10 +164,7 @@ void ChangeRelay::OnFolderEvent() {
   // A store file deleted or moved away is mended now rather than at the next
   // write, so that no other process meets the store without it meanwhile.
   if (filesMoved || pathMoved) store_.FilesMayHaveMoved();
-  if (!ours) return;
-  // A drain already posted reads the journal on its turn, this change with it
-  // (mostly the folder only echoes this process's own commit).
-  if (!drainPosted_) Drain();
+  return ours;
 }
 
 void ChangeRelay::OnStoreChanged() {
@@ -216,6 +219,11 @@ void ChangeRelay::Drain() {
   // a second time; the outer drain goes on with them.
   if (draining_ || registrations_.empty()) return;
   draining_ = true;
+  // What the watch holds is read first (a posted drain may come before the
+  // watch's turn): the commits it tells of are in the journal read below, and
+  // a change a callback makes finds the watch with nothing unread, so that it
+  // need not look at the store's files.
+  if (inotifyFd_ >= 0) ReadFolderEvents();
   // Changes that callbacks make while they are called come on a later turn:
   // the rows handed out are those there were at the first read, which is the
   // whole of them unless it filled a batch.

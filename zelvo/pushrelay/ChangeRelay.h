@@ -63,6 +63,9 @@ class ChangeRelay {
   // cannot be watched, or the path takes a link to reach them.
   bool WatchFoldersAbove();
   void OnFolderEvent();
+  // Reads every event the watch holds and mends what they tell of; true when
+  // one tells of a change to hand out.
+  bool ReadFolderEvents();
   void Deliver(const JournalEntry& entry);
   static bool Hears(const Registration& registration, const PushCommand& command);
 
